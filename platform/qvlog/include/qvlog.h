@@ -1,0 +1,22 @@
+#pragma once
+// The logging layer: timestamped lines in the program's log folder.
+// Libraries write narrow printf-style lines; the programs open and close
+// the log and write wide lines. Thread-safe. Never log a secret.
+#include <functional>
+#include <string>
+
+#include "win32/wintypes.h"
+
+QV_EXTERN_C QV_API void QV_STDCALL OrvoPrintfTextA(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Opens logging into folder (created when missing); 1 on success.
+QV_EXTERN_C QV_API int QV_STDCALL InitializeOrvoLog(const WCHAR* folder);
+QV_EXTERN_C QV_API void QV_STDCALL OrvoLogTextW(const WCHAR* line);
+QV_EXTERN_C QV_API void QV_STDCALL DeInitializeOrvoLog();
+
+namespace qvlog {
+// Sees every line as written (without the timestamp), for tests and for a
+// program that shows its log; an empty function removes the sink.
+QV_API void SetLineSink(std::function<void(const std::string&)> sink);
+// Path of the open log file, empty when none is open.
+QV_API std::string CurrentLogFile();
+}  // namespace qvlog

@@ -1,0 +1,26 @@
+#pragma once
+// Scratch folders for tests: one fresh folder per test under QV_TEST_TMP
+// (set by CTest to a folder in the build tree) or the system temp folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+inline std::filesystem::path ScratchDir() {
+  const char* base = std::getenv("QV_TEST_TMP");
+  std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  auto dir = root / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace testsupport
