@@ -1,0 +1,724 @@
+// The device: fixed-function state kept here, drawn through generated
+// shaders into a framebuffer object of the back-buffer size.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "d3d9/d3dx9.h"
+#include "fixed_function.h"
+#include "objects.h"
+
+namespace d3d9impl {
+namespace {
+
+UINT TexCoordCount(DWORD fvf) { return (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT; }
+UINT DiffuseOffset() { return 12; }
+UINT TexCoordOffset(DWORD fvf) { return 12 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0); }
+UINT VertexSize(DWORD fvf) { return TexCoordOffset(fvf) + 8 * TexCoordCount(fvf); }
+bool ValidFvf(DWORD fvf) {
+  return (fvf & D3DFVF_XYZ) && !(fvf & ~(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEXCOUNT_MASK)) &&
+         TexCoordCount(fvf) <= static_cast<UINT>(kMaxTexCoords);
+}
+
+float FloatBits(DWORD v) {
+  float f;
+  std::memcpy(&f, &v, sizeof f);
+  return f;
+}
+
+bool HadOutOfMemory() {
+  bool oom = false;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) oom = oom || e == GL_OUT_OF_MEMORY;
+  return oom;
+}
+
+// Texels are kept in memory as well (the managed pool's copy) and sent to
+// the GL when unlocked.
+class Texture final : public RefCounted<IDirect3DTexture9> {
+ public:
+  Texture(std::shared_ptr<GlContext> gl, GLuint name, D3DFORMAT format, UINT width, UINT height)
+      : gl_(std::move(gl)),
+        name_(name),
+        format_(format),
+        width_(width),
+        height_(height),
+        pixels_(static_cast<size_t>(Pitch()) * height) {}
+  ~Texture() override { gl_->DeleteTexture(name_); }
+
+  DWORD GetLevelCount() override { return 1; }
+
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+    if (level != 0 || !desc) return D3DERR_INVALIDCALL;
+    *desc = {format_, D3DPOOL_MANAGED, width_, height_};
+    return D3D_OK;
+  }
+
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, DWORD) override {
+    if (level != 0 || !locked || locked_) return D3DERR_INVALIDCALL;
+    locked->Pitch = Pitch();
+    locked->pBits = pixels_.data();
+    locked_ = true;
+    return D3D_OK;
+  }
+
+  HRESULT UnlockRect(UINT level) override {
+    if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool argb = format_ == D3DFMT_A8R8G8B8;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, argb ? GL_RGBA : GL_RG,
+                    argb ? GL_UNSIGNED_BYTE : GL_BYTE, pixels_.data());
+    return D3D_OK;
+  }
+
+  const GlContext* Owner() const { return gl_.get(); }
+  GLuint Name() const { return name_; }
+
+ private:
+  int Pitch() const { return static_cast<int>(width_) * (format_ == D3DFMT_A8R8G8B8 ? 4 : 2); }
+
+  std::shared_ptr<GlContext> gl_;
+  GLuint name_;
+  D3DFORMAT format_;
+  UINT width_, height_;
+  std::vector<unsigned char> pixels_;
+  bool locked_ = false;
+};
+
+// Vertex and index buffers: bytes kept in memory (draws are checked against
+// them) and sent whole to the GL when unlocked.
+template <class Interface>
+class Buffer final : public RefCounted<Interface> {
+ public:
+  Buffer(std::shared_ptr<GlContext> gl, GLuint name, GLenum target, UINT length)
+      : gl_(std::move(gl)), name_(name), target_(target), bytes_(length) {}
+  ~Buffer() override { gl_->DeleteBuffer(name_); }
+
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+    if (!data || locked_ || offset > bytes_.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<UINT>(bytes_.size()) - offset;
+    if (size > bytes_.size() - offset) return D3DERR_INVALIDCALL;
+    *data = bytes_.data() + offset;
+    locked_ = true;
+    return D3D_OK;
+  }
+
+  HRESULT Unlock() override {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+    glBindBuffer(target_, name_);
+    glBufferSubData(target_, 0, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data());
+    return D3D_OK;
+  }
+
+  const GlContext* Owner() const { return gl_.get(); }
+  GLuint Name() const { return name_; }
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<GlContext> gl_;
+  GLuint name_;
+  GLenum target_;
+  std::vector<unsigned char> bytes_;
+  bool locked_ = false;
+};
+
+using VertexBuffer = Buffer<IDirect3DVertexBuffer9>;
+using IndexBuffer = Buffer<IDirect3DIndexBuffer9>;
+
+// Holds one reference to a bound object and gives it back when replaced.
+template <class T>
+class Binding {
+ public:
+  Binding() = default;
+  Binding(const Binding&) = delete;
+  Binding& operator=(const Binding&) = delete;
+  ~Binding() { Set(nullptr); }
+  void Set(T* object) {
+    if (object) object->AddRef();
+    if (object_) object_->Release();
+    object_ = object;
+  }
+  T* get() const { return object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+class Device final : public RefCounted<IDirect3DDevice9> {
+ public:
+  static HRESULT Create(const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params, IDirect3DDevice9** out);
+
+  HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float, DWORD) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Present() override;
+  HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DTexture9* texture) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture9** out) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer9** out) override;
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+  HRESULT SetFVF(DWORD fvf) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, UINT minIndex, UINT numVertices,
+                               UINT startIndex, UINT primitiveCount) override;
+
+  UINT Width() const { return width_; }
+  UINT Height() const { return height_; }
+  bool Lockable() const { return lockable_; }
+  // Copies the back buffer, rows top-down, bytes B, G, R, A.
+  bool ReadPixels(unsigned char* out);
+
+ private:
+  struct Stage {
+    DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, texCoordIndex;
+    float bump[4];  // 00, 01, 10, 11
+    Binding<Texture> texture;
+  };
+  struct Sampler {
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    DWORD magFilter = D3DTEXF_POINT, minFilter = D3DTEXF_POINT;
+  };
+
+  Device(std::shared_ptr<GlContext> gl, const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params);
+  bool InitTarget();
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first);
+  UINT StreamVertexCount() const;
+
+  std::shared_ptr<GlContext> gl_;
+  UINT maxSize_;
+  UINT width_, height_;
+  bool lockable_;
+  GLuint framebuffer_ = 0, colour_ = 0;
+  GLuint samplerNames_[kStages] = {};
+  ProgramCache programs_;
+  bool inScene_ = false;
+
+  D3DXMATRIX world_, view_, projection_;
+  D3DVIEWPORT9 viewport_;
+  DWORD cull_ = D3DCULL_CCW, lighting_ = TRUE, alphaBlend_ = FALSE;
+  DWORD srcBlend_ = D3DBLEND_ONE, destBlend_ = D3DBLEND_ZERO;
+  D3DMATERIAL9 material_ = {};
+  Stage stages_[kStages];
+  Sampler samplers_[kStages];
+  Binding<VertexBuffer> stream_;
+  UINT streamOffset_ = 0, streamStride_ = 0;
+  DWORD fvf_ = 0;
+  Binding<IndexBuffer> indices_;
+};
+
+class BackBuffer final : public RefCounted<IDirect3DSurface9> {
+ public:
+  explicit BackBuffer(Device* device) : device_(device) { device_->AddRef(); }
+  ~BackBuffer() override { device_->Release(); }
+
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, device_->Width(), device_->Height()};
+    return D3D_OK;
+  }
+
+  HRESULT LockRect(D3DLOCKED_RECT* locked, DWORD) override {
+    if (!locked || locked_ || !device_->Lockable()) return D3DERR_INVALIDCALL;
+    pixels_.resize(static_cast<size_t>(device_->Width()) * device_->Height() * 4);
+    if (!device_->ReadPixels(pixels_.data())) return D3DERR_INVALIDCALL;
+    locked->Pitch = static_cast<int>(device_->Width() * 4);
+    locked->pBits = pixels_.data();
+    locked_ = true;
+    return D3D_OK;
+  }
+
+  HRESULT UnlockRect() override {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return D3D_OK;
+  }
+
+ private:
+  Device* device_;
+  std::vector<unsigned char> pixels_;
+  bool locked_ = false;
+};
+
+Device::Device(std::shared_ptr<GlContext> gl, const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params)
+    : gl_(std::move(gl)),
+      maxSize_(adapter.maxSize),
+      width_(params.BackBufferWidth),
+      height_(params.BackBufferHeight),
+      lockable_(params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER),
+      viewport_{0, 0, params.BackBufferWidth, params.BackBufferHeight, 0.0f, 1.0f} {
+  D3DXMatrixIdentity(&world_);
+  view_ = projection_ = world_;
+  for (int i = 0; i < kStages; ++i) {
+    Stage& s = stages_[i];
+    s.colorOp = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    s.alphaOp = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    s.colorArg1 = s.alphaArg1 = D3DTA_TEXTURE;
+    s.colorArg2 = s.alphaArg2 = D3DTA_CURRENT;
+    s.texCoordIndex = i;
+    std::fill(std::begin(s.bump), std::end(s.bump), 0.0f);
+  }
+}
+
+HRESULT Device::Create(const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& p, IDirect3DDevice9** out) {
+  const bool formatOk = p.BackBufferFormat == D3DFMT_A8R8G8B8 || p.BackBufferFormat == D3DFMT_X8R8G8B8;
+  if (!formatOk || p.SwapEffect != D3DSWAPEFFECT_DISCARD || !p.Windowed || p.BackBufferCount > 1 ||
+      p.BackBufferWidth == 0 || p.BackBufferHeight == 0 || p.BackBufferWidth > adapter.maxSize ||
+      p.BackBufferHeight > adapter.maxSize)
+    return D3DERR_INVALIDCALL;
+  std::shared_ptr<GlContext> gl = GlContext::Create();
+  if (!gl) return D3DERR_NOTAVAILABLE;
+  auto* device = new Device(std::move(gl), adapter, p);
+  if (!device->InitTarget()) {
+    device->Release();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *out = device;
+  return D3D_OK;
+}
+
+bool Device::InitTarget() {
+  glGenFramebuffers(1, &framebuffer_);
+  glGenRenderbuffers(1, &colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  if (HadOutOfMemory() || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  glGenSamplers(kStages, samplerNames_);
+  return glGetError() == GL_NO_ERROR;
+}
+
+HRESULT Device::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float, DWORD) {
+  // Whole-viewport clears of the colour target only: there is no depth or
+  // stencil buffer.
+  if (count != 0 || rects || flags != D3DCLEAR_TARGET) return D3DERR_INVALIDCALL;
+  if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(viewport_.X, height_ - viewport_.Y - viewport_.Height, viewport_.Width, viewport_.Height);
+  const float a = (color >> 24) / 255.0f, r = ((color >> 16) & 0xFF) / 255.0f, g = ((color >> 8) & 0xFF) / 255.0f,
+              b = (color & 0xFF) / 255.0f;
+  glClearColor(b, g, r, a);  // stored as B, G, R, A
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  return D3D_OK;
+}
+
+HRESULT Device::BeginScene() {
+  if (inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = true;
+  return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = false;
+  return D3D_OK;
+}
+
+HRESULT Device::Present() {
+  if (inScene_ || !gl_->Bind()) return D3DERR_INVALIDCALL;
+  glFlush();
+  return D3D_OK;
+}
+
+HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+  *out = new BackBuffer(this);
+  return D3D_OK;
+}
+
+bool Device::ReadPixels(unsigned char* out) {
+  if (!gl_->Bind()) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  if (glGetError() != GL_NO_ERROR) return false;
+  // GL rows run bottom-up.
+  const size_t pitch = static_cast<size_t>(width_) * 4;
+  std::vector<unsigned char> row(pitch);
+  for (UINT top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+    unsigned char* a = out + top * pitch;
+    unsigned char* b = out + bottom * pitch;
+    std::memcpy(row.data(), a, pitch);
+    std::memcpy(a, b, pitch);
+    std::memcpy(b, row.data(), pitch);
+  }
+  return true;
+}
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+  if (!matrix) return D3DERR_INVALIDCALL;
+  switch (state) {
+    case D3DTS_WORLD: static_cast<D3DMATRIX&>(world_) = *matrix; return D3D_OK;
+    case D3DTS_VIEW: static_cast<D3DMATRIX&>(view_) = *matrix; return D3D_OK;
+    case D3DTS_PROJECTION: static_cast<D3DMATRIX&>(projection_) = *matrix; return D3D_OK;
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* v) {
+  if (!v || v->Width == 0 || v->Height == 0 || v->X > width_ || v->Y > height_ || v->Width > width_ - v->X ||
+      v->Height > height_ - v->Y || !(v->MinZ >= 0.0f && v->MinZ <= v->MaxZ && v->MaxZ <= 1.0f))
+    return D3DERR_INVALIDCALL;
+  viewport_ = *v;
+  return D3D_OK;
+}
+
+bool ValidBlend(DWORD v) {
+  return v == D3DBLEND_ZERO || v == D3DBLEND_ONE || v == D3DBLEND_SRCALPHA || v == D3DBLEND_INVSRCALPHA;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  switch (state) {
+    case D3DRS_ZENABLE: return D3D_OK;  // no depth buffer is ever made, so there is nothing to test
+    case D3DRS_LIGHTING: lighting_ = value; return D3D_OK;
+    case D3DRS_ALPHABLENDENABLE: alphaBlend_ = value; return D3D_OK;
+    case D3DRS_CULLMODE:
+      if (value != D3DCULL_NONE && value != D3DCULL_CW && value != D3DCULL_CCW) return D3DERR_INVALIDCALL;
+      cull_ = value;
+      return D3D_OK;
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+      if (!ValidBlend(value)) return D3DERR_INVALIDCALL;
+      (state == D3DRS_SRCBLEND ? srcBlend_ : destBlend_) = value;
+      return D3D_OK;
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
+  if (!material) return D3DERR_INVALIDCALL;
+  material_ = *material;
+  return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
+  if (stage >= static_cast<DWORD>(kStages)) return D3DERR_INVALIDCALL;
+  auto* ours = dynamic_cast<Texture*>(texture);
+  if (texture && (!ours || ours->Owner() != gl_.get())) return D3DERR_INVALIDCALL;
+  stages_[stage].texture.Set(ours);
+  return D3D_OK;
+}
+
+bool ValidOp(DWORD v) {
+  return v == D3DTOP_DISABLE || v == D3DTOP_SELECTARG1 || v == D3DTOP_SELECTARG2 || v == D3DTOP_MODULATE ||
+         v == D3DTOP_BUMPENVMAP;
+}
+bool ValidArg(DWORD v) { return v == D3DTA_DIFFUSE || v == D3DTA_CURRENT || v == D3DTA_TEXTURE; }
+
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (stage >= static_cast<DWORD>(kStages)) return D3DERR_INVALIDCALL;
+  Stage& s = stages_[stage];
+  switch (type) {
+    case D3DTSS_COLOROP:
+    case D3DTSS_ALPHAOP:
+      if (!ValidOp(value) || (type == D3DTSS_ALPHAOP && value == D3DTOP_BUMPENVMAP)) return D3DERR_INVALIDCALL;
+      (type == D3DTSS_COLOROP ? s.colorOp : s.alphaOp) = value;
+      return D3D_OK;
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+      if (!ValidArg(value)) return D3DERR_INVALIDCALL;
+      (type == D3DTSS_COLORARG1   ? s.colorArg1
+       : type == D3DTSS_COLORARG2 ? s.colorArg2
+       : type == D3DTSS_ALPHAARG1 ? s.alphaArg1
+                                  : s.alphaArg2) = value;
+      return D3D_OK;
+    case D3DTSS_BUMPENVMAT00:
+    case D3DTSS_BUMPENVMAT01:
+    case D3DTSS_BUMPENVMAT10:
+    case D3DTSS_BUMPENVMAT11:
+      s.bump[type - D3DTSS_BUMPENVMAT00] = FloatBits(value);
+      return D3D_OK;
+    case D3DTSS_TEXCOORDINDEX:
+      if (value >= static_cast<DWORD>(kMaxTexCoords)) return D3DERR_INVALIDCALL;
+      s.texCoordIndex = value;
+      return D3D_OK;
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+  if (sampler >= static_cast<DWORD>(kStages)) return D3DERR_INVALIDCALL;
+  Sampler& s = samplers_[sampler];
+  switch (type) {
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV:
+      if (value != D3DTADDRESS_WRAP && value != D3DTADDRESS_CLAMP) return D3DERR_INVALIDCALL;
+      (type == D3DSAMP_ADDRESSU ? s.addressU : s.addressV) = value;
+      return D3D_OK;
+    case D3DSAMP_MAGFILTER:
+    case D3DSAMP_MINFILTER:
+      if (value != D3DTEXF_POINT && value != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
+      (type == D3DSAMP_MAGFILTER ? s.magFilter : s.minFilter) = value;
+      return D3D_OK;
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  // One level whatever is asked for: mipmaps are never sampled here.
+  if (width == 0 || height == 0 || width > maxSize_ || height > maxSize_ || levels > 1 || usage != 0 ||
+      (format != D3DFMT_A8R8G8B8 && format != D3DFMT_V8U8) || pool != D3DPOOL_MANAGED)
+    return D3DERR_INVALIDCALL;
+  if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (format == D3DFMT_A8R8G8B8) {
+    // Texels arrive as bytes B, G, R, A; the swizzle reads them as RGBA.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8_SNORM, width, height, 0, GL_RG, GL_BYTE, nullptr);
+  }
+  if (HadOutOfMemory()) {
+    glDeleteTextures(1, &name);
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *out = new Texture(gl_, name, format, width, height);
+  return D3D_OK;
+}
+
+template <class Made>
+HRESULT MakeBuffer(const std::shared_ptr<GlContext>& gl, GLenum target, UINT length, Made** out) {
+  if (!gl->Bind()) return D3DERR_INVALIDCALL;
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  glBindBuffer(target, name);
+  glBufferData(target, length, nullptr, GL_DYNAMIC_DRAW);
+  if (HadOutOfMemory()) {
+    glDeleteBuffers(1, &name);
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *out = new Made(gl, name, target, length);
+  return D3D_OK;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL pool, IDirect3DVertexBuffer9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || usage != 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED)) return D3DERR_INVALIDCALL;
+  VertexBuffer* made = nullptr;
+  const HRESULT hr = MakeBuffer(gl_, GL_ARRAY_BUFFER, length, &made);
+  *out = made;
+  return hr;
+}
+
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || usage != 0 || format != D3DFMT_INDEX16 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
+    return D3DERR_INVALIDCALL;
+  IndexBuffer* made = nullptr;
+  const HRESULT hr = MakeBuffer(gl_, GL_ELEMENT_ARRAY_BUFFER, length, &made);
+  *out = made;
+  return hr;
+}
+
+HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+  auto* ours = dynamic_cast<VertexBuffer*>(buffer);
+  if (stream != 0 || (buffer && (!ours || ours->Owner() != gl_.get()))) return D3DERR_INVALIDCALL;
+  stream_.Set(ours);
+  streamOffset_ = offset;
+  streamStride_ = stride;
+  return D3D_OK;
+}
+
+HRESULT Device::SetFVF(DWORD fvf) {
+  if (!ValidFvf(fvf)) return D3DERR_INVALIDCALL;
+  fvf_ = fvf;
+  return D3D_OK;
+}
+
+HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
+  auto* ours = dynamic_cast<IndexBuffer*>(indices);
+  if (indices && (!ours || ours->Owner() != gl_.get())) return D3DERR_INVALIDCALL;
+  indices_.Set(ours);
+  return D3D_OK;
+}
+
+UINT VerticesOf(D3DPRIMITIVETYPE type, UINT primitives) {
+  return type == D3DPT_TRIANGLELIST ? primitives * 3 : primitives + 2;
+}
+
+// Whole vertices the stream holds past its offset.
+UINT Device::StreamVertexCount() const {
+  const size_t length = stream_.get()->Bytes().size();
+  const UINT size = VertexSize(fvf_);
+  if (streamOffset_ > length || length - streamOffset_ < size) return 0;
+  return static_cast<UINT>((length - streamOffset_ - size) / streamStride_ + 1);
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  return Draw(type, primitiveCount, false, 0, startVertex);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertex, UINT, UINT, UINT startIndex,
+                                     UINT primitiveCount) {
+  return Draw(type, primitiveCount, true, baseVertex, startIndex);
+}
+
+GLenum GlBlend(DWORD v) {
+  switch (v) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    default: return GL_ONE;
+  }
+}
+
+GLint GlFilter(DWORD v) { return v == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; }
+GLint GlAddress(DWORD v) { return v == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first) {
+  if (!inScene_ || !stream_.get() || !fvf_ || primitiveCount == 0 || streamStride_ < VertexSize(fvf_) ||
+      (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP) || (indexed && (!indices_.get() || baseVertex < 0)))
+    return D3DERR_INVALIDCALL;
+  // Every vertex a draw reaches must lie in the buffer: the GL does not
+  // promise what reading past it does.
+  const UINT count = VerticesOf(type, primitiveCount);
+  const UINT available = StreamVertexCount();
+  if (indexed) {
+    const std::vector<unsigned char>& bytes = indices_.get()->Bytes();
+    if (first > bytes.size() / 2 || count > bytes.size() / 2 - first) return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < count; ++i) {
+      uint16_t index;
+      std::memcpy(&index, bytes.data() + 2 * (first + i), 2);
+      if (static_cast<uint64_t>(index) + static_cast<UINT>(baseVertex) >= available) return D3DERR_INVALIDCALL;
+    }
+  } else if (first > available || count > available - first) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+
+  PipelineKey key;
+  key.lighting = lighting_ != FALSE;
+  key.diffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
+  key.texCoords = static_cast<uint8_t>(TexCoordCount(fvf_));
+  bool chain = true;
+  for (int i = 0; i < kStages; ++i) {
+    const Stage& s = stages_[i];
+    PipelineKey::Stage& k = key.stages[i];
+    chain = chain && s.colorOp != D3DTOP_DISABLE;
+    if (!chain) {
+      k.colorOp = D3DTOP_DISABLE;
+      continue;
+    }
+    k = {static_cast<uint8_t>(s.colorOp),   static_cast<uint8_t>(s.colorArg1), static_cast<uint8_t>(s.colorArg2),
+         static_cast<uint8_t>(s.alphaOp),   static_cast<uint8_t>(s.alphaArg1), static_cast<uint8_t>(s.alphaArg2),
+         static_cast<uint8_t>(s.texCoordIndex), s.texture.get() != nullptr};
+  }
+  const Program* program = programs_.Get(key);
+  if (!program) return D3DERR_INVALIDCALL;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(viewport_.X, height_ - viewport_.Y - viewport_.Height, viewport_.Width, viewport_.Height);
+  glDepthRangef(viewport_.MinZ, viewport_.MaxZ);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  // Windings are as the viewer sees them in both conventions (the rows are
+  // only turned over on read-back), so GL's front faces are the culled ones.
+  if (cull_ == D3DCULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(cull_ == D3DCULL_CCW ? GL_CCW : GL_CW);
+    glCullFace(GL_FRONT);
+  }
+  if (alphaBlend_) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GlBlend(srcBlend_), GlBlend(destBlend_));
+  } else {
+    glDisable(GL_BLEND);
+  }
+
+  glUseProgram(program->id);
+  D3DXMATRIX matrix = world_ * view_ * projection_;
+  glUniformMatrix4fv(program->matrix, 1, GL_FALSE, &matrix.m[0][0]);
+  if (key.lighting) {
+    glUniform3f(program->emissive, material_.Emissive.r, material_.Emissive.g, material_.Emissive.b);
+    glUniform1f(program->materialAlpha, material_.Diffuse.a);
+  }
+  for (int i = 0; i < kStages; ++i) {
+    const Stage& s = stages_[i];
+    if (program->bump[i] >= 0) glUniformMatrix2fv(program->bump[i], 1, GL_FALSE, s.bump);
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, s.texture.get() ? s.texture.get()->Name() : 0);
+    const Sampler& sm = samplers_[i];
+    glSamplerParameteri(samplerNames_[i], GL_TEXTURE_MAG_FILTER, GlFilter(sm.magFilter));
+    glSamplerParameteri(samplerNames_[i], GL_TEXTURE_MIN_FILTER, GlFilter(sm.minFilter));
+    glSamplerParameteri(samplerNames_[i], GL_TEXTURE_WRAP_S, GlAddress(sm.addressU));
+    glSamplerParameteri(samplerNames_[i], GL_TEXTURE_WRAP_T, GlAddress(sm.addressV));
+    glBindSampler(i, samplerNames_[i]);
+  }
+
+  // A base vertex moves the attribute pointers, which GLES 3.0 can do
+  // without the base-vertex draw calls of later versions.
+  const uintptr_t base = streamOffset_ + static_cast<uintptr_t>(indexed ? baseVertex : 0) * streamStride_;
+  glBindBuffer(GL_ARRAY_BUFFER, stream_.get()->Name());
+  glEnableVertexAttribArray(kPositionAttribute);
+  glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, streamStride_, reinterpret_cast<void*>(base));
+  if (key.diffuse) {
+    glEnableVertexAttribArray(kDiffuseAttribute);
+    glVertexAttribPointer(kDiffuseAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, streamStride_,
+                          reinterpret_cast<void*>(base + DiffuseOffset()));
+  } else {
+    glDisableVertexAttribArray(kDiffuseAttribute);
+  }
+  for (int i = 0; i < kMaxTexCoords; ++i) {
+    if (i < key.texCoords) {
+      glEnableVertexAttribArray(kTexCoordAttribute + i);
+      glVertexAttribPointer(kTexCoordAttribute + i, 2, GL_FLOAT, GL_FALSE, streamStride_,
+                            reinterpret_cast<void*>(base + TexCoordOffset(fvf_) + 8 * i));
+    } else {
+      glDisableVertexAttribArray(kTexCoordAttribute + i);
+    }
+  }
+
+  const GLenum mode = type == D3DPT_TRIANGLELIST ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+  if (indexed) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get()->Name());
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 2));
+  } else {
+    glDrawArrays(mode, first, count);
+  }
+  return HadOutOfMemory() ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
+}
+
+}  // namespace
+
+HRESULT CreateDeviceObject(const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params, IDirect3DDevice9** out) {
+  return Device::Create(adapter, params, out);
+}
+
+}  // namespace d3d9impl

@@ -1,0 +1,180 @@
+#include "gl_context.h"
+
+#include <EGL/eglext.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "d3d9/d3d9.h"
+
+namespace d3d9impl {
+namespace {
+
+struct DisplayState {
+  std::mutex mutex;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  int users = 0;
+};
+
+DisplayState& Display() {
+  static DisplayState s;
+  return s;
+}
+
+// Keeps whatever the calling thread had bound and puts it back on scope exit.
+class KeepBinding {
+ public:
+  KeepBinding()
+      : display_(eglGetCurrentDisplay()),
+        draw_(eglGetCurrentSurface(EGL_DRAW)),
+        read_(eglGetCurrentSurface(EGL_READ)),
+        context_(eglGetCurrentContext()) {}
+  ~KeepBinding() {
+    if (context_ != EGL_NO_CONTEXT)
+      eglMakeCurrent(display_, draw_, read_, context_);
+    else if (EGLDisplay now = eglGetCurrentDisplay(); now != EGL_NO_DISPLAY)
+      eglMakeCurrent(now, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+
+ private:
+  EGLDisplay display_;
+  EGLSurface draw_, read_;
+  EGLContext context_;
+};
+
+EGLContext NewContext(EGLDisplay display) {
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) return EGL_NO_CONTEXT;
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) return EGL_NO_CONTEXT;
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    eglDestroyContext(display, context);
+    return EGL_NO_CONTEXT;
+  }
+  return context;
+}
+
+}  // namespace
+
+EGLDisplay AcquireDisplay() {
+  DisplayState& s = Display();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.users == 0) {
+    // Surfaceless: no window system, so this works headless and never
+    // touches a display server even when one is around.
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
+    if (!eglInitialize(display, nullptr, nullptr)) return EGL_NO_DISPLAY;
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") ||
+        !std::strstr(extensions, "EGL_KHR_no_config_context")) {
+      eglTerminate(display);
+      return EGL_NO_DISPLAY;
+    }
+    s.display = display;
+  }
+  ++s.users;
+  return s.display;
+}
+
+void ReleaseDisplay() {
+  DisplayState& s = Display();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.users == 0) return;
+  if (--s.users == 0) {
+    eglTerminate(s.display);
+    s.display = EGL_NO_DISPLAY;
+  }
+}
+
+bool ProbeAdapter(AdapterInfo& info) {
+  EGLDisplay display = AcquireDisplay();
+  if (display == EGL_NO_DISPLAY) return false;
+  bool ok = false;
+  {
+    KeepBinding keep;
+    EGLContext context = NewContext(display);
+    if (context != EGL_NO_CONTEXT) {
+      const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+      const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+      glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+      glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+      ok = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
+      info.renderer = renderer ? renderer : "";
+      info.maxSize = static_cast<unsigned>(std::max(0, std::min({texture, renderbuffer, viewport[0], viewport[1]})));
+      ok = ok && info.maxSize > 0;
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglDestroyContext(display, context);
+    }
+  }
+  ReleaseDisplay();
+  return ok;
+}
+
+std::shared_ptr<GlContext> GlContext::Create() {
+  EGLDisplay display = AcquireDisplay();
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  EGLContext context = NewContext(display);
+  if (context == EGL_NO_CONTEXT) {
+    ReleaseDisplay();
+    return nullptr;
+  }
+  return std::shared_ptr<GlContext>(new GlContext(display, context));
+}
+
+GlContext::~GlContext() {
+  // Every GL object dies with the context; only the binding needs care.
+  if (IsCurrent()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display_, context_);
+  ReleaseDisplay();
+}
+
+bool GlContext::IsCurrent() const { return eglGetCurrentContext() == context_; }
+
+bool GlContext::Bind() {
+  if (!IsCurrent() && !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return false;
+  DeletePending();
+  return true;
+}
+
+void GlContext::DeletePending() {
+  std::vector<GLuint> textures, buffers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    textures.swap(pendingTextures_);
+    buffers.swap(pendingBuffers_);
+  }
+  if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+  if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+}
+
+void GlContext::DeleteTexture(GLuint name) {
+  if (IsCurrent()) {
+    glDeleteTextures(1, &name);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingTextures_.push_back(name);
+}
+
+void GlContext::DeleteBuffer(GLuint name) {
+  if (IsCurrent()) {
+    glDeleteBuffers(1, &name);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingBuffers_.push_back(name);
+}
+
+}  // namespace d3d9impl
+
+namespace d3d9 {
+
+void ReleaseCurrentThread() {
+  EGLDisplay display = eglGetCurrentDisplay();
+  if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+}  // namespace d3d9
