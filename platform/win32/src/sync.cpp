@@ -20,8 +20,9 @@ namespace {
 // Every waitable object signals through one process-wide condition variable.
 // Waits are rare and short-lived in this system (load-complete events, thread
 // joins), so one shared wake-up keeps multi-object waits simple and correct.
-std::mutex g_waitMutex;
-std::condition_variable g_waitCond;
+// Never destroyed: detached threads may still signal while the process exits.
+std::mutex& g_waitMutex = *new std::mutex;
+std::condition_variable& g_waitCond = *new std::condition_variable;
 
 struct KernelObject {
   virtual ~KernelObject() = default;
@@ -85,11 +86,13 @@ void* ThreadMain(void* arg) {
   ApplyPriority(t, t->priority);
   const DWORD code = t->start ? t->start(t->param) : 0;
   {
+    // Broadcast under the lock: a joiner cannot return (and tear down what
+    // it waited for) before the broadcast is done.
     std::lock_guard<std::mutex> lk(g_waitMutex);
     t->exitCode = code;
     t->signalled = true;
+    g_waitCond.notify_all();
   }
-  g_waitCond.notify_all();
   Release(t);  // the thread's own reference
   return nullptr;
 }

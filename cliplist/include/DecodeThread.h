@@ -1,0 +1,56 @@
+#pragma once
+// The clip list's worker: prepares added items at idle priority, checks them
+// against the list's admission test and limit, inserts them and reports
+// through the list's load hooks.
+#include <atomic>
+
+#include "ElementThread.h"
+
+class CClipList;
+class CElementObject;
+
+// Message ids.
+enum DecodeMessage : uint32_t {
+  DecodeStop = 1028,
+  DecodeAddOne = 11123,        // p1 item, p3 generation << 32
+  DecodeAddBatch = 11124,      // p1 array, p2 n, p3 (generation << 32) | k
+  DecodeInsertOne = 11125,     // p1 item, p2 index, p3 generation << 32
+  DecodeInsertBatch = 11126,   // p1 array, p2 (n << 32) | k, p3 (generation << 32) | index
+};
+
+class QV_API CDecodeThread : public CElementThread {
+ public:
+  explicit CDecodeThread(CClipList* list);
+  // Cancels pending work, stops the thread and frees the items and arrays
+  // of every message it did not handle.
+  ~CDecodeThread() override;
+
+  unsigned Execute() override;
+
+  // Drops the work still queued: each message is still taken, its items are
+  // freed and completion is signalled.
+  void CancelLoad();
+  void AddElementObject(CElementObject* item);
+  void AddElementObjects(CElementObject** items, int n);
+  void InsertElementObject(int index, CElementObject* item);
+  void InsertElementObjects(int index, CElementObject** items, int n);
+
+  // Used by the list to post with the current generation.
+  void Push(const tagOrvoMsg& msg);
+
+ private:
+  void _AddElementObject(const tagOrvoMsg& m);
+  void _AddElementObjects(const tagOrvoMsg& m);
+  void _InsertElementObject(const tagOrvoMsg& m);
+  void _InsertElementObjects(const tagOrvoMsg& m);
+  // Frees what a message carries without handling it.
+  void Discard(const tagOrvoMsg& m);
+  bool Prepared(CElementObject* item);
+  bool Accepted(CElementObject* item);
+  void Finish(const void* key);  // signal and end
+  bool Live(uint32_t generation) const;
+
+  CElementMsgQueue queue_;
+  CClipList* list_;
+  std::atomic<bool> stopping_{false};
+};
