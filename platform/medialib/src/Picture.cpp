@@ -1,0 +1,155 @@
+#include "Picture.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "VideoFrame.h"
+
+namespace medialib {
+
+FitRect FitPicture(int dstW, int dstH, double srcW, double srcH) {
+  FitRect r;
+  if (dstW <= 0 || dstH <= 0) return r;
+  if (!(srcW > 0) || !(srcH > 0)) return {0, 0, dstW, dstH};
+  if (dstH * srcW < dstW * srcH) {
+    r.h = dstH;
+    r.w = std::clamp(int(std::floor(dstH * srcW / srcH)), 1, dstW);
+    r.x = (dstW - r.w) / 2;
+  } else {
+    r.w = dstW;
+    r.h = std::clamp(int(std::floor(dstW * srcH / srcW)), 1, dstH);
+    r.y = (dstH - r.h) / 2;
+  }
+  return r;
+}
+
+namespace {
+void ClearOutside(const tagVideoFrame& dst, const FitRect& r) {
+  for (int y = 0; y < dst.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(dst.bits + size_t(y) * dst.pitch);
+    if (y < r.y || y >= r.y + r.h) {
+      std::fill(row, row + dst.width, 0u);
+    } else {
+      std::fill(row, row + r.x, 0u);
+      std::fill(row + r.x + r.w, row + dst.width, 0u);
+    }
+  }
+}
+}  // namespace
+
+bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
+                const tagVideoFrame& dst, const FitRect& r) {
+  if (!dst.bits || dst.width <= 0 || dst.height <= 0 || sw <= 0 || sh <= 0 || r.w <= 0 || r.h <= 0 ||
+      r.x < 0 || r.y < 0 || r.x + r.w > dst.width || r.y + r.h > dst.height)
+    return false;
+  // Area averaging when shrinking keeps thumbnails free of aliasing.
+  const int flags = (r.w < sw || r.h < sh) ? SWS_AREA : SWS_BICUBIC;
+  *cache = sws_getCachedContext(*cache, sw, sh, AVPixelFormat(fmt), r.w, r.h, AV_PIX_FMT_BGRA, flags, nullptr,
+                                nullptr, nullptr);
+  if (!*cache) return false;
+  uint8_t* out[4] = {dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4, nullptr, nullptr, nullptr};
+  const int outStride[4] = {dst.pitch, 0, 0, 0};
+  if (sws_scale(*cache, planes, strides, 0, sh, out, outStride) <= 0) return false;
+  // Pictures without alpha come out with whatever the scaler puts there.
+  if (!(fmt == AV_PIX_FMT_BGRA || fmt == AV_PIX_FMT_RGBA || fmt == AV_PIX_FMT_ARGB || fmt == AV_PIX_FMT_ABGR ||
+        fmt == AV_PIX_FMT_YUVA420P || fmt == AV_PIX_FMT_YUVA444P)) {
+    for (int y = 0; y < r.h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(out[0] + size_t(y) * dst.pitch);
+      for (int x = 0; x < r.w; ++x) row[x] |= 0xFF000000u;
+    }
+  }
+  ClearOutside(dst, r);
+  return true;
+}
+
+bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r) {
+  if (src.empty()) return false;
+  const uint8_t* planes[4] = {reinterpret_cast<const uint8_t*>(src.pixels.data()), nullptr, nullptr, nullptr};
+  const int strides[4] = {src.width * 4, 0, 0, 0};
+  return DrawScaled(cache, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst, r);
+}
+
+bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r) {
+  if (!src) return false;
+  return DrawScaled(cache, src->data, src->linesize, src->format, src->width, src->height, dst, r);
+}
+
+tagVideoFrame FrameView(const tagVideoFrame& f, const FitRect& r) {
+  tagVideoFrame v{};
+  v.bits = f.bits + size_t(r.y) * f.pitch + size_t(r.x) * 4;
+  v.width = r.w;
+  v.height = r.h;
+  v.pitch = f.pitch;
+  v.size = f.pitch * r.h;
+  v.start = f.start;
+  v.end = f.end;
+  return v;
+}
+
+tagVideoFrame FrameView(Picture& p) {
+  tagVideoFrame v{};
+  v.bits = reinterpret_cast<unsigned char*>(p.pixels.data());
+  v.width = p.width;
+  v.height = p.height;
+  v.pitch = p.width * 4;
+  v.size = v.pitch * p.height;
+  return v;
+}
+
+namespace {
+bool OpenReader(const std::string& path, QImageReader& r, int& w, int& h) {
+  r.setFileName(QString::fromStdString(path));
+  r.setDecideFormatFromContent(true);
+  r.setAutoTransform(true);
+  if (!r.canRead()) return false;
+  const QSize s = r.size();
+  if (!s.isValid() || s.isEmpty()) return false;
+  const bool swap = r.transformation() & QImageIOHandler::TransformationRotate90;
+  w = swap ? s.height() : s.width();
+  h = swap ? s.width() : s.height();
+  return true;
+}
+}  // namespace
+
+bool StillSize(const std::string& path, int& width, int& height) {
+  QImageReader r;
+  return OpenReader(path, r, width, height);
+}
+
+bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+  QImageReader r;
+  int w = 0, h = 0;
+  if (!OpenReader(path, r, w, h)) return false;
+  if (naturalW) *naturalW = w;
+  if (naturalH) *naturalH = h;
+  QSize want(w, h);
+  if (fitW > 0 && fitH > 0 && (w > fitW || h > fitH)) {
+    const FitRect f = FitPicture(fitW, fitH, w, h);
+    want = QSize(f.w, f.h);
+  }
+  // The reader scales before turning the picture upright.
+  const bool swap = r.transformation() & QImageIOHandler::TransformationRotate90;
+  if (want != QSize(w, h)) r.setScaledSize(swap ? want.transposed() : want);
+  QImage img = r.read();
+  if (img.isNull()) return false;
+  if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  out.width = img.width();
+  out.height = img.height();
+  out.pixels.resize(size_t(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.pixels.data() + size_t(y) * out.width, img.constScanLine(y), size_t(out.width) * 4);
+  return true;
+}
+
+}  // namespace medialib

@@ -1,0 +1,47 @@
+#pragma once
+// Fitting pictures into frames: the aspect-kept rectangle, scaling any
+// decoded picture into it, and still pictures decoded from files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SwsContext;
+struct AVFrame;
+struct tagVideoFrame;
+
+namespace medialib {
+
+struct FitRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest rectangle of the source's aspect inside dstW x dstH, centred
+// (halvings round down); at least 1 x 1.
+FitRect FitPicture(int dstW, int dstH, double srcW, double srcH);
+
+// A picture of our own: 32-bit ARGB words, rows top down, no padding.
+struct Picture {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  bool empty() const { return pixels.empty(); }
+};
+
+// Scales src (planes in FFmpeg pixel format fmt) into rect r of dst; every
+// pixel of dst outside r becomes transparent black. cache keeps the scaler
+// between calls.
+bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
+                const tagVideoFrame& dst, const FitRect& r);
+bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r);
+bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r);
+// A frame record viewing a rectangle of another frame's pixels (no copy).
+tagVideoFrame FrameView(const tagVideoFrame& f, const FitRect& r);
+tagVideoFrame FrameView(Picture& p);
+
+// Decodes a picture file, turned upright as its EXIF orientation says, at
+// most fitW x fitH (aspect kept; 0 for the natural size). naturalW/H get
+// the upright natural size. False for a file no image reader takes.
+bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH);
+// Only the upright natural size.
+bool StillSize(const std::string& path, int& width, int& height);
+
+}  // namespace medialib

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ClipObject.h"
+#include "Medialib.h"
+#include "QVMemoryStream.h"
+#include "VideoEditContext.h"
+#include "media_fixtures.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+using fixtures::OwnedFrame;
+using fixtures::U16;
+
+namespace {
+
+constexpr int64_t kSecond = 10000000;
+
+struct PcmTotal {
+  int64_t bytes = 0;
+  int calls = 0;
+  std::vector<int16_t> samples;
+};
+
+// Pulls the whole sound in requests of `ask` bytes.
+PcmTotal PullAll(CClipObject& clip, int ask = 8192) {
+  PcmTotal t;
+  auto frame = std::make_unique<tagAudioFrame>();
+  for (;;) {
+    frame->valid = ask;
+    if (!clip.GetNextAudioFrame(*frame)) break;
+    EXPECT_GT(frame->valid, 0);
+    EXPECT_LE(frame->valid, ask);
+    t.bytes += frame->valid;
+    ++t.calls;
+    const auto* s = reinterpret_cast<const int16_t*>(frame->data);
+    t.samples.insert(t.samples.end(), s, s + frame->valid / 2);
+    if (t.calls > 100000) break;
+  }
+  EXPECT_EQ(frame->valid, 0);
+  return t;
+}
+
+bool Load(CClipObject& clip, int w, int h, int rate = 44100, int ch = 2, int bits = 16) {
+  return clip.LoadData(&w, &h, &rate, &ch, &bits);
+}
+
+class ClipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVInitializeMedialib();
+    dir_ = testsupport::ScratchDir();
+  }
+  fs::path dir_;
+};
+
+int16_t Tone(int i, int c) { return int16_t(10000 * std::sin(i * 0.05) + c); }
+
+}  // namespace
+
+TEST_F(ClipTest, ColorClipIsTheColorAtEveryTime) {
+  CClipObject clip(0xFF336699u);
+  ASSERT_TRUE(clip.Initialize());
+  EXPECT_EQ(clip.GetElementType(), ElementColor);
+  EXPECT_TRUE(clip.VideoStreamExist());
+  EXPECT_FALSE(clip.AudioStreamExist());
+  EXPECT_FALSE(clip.AudioValidate());
+  EXPECT_EQ(clip.GetColor(), 0xFF336699u);
+  EXPECT_EQ(clip.GetVideoLength(), kDefaultStillLength);
+  EXPECT_EQ(clip.GetActualLength(), kDefaultStillLength);
+  EXPECT_EQ(clip.GetTrackLength(), kDefaultStillLength);
+  ASSERT_TRUE(Load(clip, 480, 270));
+  OwnedFrame f(480, 270);
+  for (int64_t t : {int64_t(0), kSecond, 49 * kSecond / 10, 100 * kSecond}) {
+    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, t, 5 * kSecond));
+    for (uint32_t p : f.pixels) ASSERT_EQ(p, 0xFF336699u) << t;
+  }
+  auto audio = std::make_unique<tagAudioFrame>();
+  audio->valid = 8192;
+  EXPECT_FALSE(clip.GetNextAudioFrame(*audio));
+}
+
+TEST_F(ClipTest, StillPictureKeepsItsAspect) {
+  fixtures::WritePng(dir_ / "pic.png", 640, 480);
+  const std::u16string path = U16(dir_ / "pic.png");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  EXPECT_EQ(clip.GetElementType(), ElementImage);
+  EXPECT_EQ(clip.GetVideoWidth(), 640);
+  EXPECT_EQ(clip.GetVideoHeight(), 480);
+  EXPECT_FALSE(clip.AudioStreamExist());
+  EXPECT_EQ(clip.GetActualLength(), kDefaultStillLength);
+
+  // 109 x 82: the picture fills 109 x 81 from the top; the last row is a band.
+  OwnedFrame thumb(109, 82, 0x12345678);
+  ASSERT_TRUE(clip.GetFirstFrame(thumb.frame));
+  EXPECT_EQ(thumb.At(0, 0), 0xFF000000u);        // the dark top-left corner
+  EXPECT_EQ(thumb.At(108, 80), 0xFF2080C0u);
+  EXPECT_EQ(thumb.At(60, 81), 0u);
+
+  // Loaded at 480 x 270: 360 x 270 at x = 60, bands transparent.
+  ASSERT_TRUE(Load(clip, 480, 270));
+  OwnedFrame f(480, 270, 0x12345678);
+  ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, 3 * kSecond, 5 * kSecond));
+  EXPECT_EQ(f.At(59, 135), 0u);
+  EXPECT_EQ(f.At(60 + 100, 135), 0xFF2080C0u);
+  EXPECT_EQ(f.At(60 + 10, 10), 0xFF000000u);
+  EXPECT_EQ(f.At(420, 135), 0u);
+  EXPECT_EQ(f.At(419, 269), 0xFF2080C0u);
+}
+
+TEST_F(ClipTest, WavDeliversEveryByteOnceAndSeeks) {
+  fixtures::WriteWav(dir_ / "tone.wav", 44100, 2, 44100, Tone);
+  const std::u16string path = U16(dir_ / "tone.wav");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  EXPECT_EQ(clip.GetElementType(), ElementAudio);
+  EXPECT_FALSE(clip.VideoStreamExist());
+  EXPECT_TRUE(clip.AudioStreamExist());
+  EXPECT_EQ(clip.GetAudioLength(), kSecond);
+  EXPECT_EQ(clip.GetActualLength(), kSecond);
+  EXPECT_EQ(clip.GetSampleRate(), 44100);
+  ASSERT_TRUE(Load(clip, 480, 270));
+  EXPECT_EQ(clip.GetBytesPerSecond(), 176400);
+
+  const PcmTotal all = PullAll(clip);
+  EXPECT_EQ(all.bytes, 176400);
+  ASSERT_EQ(all.samples.size(), 88200u);
+  for (int i : {0, 1, 1000, 44099})
+    for (int c : {0, 1}) EXPECT_EQ(all.samples[size_t(i) * 2 + c], Tone(i, c)) << i;
+
+  ASSERT_TRUE(clip.Seek(5000000, 0));
+  const PcmTotal rest = PullAll(clip);
+  EXPECT_EQ(rest.bytes, 88200);
+  EXPECT_EQ(rest.samples[0], Tone(22050, 0));
+
+  // Requests of odd sizes get whole samples, never more than asked.
+  ASSERT_TRUE(clip.Seek(0, 0));
+  EXPECT_EQ(PullAll(clip, 1001).bytes, 176400);
+
+  // A second load after unloading starts again from the beginning.
+  clip.UnloadData();
+  auto frame = std::make_unique<tagAudioFrame>();
+  frame->valid = 8192;
+  EXPECT_FALSE(clip.GetNextAudioFrame(*frame));
+  ASSERT_TRUE(Load(clip, 0, 0));
+  EXPECT_EQ(PullAll(clip).bytes, 176400);
+}
+
+TEST_F(ClipTest, SoundIsResampledToTheLoadedFormat) {
+  fixtures::WriteWav(dir_ / "mono.wav", 22050, 1, 22050, [](int i, int) { return int16_t(i % 2000); });
+  const std::u16string path = U16(dir_ / "mono.wav");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  EXPECT_EQ(clip.GetSampleRate(), 22050);
+  EXPECT_EQ(clip.GetChannels(), 1);
+  ASSERT_TRUE(Load(clip, 0, 0, 44100, 2, 16));
+  EXPECT_EQ(PullAll(clip).bytes, 176400);
+}
+
+TEST_F(ClipTest, VideoLengthsPicturesTrimVolumeAndFades) {
+  fixtures::WriteVideo(dir_ / "clip.mkv", {});
+  const std::u16string path = U16(dir_ / "clip.mkv");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  EXPECT_EQ(clip.GetElementType(), ElementVideo);
+  EXPECT_TRUE(clip.VideoStreamExist());
+  EXPECT_TRUE(clip.AudioStreamExist());
+  EXPECT_NEAR(double(clip.GetVideoLength()), 3.0 * kSecond, 0.05 * kSecond);
+  EXPECT_NEAR(double(clip.GetAudioLength()), 3.0 * kSecond, 0.05 * kSecond);
+  EXPECT_EQ(clip.GetVideoWidth(), 320);
+  EXPECT_EQ(clip.GetVideoHeight(), 240);
+
+  ASSERT_TRUE(Load(clip, 320, 240));
+  OwnedFrame at0(320, 240), at15(320, 240), again0(320, 240);
+  ASSERT_TRUE(clip.GetNextVideoFrame(at0.frame, 0, 3 * kSecond));
+  ASSERT_TRUE(clip.GetNextVideoFrame(at15.frame, 15 * kSecond / 10, 3 * kSecond));
+  ASSERT_TRUE(clip.GetNextVideoFrame(again0.frame, 0, 3 * kSecond));  // backwards
+  EXPECT_NE(at0.pixels, at15.pixels);
+  EXPECT_EQ(at0.pixels, again0.pixels);
+  for (uint32_t p : at0.pixels) ASSERT_EQ(p >> 24, 0xFFu);
+
+  const PcmTotal full = PullAll(clip);
+  EXPECT_NEAR(double(full.bytes), 3 * 176400.0, 4.0);
+
+  // Trim to 1..2 s: one second of sound.
+  clip.SetCropValidate(1);
+  clip.SetCropTime(kSecond, 2 * kSecond);
+  EXPECT_EQ(clip.GetActualLength(), kSecond);
+  EXPECT_EQ(clip.GetTrackLength(), kSecond);
+  ASSERT_TRUE(Load(clip, 320, 240));
+  const PcmTotal trimmed = PullAll(clip);
+  EXPECT_EQ(trimmed.bytes, 176400);
+  // The trimmed sound is the source from 1 s on.
+  for (size_t i = 0; i < 200; ++i) EXPECT_EQ(trimmed.samples[i], full.samples[88200 + i]) << i;
+
+  // Volume 50 halves every sample.
+  clip.SetVolume(50);
+  ASSERT_TRUE(clip.Seek(0, 0));
+  const PcmTotal half = PullAll(clip);
+  ASSERT_EQ(half.samples.size(), trimmed.samples.size());
+  for (size_t i = 0; i < half.samples.size(); ++i) ASSERT_NEAR(half.samples[i], trimmed.samples[i] / 2.0, 1.0) << i;
+
+  // Fade-in over 0.5 s starts from silence and rises.
+  clip.SetVolume(100);
+  clip.SetAudioFadeInDuration(kSecond / 2);
+  clip.SetAudioFadeOutDuration(kSecond / 4);
+  ASSERT_TRUE(clip.Seek(0, 0));
+  const PcmTotal faded = PullAll(clip);
+  EXPECT_EQ(faded.samples[0], 0);
+  EXPECT_EQ(faded.samples[1], 0);
+  const auto peak = [&](const PcmTotal& p, size_t from, size_t n) {
+    int m = 0;
+    for (size_t i = from; i < from + n; ++i) m = std::max(m, std::abs(int(p.samples[i])));
+    return m;
+  };
+  EXPECT_LT(peak(faded, 0, 400), peak(faded, 20000, 400));
+  EXPECT_LT(peak(faded, 20000, 400), peak(faded, 60000, 400) + 1);
+  EXPECT_LE(peak(faded, faded.samples.size() - 40, 40), 40);  // fades out to silence
+
+  // Mute: silence, and the sound no longer counts.
+  clip.SetMuteAudio(true);
+  EXPECT_FALSE(clip.AudioValidate());
+  ASSERT_TRUE(clip.Seek(0, 0));
+  const PcmTotal muted = PullAll(clip);
+  for (int16_t s : muted.samples) ASSERT_EQ(s, 0);
+}
+
+TEST_F(ClipTest, SoundOnlyUseDecodesNoPictures) {
+  fixtures::WriteVideo(dir_ / "clip.mkv", {.seconds = 1.0});
+  const std::u16string path = U16(dir_ / "clip.mkv");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  clip.SetNeedVideo(false);
+  EXPECT_FALSE(clip.VideoValidate());
+  ASSERT_TRUE(Load(clip, 320, 240));
+  OwnedFrame f(320, 240);
+  EXPECT_FALSE(clip.GetNextVideoFrame(f.frame, 0, kSecond));
+  EXPECT_GT(PullAll(clip).bytes, 170000);
+}
+
+TEST_F(ClipTest, FilesThatAreNotMediaAreRefused) {
+  std::ofstream(dir_ / "notes.txt") << "This is a text file, not a picture or a sound.\n";
+  fixtures::WriteWav(dir_ / "empty.wav", 44100, 2, 0, Tone);
+  std::ofstream(dir_ / "noise.bin", std::ios::binary) << std::string(5000, '\x5A');
+  for (const char* name : {"notes.txt", "empty.wav", "noise.bin", "missing.mp4"}) {
+    const std::u16string path = U16(dir_ / name);
+    CClipObject clip(path.c_str());
+    EXPECT_FALSE(clip.Initialize()) << name;
+    EXPECT_FALSE(clip.InitializeOK()) << name;
+    EXPECT_FALSE(Load(clip, 320, 240)) << name;
+    OwnedFrame f(32, 24);
+    EXPECT_FALSE(clip.GetNextVideoFrame(f.frame, 0, kSecond)) << name;
+    EXPECT_FALSE(clip.GetFirstFrame(f.frame)) << name;
+  }
+  CClipObject none;
+  EXPECT_FALSE(none.Initialize());
+}
+
+TEST_F(ClipTest, DamagedVideoGivesPicturesAndSoundWithoutCrashing) {
+  fixtures::WriteVideo(dir_ / "clip.mkv", {.seconds = 2.0});
+  // Overwrite a stretch in the middle of the file with noise.
+  {
+    std::fstream f(dir_ / "clip.mkv", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(fs::file_size(dir_ / "clip.mkv") / 2));
+    for (int i = 0; i < 20000; ++i) f.put(char(i * 7919));
+  }
+  const std::u16string path = U16(dir_ / "clip.mkv");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  ASSERT_TRUE(Load(clip, 160, 120));
+  OwnedFrame f(160, 120);
+  for (int64_t t = 0; t <= 2 * kSecond; t += kSecond / 25) ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, t, 2 * kSecond));
+  EXPECT_NEAR(double(PullAll(clip).bytes), 2 * 176400.0, 4.0);
+}
+
+TEST_F(ClipTest, RecordKeepsSettingsAndEditContext) {
+  const std::u16string path = U16(dir_ / "whatever.mkv");
+  CClipObject a(path.c_str());
+  a.SetTrackStart(3 * kSecond);
+  a.SetCropValidate(1);
+  a.SetCropTime(kSecond, 4 * kSecond);
+  a.SetVolume(80);
+  a.SetMuteAudio(true);
+  a.SetAudioFadeInDuration(2 * kSecond);
+  a.SetAudioFadeOutDuration(kSecond);
+  void* ctx = MBMallocVideoEditContext();
+  MBSetCropValidate(TRUE, ctx);
+  MBSetCropRect(-1, 0.1, 0.2, 0.5, 0.5, ctx);
+  MBAddVideoEffect(2, 60, 0, 0, ctx);
+  tagWatermarkInfo wm{};
+  wm.kind = WatermarkText;
+  wm.transparency = 200;
+  std::memcpy(wm.text, u"Hello", 12);
+  MBSetWatermark(&wm, ctx);
+  MBSetWatermarkValidate(TRUE, ctx);
+  a.SetEditData(ctx);
+  MBFreeVideoEditContext(ctx);
+
+  CQVMemoryStream s;
+  ASSERT_TRUE(a.WriteToStream(&s));
+  s.Seek(0, QVSeekBegin);
+  CClipObject b;
+  ASSERT_TRUE(b.ReadFromStream(&s));
+  EXPECT_EQ(s.Tell(), s.GetLength());
+  EXPECT_EQ(std::u16string(b.GetFilePath()), path);
+  EXPECT_EQ(b.GetTrackStart(), 3 * kSecond);
+  EXPECT_EQ(b.GetCropValidate(), 1);
+  EXPECT_EQ(b.GetCropStart(), kSecond);
+  EXPECT_EQ(b.GetCropEnd(), 4 * kSecond);
+  EXPECT_EQ(b.GetVolume(), 80);
+  EXPECT_EQ(b.GetAudioFadeInDuration(), 2 * kSecond);
+  EXPECT_EQ(b.GetAudioFadeOutDuration(), kSecond);
+  void* got = b.GetEditData();
+  ASSERT_NE(got, nullptr);
+  OrvoClipRect r{};
+  MBGetCropRect(&r, got);
+  EXPECT_DOUBLE_EQ(r.x, 0.1);
+  EXPECT_DOUBLE_EQ(r.height, 0.5);
+  EXPECT_EQ(MBGetVideoEffectCount(got), 1);
+  EXPECT_TRUE(MBGetWatermarkValidate(got));
+  EXPECT_EQ(std::u16string(MBGetWatermark(got)->text), u"Hello");
+  EXPECT_EQ(MBGetWatermark(got)->transparency, 200);
+  MBFreeVideoEditContext(got);
+
+  CClipObject color(0xFF00FF00u);
+  CQVMemoryStream s2;
+  ASSERT_TRUE(color.WriteToStream(&s2));
+  s2.Seek(0, QVSeekBegin);
+  CClipObject c;
+  ASSERT_TRUE(c.ReadFromStream(&s2));
+  ASSERT_TRUE(c.Initialize());
+  EXPECT_EQ(c.GetElementType(), ElementColor);
+  EXPECT_EQ(c.GetColor(), 0xFF00FF00u);
+
+  // Every truncation of the record is refused and changes nothing.
+  const auto* bytes = static_cast<const unsigned char*>(s.GetData());
+  for (int cut = 0; cut < s.GetLength(); cut += 7) {
+    CQVMemoryStream t(bytes, cut);
+    CClipObject d(0xFF112233u);
+    d.SetVolume(7);
+    EXPECT_FALSE(d.ReadFromStream(&t)) << cut;
+    EXPECT_EQ(d.GetVolume(), 7);
+    EXPECT_EQ(d.GetFilePath(), nullptr);
+    EXPECT_EQ(t.Tell(), 0);
+  }
+}
+
+TEST_F(ClipTest, ClipWrittenToFileReadsBackEqual) {
+  CClipObject a(u"/music/song.mp3");
+  a.SetTrackStart(12);
+  a.SetVolume(150);
+  const std::u16string file = U16(dir_ / "clip.bin");
+  ASSERT_TRUE(a.WriteToFile(file.c_str()));
+  CClipObject b;
+  ASSERT_TRUE(b.ReadFromFile(file.c_str()));
+  EXPECT_EQ(b.GetTrackStart(), 12);
+  EXPECT_EQ(b.GetVolume(), 150);
+  EXPECT_EQ(std::u16string(b.GetFileName()), u"song.mp3");
+}
