@@ -1,0 +1,609 @@
+// The graphics: images, transforms, clipping, lines, rectangles and paths.
+#include <algorithm>
+#include <cmath>
+
+#include "gdiplus/qt_bridge.h"
+#include "objects.h"
+
+namespace Gdiplus {
+namespace {
+
+QColor ToQColor(ARGB argb) { return QColor::fromRgba(argb); }
+
+QPen MakePen(const GpPen& pen) {
+  QPen p(ToQColor(pen.color));
+  // Zero or negative widths draw the thinnest line, one pixel.
+  p.setWidthF(pen.width > 0 ? pen.width : 0);
+  p.setJoinStyle(Qt::MiterJoin);
+  // Thin solid lines include both end pixels; wider ones end flat.
+  p.setCapStyle(pen.dash == DashStyleSolid && pen.width <= 1 ? Qt::SquareCap : Qt::FlatCap);
+  switch (pen.dash) {
+    case DashStyleSolid: break;
+    case DashStyleDash: p.setDashPattern({3, 1}); break;
+    case DashStyleDot: p.setDashPattern({1, 1}); break;
+    case DashStyleDashDot: p.setDashPattern({3, 1, 1, 1}); break;
+    case DashStyleDashDotDot: p.setDashPattern({3, 1, 1, 1, 1, 1}); break;
+  }
+  return p;
+}
+
+QImage HatchTile(ARGB fore, ARGB back) {
+  // Large checkerboard: 4 x 4 squares, the foreground at the origin.
+  QImage tile(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y) {
+    auto* row = reinterpret_cast<ARGB*>(tile.scanLine(y));
+    for (int x = 0; x < 8; ++x) row[x] = ((x / 4 + y / 4) % 2 == 0) ? fore : back;
+  }
+  return tile;
+}
+
+// Identity except the alpha-to-alpha factor: drawn as opacity.
+bool AlphaOnly(const ColorMatrix& cm, double* alpha) {
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      if (i == 3 && j == 3) continue;
+      if (cm.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    }
+  if (!(cm.m[3][3] >= 0 && cm.m[3][3] <= 1)) return false;
+  *alpha = cm.m[3][3];
+  return true;
+}
+
+// Straight colour through the matrix, clamped.
+QImage ApplyColorMatrix(const QImage& source, const ColorMatrix& cm) {
+  QImage out = source.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<ARGB*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const ARGB p = row[x];
+      const float in[5] = {((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f,
+                           (p >> 24) / 255.0f, 1.0f};
+      ARGB c[4];
+      for (int j = 0; j < 4; ++j) {
+        float v = 0;
+        for (int i = 0; i < 5; ++i) v += in[i] * cm.m[i][j];
+        c[j] = static_cast<ARGB>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+      }
+      row[x] = (c[3] << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+    }
+  }
+  return out;
+}
+
+// Draws the part src of the image, mapped to world space by toWorld.
+Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld, const GpImageAttributes* attrs) {
+  if (!g || !image) return InvalidParameter;
+  if (!(src.width() > 0 && src.height() > 0) || !toWorld.isInvertible()) return InvalidParameter;
+  const QRectF part = src.intersected(QRectF(image->image.rect()));
+  if (part.isEmpty()) return Ok;
+  const QImage* source = &image->image;
+  QImage adjusted;
+  // Drawing a bitmap onto itself reads from a snapshot.
+  if (g->target->constBits() == source->constBits()) {
+    adjusted = source->copy();
+    source = &adjusted;
+  }
+  double opacity = 1;
+  QRectF from = part;
+  if (attrs && attrs->matrix && !AlphaOnly(*attrs->matrix, &opacity)) {
+    const QRect area = part.toAlignedRect().intersected(source->rect());
+    adjusted = ApplyColorMatrix(source->copy(area), *attrs->matrix);
+    source = &adjusted;
+    toWorld = QTransform::fromTranslate(area.x(), area.y()) * toWorld;
+    from = part.translated(-area.x(), -area.y());
+  }
+  if (source->isNull()) return OutOfMemory;
+  Canvas canvas(g);
+  if (!canvas.active()) return GenericError;
+  QPainter& p = canvas.painter();
+  p.setWorldTransform(toWorld * g->world);
+  p.setOpacity(opacity);
+  p.drawImage(from, *source, from);
+  return Ok;
+}
+
+// The transform that maps the source rectangle onto the destination one.
+QTransform RectToRect(const QRectF& src, const QRectF& dst) {
+  const double sx = dst.width() / src.width(), sy = dst.height() / src.height();
+  return QTransform(sx, 0, 0, sy, dst.x() - src.x() * sx, dst.y() - src.y() * sy);
+}
+
+Status DrawPointRect(GpGraphics* g, GpImage* image, double x, double y, const QRectF& src, Unit unit) {
+  if (unit != UnitPixel) return NotImplemented;
+  return DrawMapped(g, image, src, QTransform::fromTranslate(x - src.x(), y - src.y()), nullptr);
+}
+
+Status DrawRectRect(GpGraphics* g, GpImage* image, const QRectF& dst, const QRectF& src, Unit unit,
+                    const GpImageAttributes* attrs) {
+  if (unit != UnitPixel) return NotImplemented;
+  if (dst.width() == 0 || dst.height() == 0) return Ok;
+  if (!(src.width() > 0 && src.height() > 0)) return InvalidParameter;
+  return DrawMapped(g, image, src, RectToRect(src, dst), attrs);
+}
+
+Status WholeRect(GpGraphics* g, GpImage* image, double x, double y, double w, double h) {
+  if (!image) return InvalidParameter;
+  const QRectF src(image->image.rect());
+  return DrawRectRect(g, image, QRectF(x, y, w, h), src, UnitPixel, nullptr);
+}
+
+Status SetClip(GpGraphics* g, const GpRegion& worldArea, CombineMode mode) {
+  if (!g || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
+  CombineRegion(g->clip, TransformedRegion(worldArea, g->world), mode);
+  return Ok;
+}
+
+GpRegion RectArea(double x, double y, double w, double h) {
+  GpRegion r;
+  r.infinite = false;
+  if (w > 0 && h > 0) r.path.addRect(QRectF(x, y, w, h));
+  return r;
+}
+
+// Runs a drawing on a canvas; the usual argument checks first.
+template <typename Draw>
+Status Paint(GpGraphics* g, Draw&& draw) {
+  if (!g) return InvalidParameter;
+  Canvas canvas(g);
+  if (!canvas.active()) return GenericError;
+  draw(canvas.painter());
+  return Ok;
+}
+
+bool FiniteAll(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+Canvas::Canvas(GpGraphics* g) {
+  if (!g || !g->target || g->target->isNull()) return;
+  if (!painter_.begin(g->target)) return;
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  if (!g->clip.infinite) painter_.setClipPath(g->clip.path);
+  painter_.setWorldTransform(g->world);
+}
+
+QBrush MakeBrush(const GpBrush& brush, const QTransform& world) {
+  switch (brush.kind) {
+    case GpBrush::Solid: return QBrush(ToQColor(brush.color));
+    case GpBrush::Texture: {
+      QBrush b(brush.texture);
+      b.setTransform(brush.transform);
+      return b;
+    }
+    case GpBrush::Hatch: {
+      // Hatches stay aligned with the device pixels whatever the transform.
+      QBrush b(brush.texture);
+      bool invertible = false;
+      const QTransform inverse = world.inverted(&invertible);
+      if (invertible) b.setTransform(inverse);
+      return b;
+    }
+  }
+  return QBrush();
+}
+
+// ---- Graphics ---------------------------------------------------------------
+
+Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+  if (!image || !graphics) return InvalidParameter;
+  return CreateGraphicsOnQImage(&image->image, graphics);
+}
+
+Status CreateGraphicsOnQImage(QImage* target, GpGraphics** graphics) {
+  if (!target || !graphics || target->isNull()) return InvalidParameter;
+  const QImage::Format f = target->format();
+  if (f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32)
+    return InvalidParameter;
+  auto* g = NewObject<GpGraphics>();
+  if (g) g->target = target;
+  return Publish(g, graphics);
+}
+
+Status GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  delete graphics;
+  return Ok;
+}
+
+Status GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
+  if (!graphics) return InvalidParameter;
+  QImage& target = *graphics->target;
+  if (graphics->clip.infinite && target.format() == QImage::Format_ARGB32) {
+    // Exact words, also for colours whose alpha is 0.
+    for (int y = 0; y < target.height(); ++y) {
+      auto* row = reinterpret_cast<ARGB*>(target.scanLine(y));
+      std::fill(row, row + target.width(), color);
+    }
+    return Ok;
+  }
+  return Paint(graphics, [&](QPainter& p) {
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(target.rect(), ToQColor(color));
+  });
+}
+
+Status GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y) {
+  if (!image) return InvalidParameter;
+  return DrawPointRect(graphics, image, x, y, QRectF(image->image.rect()), UnitPixel);
+}
+
+Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) {
+  return GdipDrawImage(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y));
+}
+
+Status GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height) {
+  return WholeRect(graphics, image, x, y, width, height);
+}
+
+Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) {
+  return WholeRect(graphics, image, x, y, width, height);
+}
+
+Status GdipDrawImagePointRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL srcx, REAL srcy,
+                              REAL srcwidth, REAL srcheight, Unit srcUnit) {
+  return DrawPointRect(graphics, image, x, y, QRectF(srcx, srcy, srcwidth, srcheight), srcUnit);
+}
+
+Status GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth,
+                               INT srcheight, Unit srcUnit) {
+  return DrawPointRect(graphics, image, x, y, QRectF(srcx, srcy, srcwidth, srcheight), srcUnit);
+}
+
+Status GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const PointF* points, INT count) {
+  if (!image) return InvalidParameter;
+  const QRectF src(image->image.rect());
+  return GdipDrawImagePointsRect(graphics, image, points, count, static_cast<REAL>(src.x()),
+                                 static_cast<REAL>(src.y()), static_cast<REAL>(src.width()),
+                                 static_cast<REAL>(src.height()), UnitPixel, nullptr);
+}
+
+Status GdipDrawImagePointsRect(GpGraphics* graphics, GpImage* image, const PointF* points, INT count, REAL srcx,
+                               REAL srcy, REAL srcwidth, REAL srcheight, Unit srcUnit,
+                               const GpImageAttributes* attributes) {
+  if (!points) return InvalidParameter;
+  if (count != 3) return NotImplemented;
+  if (srcUnit != UnitPixel) return NotImplemented;
+  if (!(srcwidth > 0 && srcheight > 0)) return InvalidParameter;
+  // The affine map taking the source corners to upper-left, upper-right
+  // and lower-left.
+  const double m11 = (points[1].X - points[0].X) / srcwidth, m12 = (points[1].Y - points[0].Y) / srcwidth;
+  const double m21 = (points[2].X - points[0].X) / srcheight, m22 = (points[2].Y - points[0].Y) / srcheight;
+  const double dx = points[0].X - srcx * m11 - srcy * m21, dy = points[0].Y - srcx * m12 - srcy * m22;
+  if (!FiniteAll({m11, m12, m21, m22, dx, dy})) return InvalidParameter;
+  const QTransform map(m11, m12, m21, m22, dx, dy);
+  if (!map.isInvertible()) return Ok;  // a flat parallelogram covers nothing
+  return DrawMapped(graphics, image, QRectF(srcx, srcy, srcwidth, srcheight), map, attributes);
+}
+
+Status GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
+                             REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, Unit srcUnit,
+                             const GpImageAttributes* attributes) {
+  return DrawRectRect(graphics, image, QRectF(dstx, dsty, dstwidth, dstheight),
+                      QRectF(srcx, srcy, srcwidth, srcheight), srcUnit, attributes);
+}
+
+Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, INT dsty, INT dstwidth, INT dstheight,
+                              INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit,
+                              const GpImageAttributes* attributes) {
+  return DrawRectRect(graphics, image, QRectF(dstx, dsty, dstwidth, dstheight),
+                      QRectF(srcx, srcy, srcwidth, srcheight), srcUnit, attributes);
+}
+
+// ---- World transform ------------------------------------------------------------
+
+Status GdipSetWorldTransform(GpGraphics* graphics, const GpMatrix* matrix) {
+  if (!graphics || !matrix) return InvalidParameter;
+  graphics->world = matrix->m;
+  return Ok;
+}
+
+Status GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
+  if (!graphics || !matrix) return InvalidParameter;
+  matrix->m = graphics->world;
+  return Ok;
+}
+
+Status GdipResetWorldTransform(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  graphics->world = QTransform();
+  return Ok;
+}
+
+Status GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, MatrixOrder order) {
+  if (!graphics || !matrix) return InvalidParameter;
+  Combine(graphics->world, matrix->m, order);
+  return Ok;
+}
+
+Status GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, MatrixOrder order) {
+  if (!graphics) return InvalidParameter;
+  Combine(graphics->world, QTransform::fromTranslate(dx, dy), order);
+  return Ok;
+}
+
+Status GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrder order) {
+  if (!graphics) return InvalidParameter;
+  Combine(graphics->world, QTransform::fromScale(sx, sy), order);
+  return Ok;
+}
+
+Status GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, MatrixOrder order) {
+  if (!graphics) return InvalidParameter;
+  Combine(graphics->world, RotationMatrix(angle), order);
+  return Ok;
+}
+
+// ---- Clip ------------------------------------------------------------------------
+
+Status GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, CombineMode mode) {
+  if (!FiniteAll({x, y, width, height})) return InvalidParameter;
+  return SetClip(graphics, RectArea(x, y, width, height), mode);
+}
+
+Status GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT height, CombineMode mode) {
+  return SetClip(graphics, RectArea(x, y, width, height), mode);
+}
+
+Status GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode) {
+  if (!path) return InvalidParameter;
+  GpRegion area;
+  area.infinite = false;
+  area.path = path->path;
+  return SetClip(graphics, area, mode);
+}
+
+Status GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode mode) {
+  if (!region) return InvalidParameter;
+  return SetClip(graphics, *region, mode);
+}
+
+Status GdipResetClip(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  graphics->clip = GpRegion{};
+  return Ok;
+}
+
+// ---- Lines, rectangles, paths --------------------------------------------------------
+
+Status GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
+  if (!pen || !FiniteAll({x1, y1, x2, y2})) return InvalidParameter;
+  return Paint(graphics, [&](QPainter& p) {
+    p.setPen(MakePen(*pen));
+    p.drawLine(QLineF(x1, y1, x2, y2));
+  });
+}
+
+Status GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2) {
+  return GdipDrawLine(graphics, pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                      static_cast<REAL>(y2));
+}
+
+Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
+  if (!pen || !FiniteAll({x, y, width, height})) return InvalidParameter;
+  if (width < 0 || height < 0) return Ok;
+  return Paint(graphics, [&](QPainter& p) {
+    p.setPen(MakePen(*pen));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(x, y, width, height));
+  });
+}
+
+Status GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
+  return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+}
+
+Status GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
+  if (!brush || !FiniteAll({x, y, width, height})) return InvalidParameter;
+  if (width <= 0 || height <= 0) return graphics ? Ok : InvalidParameter;
+  return Paint(graphics,
+               [&](QPainter& p) { p.fillRect(QRectF(x, y, width, height), MakeBrush(*brush, graphics->world)); });
+}
+
+Status GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height) {
+  return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+}
+
+Status GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
+  if (!pen || !path) return InvalidParameter;
+  return Paint(graphics, [&](QPainter& p) { p.strokePath(path->path, MakePen(*pen)); });
+}
+
+Status GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
+  if (!brush || !path) return InvalidParameter;
+  return Paint(graphics, [&](QPainter& p) { p.fillPath(path->path, MakeBrush(*brush, graphics->world)); });
+}
+
+Status GdipFillRegion(GpGraphics* graphics, GpBrush* brush, GpRegion* region) {
+  if (!brush || !region) return InvalidParameter;
+  return Paint(graphics, [&](QPainter& p) {
+    const QBrush b = MakeBrush(*brush, graphics->world);
+    if (!region->infinite) {
+      p.fillPath(region->path, b);
+      return;
+    }
+    // Everything: the whole target, brought into world space.
+    QPainterPath all;
+    all.addRect(QRectF(graphics->target->rect()));
+    bool invertible = false;
+    const QTransform inverse = graphics->world.inverted(&invertible);
+    if (invertible) p.fillPath(inverse.map(all), b);
+  });
+}
+
+// ---- Pens -----------------------------------------------------------------------------
+
+Status GdipCreatePen1(ARGB color, REAL width, Unit unit, GpPen** pen) {
+  if (!pen || !std::isfinite(width)) return InvalidParameter;
+  auto* p = NewObject<GpPen>();
+  if (p) {
+    p->color = color;
+    p->width = width;
+    p->unit = unit;
+  }
+  return Publish(p, pen);
+}
+
+Status GdipDeletePen(GpPen* pen) {
+  if (!pen) return InvalidParameter;
+  delete pen;
+  return Ok;
+}
+
+Status GdipSetPenColor(GpPen* pen, ARGB color) {
+  if (!pen) return InvalidParameter;
+  pen->color = color;
+  return Ok;
+}
+
+Status GdipGetPenColor(GpPen* pen, ARGB* color) {
+  if (!pen || !color) return InvalidParameter;
+  *color = pen->color;
+  return Ok;
+}
+
+Status GdipSetPenWidth(GpPen* pen, REAL width) {
+  if (!pen || !std::isfinite(width)) return InvalidParameter;
+  pen->width = width;
+  return Ok;
+}
+
+Status GdipGetPenWidth(GpPen* pen, REAL* width) {
+  if (!pen || !width) return InvalidParameter;
+  *width = pen->width;
+  return Ok;
+}
+
+Status GdipSetPenDashStyle(GpPen* pen, DashStyle style) {
+  if (!pen || style < DashStyleSolid || style > DashStyleDashDotDot) return InvalidParameter;
+  pen->dash = style;
+  return Ok;
+}
+
+Status GdipGetPenDashStyle(GpPen* pen, DashStyle* style) {
+  if (!pen || !style) return InvalidParameter;
+  *style = pen->dash;
+  return Ok;
+}
+
+// ---- Brushes ----------------------------------------------------------------------------
+
+Status GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
+  if (!brush) return InvalidParameter;
+  auto* b = NewObject<GpBrush>();
+  if (b) b->color = color;
+  return Publish(b, brush);
+}
+
+Status GdipSetSolidFillColor(GpSolidFill* brush, ARGB color) {
+  if (!brush || brush->kind != GpBrush::Solid) return InvalidParameter;
+  brush->color = color;
+  return Ok;
+}
+
+Status GdipGetSolidFillColor(GpSolidFill* brush, ARGB* color) {
+  if (!brush || !color || brush->kind != GpBrush::Solid) return InvalidParameter;
+  *color = brush->color;
+  return Ok;
+}
+
+Status GdipCreateTexture(GpImage* image, WrapMode mode, GpTexture** texture) {
+  if (!image || !texture) return InvalidParameter;
+  if (mode != WrapModeTile) return NotImplemented;
+  auto* b = NewObject<GpBrush>();
+  if (!b) return OutOfMemory;
+  b->kind = GpBrush::Texture;
+  // A copy of its own: the brush must not share (and so detach) the
+  // pixels of a bitmap that wraps a caller's frame.
+  b->texture = image->image.copy();
+  if (b->texture.isNull()) {
+    delete b;
+    return OutOfMemory;
+  }
+  *texture = b;
+  return Ok;
+}
+
+Status GdipSetTextureTransform(GpTexture* brush, const GpMatrix* matrix) {
+  if (!brush || !matrix || brush->kind != GpBrush::Texture) return InvalidParameter;
+  brush->transform = matrix->m;
+  return Ok;
+}
+
+Status GdipResetTextureTransform(GpTexture* brush) {
+  if (!brush || brush->kind != GpBrush::Texture) return InvalidParameter;
+  brush->transform = QTransform();
+  return Ok;
+}
+
+Status GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, MatrixOrder order) {
+  if (!brush || brush->kind != GpBrush::Texture) return InvalidParameter;
+  Combine(brush->transform, QTransform::fromTranslate(dx, dy), order);
+  return Ok;
+}
+
+Status GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, MatrixOrder order) {
+  if (!brush || brush->kind != GpBrush::Texture) return InvalidParameter;
+  Combine(brush->transform, QTransform::fromScale(sx, sy), order);
+  return Ok;
+}
+
+Status GdipCreateHatchBrush(HatchStyle style, ARGB foreground, ARGB background, GpHatch** brush) {
+  if (!brush) return InvalidParameter;
+  if (style != HatchStyleLargeCheckerBoard) return NotImplemented;
+  auto* b = NewObject<GpBrush>();
+  if (!b) return OutOfMemory;
+  b->kind = GpBrush::Hatch;
+  b->color = foreground;
+  b->background = background;
+  b->texture = HatchTile(foreground, background);
+  *brush = b;
+  return Ok;
+}
+
+Status GdipCloneBrush(GpBrush* brush, GpBrush** clone) {
+  if (!brush || !clone) return InvalidParameter;
+  auto* b = NewObject<GpBrush>(*brush);
+  if (b) b->texture = brush->texture.copy();
+  return Publish(b, clone);
+}
+
+Status GdipDeleteBrush(GpBrush* brush) {
+  if (!brush) return InvalidParameter;
+  delete brush;
+  return Ok;
+}
+
+// ---- Image attributes ---------------------------------------------------------------------
+
+Status GdipCreateImageAttributes(GpImageAttributes** attributes) {
+  if (!attributes) return InvalidParameter;
+  return Publish(NewObject<GpImageAttributes>(), attributes);
+}
+
+Status GdipDisposeImageAttributes(GpImageAttributes* attributes) {
+  if (!attributes) return InvalidParameter;
+  delete attributes;
+  return Ok;
+}
+
+Status GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
+                                         const ColorMatrix* colorMatrix, const ColorMatrix*, ColorMatrixFlags flags) {
+  if (!attributes || (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap)) return InvalidParameter;
+  if (flags != ColorMatrixFlagsDefault) return NotImplemented;
+  if (!enable) {
+    attributes->matrix.reset();
+    return Ok;
+  }
+  if (!colorMatrix) return InvalidParameter;
+  attributes->matrix = *colorMatrix;
+  return Ok;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,442 @@
+// Bitmaps over caller memory, images, transforms, paths, regions, clipping,
+// pens and brushes, probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "test_canvas.h"
+
+using namespace Gdiplus;
+using gdiplus_test::Frame;
+using gdiplus_test::Near;
+
+namespace {
+
+// A picture whose every pixel tells its position.
+Frame CodedPicture(int w, int h) {
+  Frame f(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f.px[size_t(y) * w + x] = 0xFF000000u | (uint32_t(x * 13) << 16) | (uint32_t(y * 29) << 8) | 0x5A;
+  return f;
+}
+
+std::set<std::pair<int, int>> Painted(const Frame& f, uint32_t background) {
+  std::set<std::pair<int, int>> out;
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x)
+      if (f.at(x, y) != background) out.insert({x, y});
+  return out;
+}
+
+std::set<std::pair<int, int>> RectPixels(int x, int y, int w, int h) {
+  std::set<std::pair<int, int>> out;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) out.insert({i, j});
+  return out;
+}
+
+TEST(Bitmap, DrawsIntoCallerMemoryWithItsStride) {
+  // 3 pixels wide, stride of 5 pixels: the padding must stay untouched.
+  std::vector<uint32_t> mem(5 * 4, 0xDEADBEEF);
+  Bitmap bmp(3, 4, 20, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mem.data()));
+  ASSERT_EQ(bmp.GetLastStatus(), Ok);
+  EXPECT_EQ(bmp.GetWidth(), 3u);
+  EXPECT_EQ(bmp.GetHeight(), 4u);
+  Graphics g(&bmp);
+  SolidBrush red(Color(0xFFFF0000));
+  ASSERT_EQ(g.FillRectangle(&red, 0, 0, 3, 4), Ok);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(mem[y * 5 + x], x < 3 ? 0xFFFF0000u : 0xDEADBEEFu) << x << "," << y;
+}
+
+TEST(Bitmap, RefusesBadShapes) {
+  GpBitmap* b = nullptr;
+  uint32_t px[4] = {};
+  struct Case {
+    int w, h, stride;
+    PixelFormat format;
+  } cases[] = {{0, 2, 8, PixelFormat32bppARGB},  {2, -1, 8, PixelFormat32bppARGB}, {2, 2, 4, PixelFormat32bppARGB},
+               {2, 2, -8, PixelFormat32bppARGB}, {2, 2, 9, PixelFormat32bppARGB},  {2, 2, 8, 0x21808}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GdipCreateBitmapFromScan0(c.w, c.h, c.stride, c.format, reinterpret_cast<BYTE*>(px), &b),
+              InvalidParameter)
+        << c.w << "x" << c.h << " stride " << c.stride;
+  EXPECT_EQ(b, nullptr);
+}
+
+TEST(Bitmap, NewBitmapIsTransparentAndKeepsResolution) {
+  Bitmap bmp(4, 3);
+  Color c;
+  ASSERT_EQ(bmp.GetPixel(3, 2, &c), Ok);
+  EXPECT_EQ(c.GetValue(), 0u);
+  EXPECT_EQ(bmp.GetHorizontalResolution(), 96.0f);
+  ASSERT_EQ(bmp.SetResolution(72, 300), Ok);
+  EXPECT_EQ(bmp.GetHorizontalResolution(), 72.0f);
+  EXPECT_EQ(bmp.GetVerticalResolution(), 300.0f);
+  EXPECT_EQ(bmp.SetResolution(0, 10), InvalidParameter);
+}
+
+TEST(DrawImage, IntegerPointIsAnExactCopy) {
+  Frame src = CodedPicture(8, 6);
+  Frame dst(20, 20, 0xFF101010);
+  Graphics g = dst.graphics();
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), 5, 7), Ok);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool inside = x >= 5 && x < 13 && y >= 7 && y < 13;
+      EXPECT_EQ(dst.at(x, y), inside ? src.at(x - 5, y - 7) : 0xFF101010u) << x << "," << y;
+    }
+}
+
+TEST(DrawImage, PartAtPointAndScaledRectangle) {
+  Frame src = CodedPicture(8, 6);
+  Frame dst(20, 20, 0);
+  Graphics g = dst.graphics();
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), 1, 2, 3, 1, 4, 2, UnitPixel), Ok);
+  EXPECT_EQ(dst.at(1, 2), src.at(3, 1));
+  EXPECT_EQ(dst.at(4, 3), src.at(6, 2));
+  EXPECT_EQ(dst.at(5, 2), 0u);
+  EXPECT_EQ(dst.at(1, 4), 0u);
+  // A flat picture doubled keeps its colour and fills exactly the rectangle.
+  Frame flat(4, 4, 0xFF3366CC);
+  Frame big(20, 20, 0);
+  Graphics g2 = big.graphics();
+  ASSERT_EQ(g2.DrawImage(flat.bitmap.get(), Rect(2, 3, 8, 8)), Ok);
+  EXPECT_EQ(Painted(big, 0), RectPixels(2, 3, 8, 8));
+  EXPECT_TRUE(Near(big.at(5, 6), 0xFF3366CC, 1));
+}
+
+TEST(DrawImage, AlphaFactorBlendsSourceOver) {
+  ColorMatrix cm = {};
+  for (int i = 0; i < 5; ++i) cm.m[i][i] = 1;
+  cm.m[3][3] = 0.5f;
+  ImageAttributes attrs;
+  ASSERT_EQ(attrs.SetColorMatrix(&cm, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap), Ok);
+  Frame red(4, 4, 0xFFFF0000);
+  struct Case {
+    uint32_t background, expected;
+  } cases[] = {
+      {0xFF0000FF, 0xFF80007F},  // the mean over opaque blue
+      {0x00000000, 0x7FFF0000},  // the source colour at half alpha over transparent black
+  };
+  for (const Case& c : cases) {
+    Frame dst(4, 4, c.background);
+    Graphics g = dst.graphics();
+    ASSERT_EQ(g.DrawImage(red.bitmap.get(), Rect(0, 0, 4, 4), 0, 0, 4, 4, UnitPixel, &attrs), Ok);
+    EXPECT_TRUE(Near(dst.at(2, 2), c.expected, 2));
+  }
+}
+
+TEST(DrawImage, GeneralColorMatrixSwapsChannels) {
+  ColorMatrix cm = {};
+  cm.m[0][2] = 1;  // red into blue
+  cm.m[2][0] = 1;  // blue into red
+  cm.m[1][1] = 1;
+  cm.m[3][3] = 1;
+  ImageAttributes attrs;
+  attrs.SetColorMatrix(&cm);
+  Frame src(2, 2, 0xFF112233);
+  Frame dst(2, 2, 0);
+  Graphics g = dst.graphics();
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), Rect(0, 0, 2, 2), 0, 0, 2, 2, UnitPixel, &attrs), Ok);
+  EXPECT_EQ(dst.at(1, 1), 0xFF332211u);
+}
+
+TEST(DrawImage, ParallelogramMapsTheThreeCorners) {
+  // Four solid quadrants, so sampling at the corners is unambiguous.
+  Frame src(20, 20);
+  const uint32_t quad[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) src.px[size_t(y) * 20 + x] = quad[(y / 10) * 2 + x / 10];
+  Frame dst(80, 80, 0);
+  Graphics g = dst.graphics();
+  const PointF pts[3] = {PointF(30, 10), PointF(70, 10), PointF(10, 50)};  // upper-left, upper-right, lower-left
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), pts, 3, 0, 0, 20, 20, UnitPixel), Ok);
+  auto mapped = [&](double sx, double sy) {
+    const double x = 30 + sx / 20 * 40 + sy / 20 * -20, y = 10 + sy / 20 * 40;
+    return dst.at(int(x), int(y));
+  };
+  EXPECT_EQ(mapped(3, 3), quad[0]);
+  EXPECT_EQ(mapped(17, 3), quad[1]);
+  EXPECT_EQ(mapped(3, 17), quad[2]);
+  EXPECT_EQ(mapped(17, 17), quad[3]);
+  EXPECT_EQ(dst.at(5, 5), 0u);   // left of the slanted edge
+  EXPECT_EQ(dst.at(75, 45), 0u);  // right of it
+}
+
+TEST(DrawImage, OntoItselfReadsASnapshot) {
+  Frame f = CodedPicture(6, 6);
+  const std::vector<uint32_t> before = f.px;
+  Graphics g = f.graphics();
+  ASSERT_EQ(g.DrawImage(f.bitmap.get(), 2, 0, 0, 0, 4, 6, UnitPixel), Ok);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(f.at(x, y), before[size_t(y) * 6 + x - 2]);
+}
+
+TEST(MatrixOrder, PrependAndAppendAsDefined) {
+  struct Case {
+    const char* what;
+    std::function<void(Matrix&)> build;
+    PointF in, out;
+  } cases[] = {
+      {"translate then scale prepended", [](Matrix& m) { m.Translate(10, 0); m.Scale(2, 2); }, {1, 0}, {12, 0}},
+      {"translate then scale appended", [](Matrix& m) { m.Translate(10, 0); m.Scale(2, 2, MatrixOrderAppend); }, {1, 0}, {22, 0}},
+      {"rotate 90 turns +x down", [](Matrix& m) { m.Rotate(90); }, {1, 0}, {0, 1}},
+      {"rotate 270 points up", [](Matrix& m) { m.Rotate(270); }, {1, 0}, {0, -1}},
+      {"shear moves x by shx y", [](Matrix& m) { m.Shear(-5, 0); }, {3, 2}, {-7, 2}},
+      {"six elements", [](Matrix& m) { m.SetElements(1, 2, 3, 4, 5, 6); }, {1, 1}, {9, 12}},
+      {"rotate-at 90 about (0, H)", [](Matrix& m) { m.RotateAt(90, PointF(0, 30), MatrixOrderAppend); }, {40, 30}, {0, 70}},
+  };
+  for (const Case& c : cases) {
+    Matrix m;
+    c.build(m);
+    PointF p = c.in;
+    ASSERT_EQ(m.TransformPoints(&p), Ok);
+    EXPECT_NEAR(p.X, c.out.X, 1e-4) << c.what;
+    EXPECT_NEAR(p.Y, c.out.Y, 1e-4) << c.what;
+  }
+  Matrix a(1, 0, 0, 1, 5, 0), b(2, 0, 0, 2, 0, 0);
+  a.Multiply(&b, MatrixOrderAppend);  // translate, then scale
+  PointF p(1, 1);
+  a.TransformPoints(&p);
+  EXPECT_NEAR(p.X, 12, 1e-5);
+  EXPECT_NEAR(p.Y, 2, 1e-5);
+}
+
+TEST(WorldTransform, RotateAtMovesTheImageAboutThePoint) {
+  // A W x H frame turned 90 degrees about (0, H) lands below it.
+  Frame src(8, 4, 0xFF00FF00);
+  Frame dst(20, 20, 0);
+  Graphics g = dst.graphics();
+  Matrix m;
+  m.RotateAt(90, PointF(0, 4), MatrixOrderAppend);
+  ASSERT_EQ(g.SetTransform(&m), Ok);
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), 0, 0), Ok);
+  // (x, y) -> (4 - y, 4 + x): the area x 0..4, y 4..12.
+  EXPECT_EQ(Painted(dst, 0), RectPixels(0, 4, 4, 8));
+}
+
+TEST(Pie, CoversTheRightSector) {
+  struct Case {
+    const char* what;
+    float start, sweep;
+    bool ur, ul, lr, ll;
+  } cases[] = {
+      {"-90 over 90: upper right", -90, 90, true, false, false, false},
+      {"0 over -90: upper right", 0, -90, true, false, false, false},
+      {"270 over 90: upper right", 270, 90, true, false, false, false},
+      {"90 over -180: right half", 90, -180, true, false, true, false},
+      {"whole turn", 30, 360, true, true, true, true},
+      {"more than a turn", 30, -450, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Frame f(100, 100, 0);
+    Graphics g = f.graphics();
+    GraphicsPath path;
+    path.AddPie(0, 0, 100, 100, c.start, c.sweep);
+    SolidBrush b(Color(0xFFFFFFFF));
+    ASSERT_EQ(g.FillPath(&b, &path), Ok) << c.what;
+    EXPECT_EQ(f.at(75, 25) != 0, c.ur) << c.what;
+    EXPECT_EQ(f.at(25, 25) != 0, c.ul) << c.what;
+    EXPECT_EQ(f.at(75, 75) != 0, c.lr) << c.what;
+    EXPECT_EQ(f.at(25, 75) != 0, c.ll) << c.what;
+  }
+}
+
+TEST(Pie, AnglesAreDirectionsOnAnEllipse) {
+  // On a wide ellipse the 45-degree edge runs along the true diagonal from
+  // the centre, not along the ellipse's parameter.
+  Frame f(200, 100, 0);
+  Graphics g = f.graphics();
+  GraphicsPath path;
+  path.AddPie(0, 0, 200, 100, 0, 45);
+  SolidBrush b(Color(0xFFFFFFFF));
+  g.FillPath(&b, &path);
+  EXPECT_NE(f.at(135, 60), 0u);  // just below the diagonal y - 50 = x - 100
+  EXPECT_EQ(f.at(125, 80), 0u);  // well past it
+}
+
+TEST(Clip, RegionsCombineExactlyAndAreNotAntialiased) {
+  Frame f(80, 40, 0);
+  Graphics g = f.graphics();
+  Region outer(Rect(10, 10, 40, 20));
+  Region hole(Rect(20, 15, 10, 10));
+  GraphicsPath extra;
+  extra.AddRectangle(Rect(60, 5, 10, 30));
+  Region side(&extra);
+  ASSERT_EQ(g.SetClip(&outer, CombineModeReplace), Ok);
+  ASSERT_EQ(g.SetClip(&hole, CombineModeExclude), Ok);
+  ASSERT_EQ(g.SetClip(&side, CombineModeUnion), Ok);
+  SolidBrush b(Color(0xFFFFFFFF));
+  ASSERT_EQ(g.FillRectangle(&b, 0, 0, 80, 40), Ok);
+  std::set<std::pair<int, int>> expected = RectPixels(10, 10, 40, 20);
+  for (const auto& p : RectPixels(20, 15, 10, 10)) expected.erase(p);
+  for (const auto& p : RectPixels(60, 5, 10, 30)) expected.insert(p);
+  EXPECT_EQ(Painted(f, 0), expected);
+
+  // A round clip: every pixel fully in or fully out.
+  Frame r(40, 40, 0);
+  Graphics g2 = r.graphics();
+  GraphicsPath circle;
+  circle.AddEllipse(3.3f, 3.3f, 30.5f, 30.5f);
+  g2.SetClip(&circle);
+  g2.FillRectangle(&b, 0, 0, 40, 40);
+  for (uint32_t p : r.px) EXPECT_TRUE(p == 0 || p == 0xFFFFFFFFu);
+  EXPECT_NE(r.at(18, 18), 0u);
+  EXPECT_EQ(r.at(4, 4), 0u);
+}
+
+TEST(Clip, StaysInDeviceSpaceWhenTheTransformChanges) {
+  Frame f(60, 60, 0);
+  Graphics g = f.graphics();
+  g.TranslateTransform(5, 5);
+  ASSERT_EQ(g.SetClip(Rect(0, 0, 10, 10)), Ok);  // device (5, 5, 10, 10)
+  g.TranslateTransform(30, 30);
+  SolidBrush b(Color(0xFFFFFFFF));
+  ASSERT_EQ(g.FillRectangle(&b, -100, -100, 300, 300), Ok);
+  EXPECT_EQ(Painted(f, 0), RectPixels(5, 5, 10, 10));
+  g.ResetClip();
+  g.ResetTransform();
+  g.FillRectangle(&b, 0, 0, 60, 60);
+  EXPECT_EQ(Painted(f, 0).size(), 3600u);
+}
+
+TEST(Clip, ExcludeFromNoClipAndEmptyClip) {
+  Frame f(20, 20, 0);
+  Graphics g = f.graphics();
+  g.SetClip(Rect(5, 5, 10, 10), CombineModeExclude);
+  SolidBrush b(Color(0xFFFFFFFF));
+  g.FillRectangle(&b, 0, 0, 20, 20);
+  EXPECT_EQ(Painted(f, 0).size(), 400u - 100u);
+  Frame e(10, 10, 0);
+  Graphics g2 = e.graphics();
+  g2.SetClip(Rect(0, 0, 5, 5));
+  g2.SetClip(Rect(6, 6, 2, 2), CombineModeIntersect);
+  g2.FillRectangle(&b, 0, 0, 10, 10);
+  EXPECT_TRUE(Painted(e, 0).empty());
+}
+
+TEST(Clear, WritesExactWordsInsideTheClip) {
+  Frame f(10, 10, 0xFF000000);
+  Graphics g = f.graphics();
+  ASSERT_EQ(g.Clear(Color(0x00FFFFFF)), Ok);
+  EXPECT_EQ(f.at(9, 9), 0x00FFFFFFu);
+  g.SetClip(Rect(0, 0, 5, 10));
+  ASSERT_EQ(g.Clear(Color(0xFF123456)), Ok);
+  EXPECT_EQ(f.at(4, 3), 0xFF123456u);
+  EXPECT_EQ(f.at(5, 3), 0x00FFFFFFu);
+}
+
+TEST(Pens, LinesAndRectanglesCoverTheirPixels) {
+  Frame f(20, 20, 0);
+  Graphics g = f.graphics();
+  Pen pen(Color(0xFF525252), 1);
+  ASSERT_EQ(g.DrawLine(&pen, 3, 17, 3, 0), Ok);
+  for (int y = 0; y <= 17; ++y) EXPECT_EQ(f.at(3, y), 0xFF525252u) << y;
+  EXPECT_EQ(f.at(3, 18), 0u);
+  EXPECT_EQ(f.at(2, 5), 0u);
+  EXPECT_EQ(f.at(4, 5), 0u);
+
+  Frame r(20, 20, 0);
+  Graphics g2 = r.graphics();
+  ASSERT_EQ(g2.DrawRectangle(&pen, 2, 2, 10, 5), Ok);  // 11 x 6 outline
+  std::set<std::pair<int, int>> outline = RectPixels(2, 2, 11, 6);
+  for (const auto& p : RectPixels(3, 3, 9, 4)) outline.erase(p);
+  EXPECT_EQ(Painted(r, 0), outline);
+}
+
+TEST(Pens, DotsAndDashDotsLeaveGaps) {
+  for (DashStyle style : {DashStyleDot, DashStyleDashDot}) {
+    Frame f(40, 3, 0);
+    Graphics g = f.graphics();
+    Pen pen(Color(0xFF0000FF), 1);
+    pen.SetDashStyle(style);
+    EXPECT_EQ(pen.GetDashStyle(), style);
+    g.DrawLine(&pen, 0, 1, 39, 1);
+    int on = 0;
+    for (int x = 0; x < 40; ++x) on += f.at(x, 1) != 0;
+    EXPECT_GT(on, 10) << style;
+    EXPECT_LT(on, 35) << style;
+  }
+}
+
+TEST(Brushes, HatchIsALargeCheckerboardAlignedToTheDevice) {
+  Frame f(16, 16, 0);
+  Graphics g = f.graphics();
+  g.TranslateTransform(1, 3);
+  HatchBrush hatch(HatchStyleLargeCheckerBoard, Color(0xFFC0C0C0), Color(0xFFFFFFFF));
+  ASSERT_EQ(hatch.GetLastStatus(), Ok);
+  ASSERT_EQ(g.FillRectangle(&hatch, -1, -3, 16, 16), Ok);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(f.at(x, y), ((x / 4 + y / 4) % 2 == 0) ? 0xFFC0C0C0u : 0xFFFFFFFFu) << x << "," << y;
+}
+
+TEST(Brushes, TextureTilesFromTheWorldOriginThroughItsTransform) {
+  Frame tile(2, 1);
+  tile.px = {0xFF000000, 0xFFFFFFFF};
+  TextureBrush brush(tile.bitmap.get(), WrapModeTile);
+  ASSERT_EQ(brush.GetLastStatus(), Ok);
+  Frame f(6, 1, 0);
+  Graphics g = f.graphics();
+  g.FillRectangle(&brush, 0, 0, 6, 1);
+  EXPECT_EQ(f.at(0, 0), 0xFF000000u);
+  EXPECT_EQ(f.at(3, 0), 0xFFFFFFFFu);
+  brush.TranslateTransform(1, 0);
+  g.FillRectangle(&brush, 0, 0, 6, 1);
+  EXPECT_EQ(f.at(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(f.at(1, 0), 0xFF000000u);
+  // The brush holds a copy: changing the tile later changes nothing.
+  tile.px[0] = 0xFFFF0000;
+  g.FillRectangle(&brush, 0, 0, 6, 1);
+  EXPECT_EQ(f.at(1, 0), 0xFF000000u);
+  EXPECT_EQ(TextureBrush(tile.bitmap.get(), WrapModeClamp).GetLastStatus(), NotImplemented);
+}
+
+TEST(Status, NullHandlesAreRefusedNotCrashes) {
+  EXPECT_EQ(GdipDrawImageI(nullptr, nullptr, 0, 0), InvalidParameter);
+  EXPECT_EQ(GdipFillRectangle(nullptr, nullptr, 0, 0, 1, 1), InvalidParameter);
+  EXPECT_EQ(GdipSetClipRegion(nullptr, nullptr, CombineModeReplace), InvalidParameter);
+  EXPECT_EQ(GdipCreateMatrix(nullptr), InvalidParameter);
+  Frame f(4, 4);
+  Graphics g = f.graphics();
+  EXPECT_EQ(g.DrawImage(static_cast<Image*>(nullptr), 0, 0), InvalidParameter);
+  EXPECT_EQ(g.GetLastStatus(), InvalidParameter);
+  EXPECT_EQ(g.GetLastStatus(), Ok);
+  GraphicsPath path;
+  const PointF two[2] = {PointF(0, 0), PointF(1, 1)};
+  EXPECT_EQ(path.AddPolygon(two, 2), InvalidParameter);
+}
+
+TEST(Threads, WorkersDrawTheSameAsOneThread) {
+  auto render = [](Frame& f) {
+    Frame src = CodedPicture(16, 16);
+    Graphics g = f.graphics();
+    g.Clear(Color(0xFF202020));
+    g.TranslateTransform(20, 20);
+    g.RotateTransform(30);
+    g.ScaleTransform(1.5f, 0.75f);
+    GraphicsPath path;
+    path.AddPie(0, 0, 40, 40, 270, 200);
+    Region r(&path);
+    g.SetClip(&r);
+    g.DrawImage(src.bitmap.get(), Rect(0, 0, 40, 40), 0, 0, 16, 16, UnitPixel);
+  };
+  Frame reference(64, 64, 0xFF202020);
+  render(reference);
+  std::vector<Frame> frames;
+  for (int i = 0; i < 6; ++i) frames.emplace_back(64, 64, 0xFF202020);
+  std::vector<std::thread> threads;
+  for (Frame& f : frames) {
+    threads.emplace_back([&f, &render] {
+      for (int i = 0; i < 20; ++i) render(f);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const Frame& f : frames) EXPECT_EQ(f.px, reference.px);
+}
+
+}  // namespace
