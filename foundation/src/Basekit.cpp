@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "gdiplus/gdiplus.h"
 #include "win32/wstring.h"
 
 void* GetLocalMemory(int size) { return size < 0 ? nullptr : std::malloc(static_cast<size_t>(size)); }
@@ -77,4 +78,15 @@ double ConvertPosByDpi(double position, int fromDpi, int toDpi) {
 }
 
 void DeinitializeBasekit() {}
-int InitializeBasekit() { return 0; }
+
+namespace {
+Gdiplus::ULONG_PTR g_graphicsToken = 0;  // kept for the life of the process
+}
+
+int InitializeBasekit() {
+  const Gdiplus::GdiplusStartupInput input;
+  Gdiplus::ULONG_PTR token = 0;
+  const Gdiplus::Status status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  if (status == Gdiplus::Ok) g_graphicsToken = token;
+  return static_cast<int>(status);
+}

@@ -44,5 +44,15 @@ BKCompareString
 ConvertPosByDpi
 InitializeBasekit
 DeinitializeBasekit
+mallocFrame
+reallocFrame
+freeFrame
+fillFrame
+copyFrame
+resizeFrame
+strechFrame
+blendFrame
+saveFrameToFile
+saveFrameToStream
 NAMES
 exit $missing

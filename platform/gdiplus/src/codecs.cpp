@@ -229,7 +229,7 @@ Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encod
   QByteArray bytes;
   const Status s = Encode(image, encoder, params, bytes);
   if (s != Ok) return s;
-  if (bytes.size() > static_cast<qsizetype>(ULONG_MAX)) return ValueOverflow;
+  if (static_cast<uint64_t>(bytes.size()) > UINT32_MAX) return ValueOverflow;
   ULONG put = 0;
   if (FAILED(stream->Write(bytes.constData(), static_cast<ULONG>(bytes.size()), &put)) ||
       put != static_cast<ULONG>(bytes.size()))

@@ -70,6 +70,45 @@ QImage ApplyColorMatrix(const QImage& source, const ColorMatrix& cm) {
   return out;
 }
 
+// Source-over of straight-alpha pixels, exact: over transparent black the
+// source comes out unchanged, and a transparent source changes nothing.
+inline ARGB BlendStraight(ARGB d, ARGB s, uint32_t sa) {
+  if (sa == 0) return d;
+  if (sa == 255) return s | 0xFF000000u;
+  const uint32_t da = d >> 24, inv = 255 - sa;
+  const uint32_t a255 = sa * 255 + da * inv;  // result alpha x 255
+  auto mix = [&](int shift) {
+    const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    return ((sc * sa * 255 + dc * da * inv + a255 / 2) / a255) << shift;
+  };
+  return (((a255 + 127) / 255) << 24) | mix(16) | mix(8) | mix(0);
+}
+
+// Whole-pixel placement without clip or scaling: blended here, exactly, in
+// straight alpha (the painter would round through premultiplied colour).
+bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  if (!g->clip.infinite || target.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate)
+    return false;
+  const QRect from = part.toRect();
+  if (QRectF(from) != part || final.dx() != std::floor(final.dx()) || final.dy() != std::floor(final.dy()))
+    return false;
+  if (std::fabs(final.dx()) > 1e9 || std::fabs(final.dy()) > 1e9) return false;
+  const QPoint offset(static_cast<int>(final.dx()), static_cast<int>(final.dy()));
+  const QRect to = from.translated(offset).intersected(target.rect());
+  const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
+  for (int y = to.top(); y <= to.bottom(); ++y) {
+    auto* d = reinterpret_cast<ARGB*>(target.scanLine(y));
+    const auto* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y()));
+    for (int x = to.left(); x <= to.right(); ++x) {
+      const ARGB px = s[x - offset.x()];
+      const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
+      d[x] = BlendStraight(d[x], px & 0xFFFFFFu, sa);
+    }
+  }
+  return true;
+}
+
 // Draws the part src of the image, mapped to world space by toWorld.
 Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld, const GpImageAttributes* attrs) {
   if (!g || !image) return InvalidParameter;
@@ -93,6 +132,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
     from = part.translated(-area.x(), -area.y());
   }
   if (source->isNull()) return OutOfMemory;
+  if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();

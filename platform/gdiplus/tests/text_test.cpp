@@ -1,0 +1,194 @@
+// Font selection, measuring and drawing text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "test_canvas.h"
+
+using namespace Gdiplus;
+using gdiplus_test::Frame;
+
+namespace {
+
+class Text : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(EnsureGuiApplication(), Ok); }
+
+  static RectF Measure(Graphics& g, const WCHAR* s, const Font& font, const RectF& layout = RectF(),
+                       const StringFormat* format = nullptr, INT* lines = nullptr) {
+    RectF box;
+    EXPECT_EQ(g.MeasureString(s, -1, &font, layout, format, &box, nullptr, lines), Ok);
+    return box;
+  }
+};
+
+// The bounding box of the pixels that differ from the background.
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool empty() const { return right < 0; }
+};
+
+Ink InkOf(const Frame& f, uint32_t background = 0) {
+  Ink ink;
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x)
+      if (f.at(x, y) != background) {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+  return ink;
+}
+
+bool InkInside(const Ink& ink, const RectF& box) {
+  return !ink.empty() && ink.left >= int(std::floor(box.X)) && ink.top >= int(std::floor(box.Y)) &&
+         ink.right < int(std::ceil(box.X + box.Width)) && ink.bottom < int(std::ceil(box.Y + box.Height));
+}
+
+TEST_F(Text, MissingFamilyIsReportedAndFontsFallBackToSansSerif) {
+  FontFamily missing(u"NoSuchFace");
+  EXPECT_EQ(missing.GetLastStatus(), FontFamilyNotFound);
+  EXPECT_FALSE(missing.IsAvailable());
+  // Arial is served by its metric-compatible substitute.
+  FontFamily arial(u"Arial");
+  EXPECT_EQ(arial.GetLastStatus(), Ok);
+  WCHAR name[32] = {};
+  arial.GetFamilyName(name);
+  EXPECT_EQ(std::u16string(name), u"Liberation Sans");
+
+  Frame f(10, 10);
+  Graphics g = f.graphics();
+  Font fallback(u"NoSuchFace", 20, FontStyleBold);
+  Font generic(FontFamily::GenericSansSerif(), 20, FontStyleBold);
+  ASSERT_EQ(fallback.GetLastStatus(), Ok);
+  const RectF a = Measure(g, u"Hamburgefonstiv 123", fallback), b = Measure(g, u"Hamburgefonstiv 123", generic);
+  EXPECT_FLOAT_EQ(a.Width, b.Width);
+  EXPECT_FLOAT_EQ(a.Height, b.Height);
+  EXPECT_GT(a.Width, 100);
+}
+
+TEST_F(Text, PointsAreAt96DpiAndStylesChangeMetrics) {
+  Frame f(10, 10);
+  Graphics g = f.graphics();
+  const RectF pt = Measure(g, u"Sizing", Font(u"Arial", 12, FontStyleRegular, UnitPoint));
+  const RectF px = Measure(g, u"Sizing", Font(u"Arial", 16, FontStyleRegular, UnitPixel));
+  EXPECT_FLOAT_EQ(pt.Width, px.Width);
+  EXPECT_FLOAT_EQ(pt.Height, px.Height);
+  const RectF bold = Measure(g, u"Sizing", Font(u"Arial", 16, FontStyleBold, UnitPixel));
+  EXPECT_GT(bold.Width, px.Width);
+  // A second line doubles the height.
+  INT lines = 0;
+  const RectF two = Measure(g, u"Sizing\r\nmore", Font(u"Arial", 16, FontStyleRegular, UnitPixel), RectF(), nullptr, &lines);
+  EXPECT_EQ(lines, 2);
+  EXPECT_FLOAT_EQ(two.Height, 2 * px.Height);
+  // An empty string measures nothing.
+  const RectF none = Measure(g, u"", Font(u"Arial", 16), RectF(5, 6, 0, 0));
+  EXPECT_EQ(none.Width, 0);
+  EXPECT_EQ(none.X, 5);
+}
+
+TEST_F(Text, DrawingFillsTheMeasuredBox) {
+  for (INT style : {INT(FontStyleRegular), FontStyleItalic | FontStyleBold}) {
+    Frame f(300, 80);
+    Graphics g = f.graphics();
+    Font font(u"Arial", 24, style, UnitPixel);
+    SolidBrush brush(Color(0xFF000000));
+    const PointF at(17.5f, 11.25f);
+    RectF box;
+    ASSERT_EQ(g.MeasureString(u"Quick jigs", -1, &font, at, &box), Ok);
+    EXPECT_FLOAT_EQ(box.X, at.X);
+    EXPECT_FLOAT_EQ(box.Y, at.Y);
+    ASSERT_EQ(g.DrawString(u"Quick jigs", -1, &font, at, &brush), Ok);
+    EXPECT_TRUE(InkInside(InkOf(f), box)) << "style " << style;
+  }
+}
+
+TEST_F(Text, UnderlineAndStrikeoutDrawLinesInsideTheBox) {
+  Frame plain(200, 60), lined(200, 60);
+  Font regular(u"Arial", 30, FontStyleRegular, UnitPixel);
+  Font decorated(u"Arial", 30, FontStyleUnderline | FontStyleStrikeout, UnitPixel);
+  SolidBrush brush(Color(0xFF000000));
+  RectF box;
+  {
+    Graphics g = plain.graphics();
+    g.DrawString(u"ooo", -1, &regular, PointF(5, 5), &brush);
+  }
+  Graphics g = lined.graphics();
+  g.MeasureString(u"ooo", -1, &decorated, PointF(5, 5), &box);
+  g.DrawString(u"ooo", -1, &decorated, PointF(5, 5), &brush);
+  // Rows fully inked by the decorations but not by the letters.
+  std::vector<int> rows;
+  for (int y = 0; y < 60; ++y) {
+    int added = 0;
+    for (int x = 0; x < 200; ++x) added += lined.at(x, y) != 0 && plain.at(x, y) == 0;
+    if (added > 20) rows.push_back(y);
+  }
+  ASSERT_FALSE(rows.empty());
+  const int underline = rows.back(), strike = rows.front();
+  EXPECT_GT(underline - strike, 8);  // two separate lines
+  EXPECT_GT(strike, box.Y);
+  EXPECT_LT(underline, box.Y + box.Height);
+  EXPECT_TRUE(InkInside(InkOf(lined), box));
+}
+
+TEST_F(Text, FormatAlignsWrapsAndClipsToTheLayoutRectangle) {
+  Frame f(10, 10);
+  Graphics g = f.graphics();
+  Font font(u"Arial", 14, FontStyleRegular, UnitPixel);
+  const RectF single = Measure(g, u"Centre", font);
+  StringFormat fmt;
+  fmt.SetAlignment(StringAlignmentCenter);
+  fmt.SetLineAlignment(StringAlignmentFar);
+  const RectF layout(10, 20, 200, 50);
+  const RectF c = Measure(g, u"Centre", font, layout, &fmt);
+  EXPECT_NEAR(c.X, 10 + (200 - single.Width) / 2, 0.01);
+  EXPECT_NEAR(c.Y + c.Height, 70, 0.01);
+  // Around a point: centred on it.
+  const RectF p = Measure(g, u"Centre", font, RectF(100, 0, 0, 0), &fmt);
+  EXPECT_NEAR(p.X, 100 - single.Width / 2, 0.01);
+
+  INT wrapped = 0, unwrapped = 0;
+  Measure(g, u"one two three four five", font, RectF(0, 0, 60, 200), nullptr, &wrapped);
+  StringFormat nowrap(StringFormatFlagsNoWrap);
+  Measure(g, u"one two three four five", font, RectF(0, 0, 60, 200), &nowrap, &unwrapped);
+  EXPECT_GT(wrapped, 2);
+  EXPECT_EQ(unwrapped, 1);
+
+  Frame clip(120, 40);
+  Graphics gc = clip.graphics();
+  SolidBrush brush(Color(0xFF000000));
+  gc.DrawString(u"a long caption that does not fit", -1, &font, RectF(10, 5, 50, 30), &nowrap, &brush);
+  const Ink ink = InkOf(clip);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LT(ink.right, 60);
+}
+
+TEST_F(Text, TextUnderTransformAndClipOnWorkerThreads) {
+  auto render = [](Frame& f) {
+    Graphics g = f.graphics();
+    g.Clear(Color(0xFFFFFFFF));
+    Font font(u"Arial", 20, FontStyleBold, UnitPoint);
+    SolidBrush brush(Color(0xC0203040));
+    g.SetClip(Rect(0, 0, 150, 100));
+    g.TranslateTransform(20, 20);
+    g.RotateTransform(15);
+    g.DrawString(u"Threads", -1, &font, PointF(0, 0), &brush);
+  };
+  Frame reference(200, 100);
+  render(reference);
+  EXPECT_FALSE(InkOf(reference, 0xFFFFFFFF).empty());
+  std::vector<Frame> frames;
+  for (int i = 0; i < 4; ++i) frames.emplace_back(200, 100);
+  std::vector<std::thread> threads;
+  for (Frame& f : frames)
+    threads.emplace_back([&f, &render] {
+      for (int i = 0; i < 10; ++i) render(f);
+    });
+  for (auto& t : threads) t.join();
+  for (const Frame& f : frames) EXPECT_EQ(f.px, reference.px);
+}
+
+}  // namespace
