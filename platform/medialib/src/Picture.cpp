@@ -60,14 +60,6 @@ bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int st
   uint8_t* out[4] = {dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4, nullptr, nullptr, nullptr};
   const int outStride[4] = {dst.pitch, 0, 0, 0};
   if (sws_scale(*cache, planes, strides, 0, sh, out, outStride) <= 0) return false;
-  // Pictures without alpha come out with whatever the scaler puts there.
-  if (!(fmt == AV_PIX_FMT_BGRA || fmt == AV_PIX_FMT_RGBA || fmt == AV_PIX_FMT_ARGB || fmt == AV_PIX_FMT_ABGR ||
-        fmt == AV_PIX_FMT_YUVA420P || fmt == AV_PIX_FMT_YUVA444P)) {
-    for (int y = 0; y < r.h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(out[0] + size_t(y) * dst.pitch);
-      for (int x = 0; x < r.w; ++x) row[x] |= 0xFF000000u;
-    }
-  }
   ClearOutside(dst, r);
   return true;
 }

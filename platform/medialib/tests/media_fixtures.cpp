@@ -8,7 +8,9 @@ extern "C" {
 }
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -133,9 +135,16 @@ void WriteVideo(const std::filesystem::path& path, const VideoSpec& spec) {
   for (int n = 0; n < frames; ++n) {
     Check(av_frame_make_writable(pic), "writable");
     const int grey = 16 + (n * 200) / std::max(frames - 1, 1);
+    uint32_t seed = 12345u + uint32_t(n);
     for (int y = 0; y < spec.height; ++y)
-      for (int x = 0; x < spec.width; ++x)
-        pic->data[0][y * pic->linesize[0] + x] = uint8_t(((x + 4 * n) % 64) < 8 ? 235 : grey);
+      for (int x = 0; x < spec.width; ++x) {
+        int v = ((x + 4 * n) % 64) < 8 ? 235 : grey;
+        if (spec.texture) {
+          seed = seed * 1664525u + 1013904223u;
+          v = std::clamp(v + int((seed >> 24) % 48) - 24 + int(20 * std::sin((x + y + 3 * n) * 0.07)), 16, 235);
+        }
+        pic->data[0][y * pic->linesize[0] + x] = uint8_t(v);
+      }
     for (int y = 0; y < spec.height / 2; ++y)
       for (int x = 0; x < spec.width / 2; ++x) {
         pic->data[1][y * pic->linesize[1] + x] = 128;
@@ -173,6 +182,41 @@ void WriteVideo(const std::filesystem::path& path, const VideoSpec& spec) {
   av_frame_free(&pic);
   Drain(fmt, v, nullptr);
   if (spec.audio) Drain(fmt, a, nullptr);
+  Check(av_write_trailer(fmt), "trailer");
+  avio_closep(&fmt->pb);
+  avformat_free_context(fmt);
+}
+
+void WriteAnimatedGif(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb332,
+                      int delayMs) {
+  AVFormatContext* fmt = nullptr;
+  Check(avformat_alloc_output_context2(&fmt, nullptr, "gif", path.c_str()), "gif output");
+  Encoder e;
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+  e.st = avformat_new_stream(fmt, nullptr);
+  e.ctx = avcodec_alloc_context3(codec);
+  e.ctx->width = width;
+  e.ctx->height = height;
+  e.ctx->pix_fmt = AV_PIX_FMT_RGB8;
+  e.ctx->time_base = {delayMs, 1000};
+  Check(avcodec_open2(e.ctx, codec, nullptr), "gif encoder");
+  avcodec_parameters_from_context(e.st->codecpar, e.ctx);
+  e.st->time_base = e.ctx->time_base;
+  Check(avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE), "avio");
+  Check(avformat_write_header(fmt, nullptr), "header");
+  AVFrame* pic = av_frame_alloc();
+  pic->format = AV_PIX_FMT_RGB8;
+  pic->width = width;
+  pic->height = height;
+  Check(av_frame_get_buffer(pic, 0), "picture");
+  for (size_t n = 0; n < rgb332.size(); ++n) {
+    Check(av_frame_make_writable(pic), "writable");
+    for (int y = 0; y < height; ++y) std::memset(pic->data[0] + y * pic->linesize[0], rgb332[n], size_t(width));
+    pic->pts = int64_t(n);
+    Drain(fmt, e, pic);
+  }
+  av_frame_free(&pic);
+  Drain(fmt, e, nullptr);
   Check(av_write_trailer(fmt), "trailer");
   avio_closep(&fmt->pb);
   avformat_free_context(fmt);

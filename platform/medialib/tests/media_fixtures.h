@@ -21,10 +21,16 @@ struct VideoSpec {
   double seconds = 3.0;
   bool audio = true;       // a 440 Hz tone at 44100 Hz stereo, amplitude 8000
   bool h264 = false;       // libx264 in MP4 instead of MPEG-4 part 2 in Matroska
+  bool texture = false;    // moving fine detail, as costly to decode as camera footage
 };
 // The picture of frame n: its grey level rises with n, so any two frames far
 // enough apart differ.
 void WriteVideo(const std::filesystem::path& path, const VideoSpec& spec);
+
+// An animated GIF of solid pictures (RGB 3:3:2 colours), each shown for
+// delayMs.
+void WriteAnimatedGif(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb332,
+                      int delayMs);
 
 // A frame over memory of its own, for tests.
 struct OwnedFrame {
