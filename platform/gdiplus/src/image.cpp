@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -37,11 +39,40 @@ bool JpegLooksComplete(const QByteArray& b) {
   return false;
 }
 
+uint32_t LittleEndian(const QByteArray& b, int at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The BMP decoder pads a cut-off file; an uncompressed one must hold all
+// its rows after the pixel offset.
+bool BmpLooksComplete(const QByteArray& b) {
+  if (b.size() < 26) return false;
+  const uint32_t offset = LittleEndian(b, 10, 4), header = LittleEndian(b, 14, 4);
+  int64_t width, height, bits, compression = 0;
+  if (header == 12) {
+    width = LittleEndian(b, 18, 2);
+    height = LittleEndian(b, 20, 2);
+    bits = LittleEndian(b, 24, 2);
+  } else {
+    if (b.size() < 34) return false;
+    width = static_cast<int32_t>(LittleEndian(b, 18, 4));
+    height = static_cast<int32_t>(LittleEndian(b, 22, 4));
+    bits = LittleEndian(b, 28, 2);
+    compression = LittleEndian(b, 30, 4);
+  }
+  if (compression != 0 && compression != 3) return true;  // run-length data: the decoder checks it
+  const int64_t rowBytes = (std::llabs(width) * bits + 31) / 32 * 4;
+  return int64_t(offset) + rowBytes * std::llabs(height) <= b.size();
+}
+
 Status Decode(const QByteArray& bytes, GpBitmap** out) {
   if (!out) return InvalidParameter;
   const char* format = SniffFormat(bytes);
   if (!format) return UnknownImageFormat;
   if (std::strcmp(format, "jpeg") == 0 && !JpegLooksComplete(bytes)) return UnknownImageFormat;
+  if (std::strcmp(format, "bmp") == 0 && !BmpLooksComplete(bytes)) return UnknownImageFormat;
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
