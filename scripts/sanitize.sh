@@ -4,6 +4,7 @@
 # also gives the store reader a short libFuzzer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tsan_supp="$PWD/cmake/tsan-suppressions.txt"
 mapfile -t rows < <(grep -vE '^\s*(#|$)' cmake/sanitized-tests.txt)
 targets=()
 for r in "${rows[@]}"; do targets+=("${r%% *}"); done
@@ -12,7 +13,7 @@ run_in() {  # folder, command...
   local dir=$1; shift
   mkdir -p "$dir/xdg-runtime" "$dir/test-tmp" && chmod 700 "$dir/xdg-runtime"
   ( cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/xdg-runtime" QV_TEST_TMP="$PWD/test-tmp" \
-    ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$@" )
+    ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" "$@" )
 }
 
 for kind in address thread; do
