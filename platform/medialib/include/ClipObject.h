@@ -130,5 +130,7 @@ class QV_API CClipObject : public CElementObject {
   virtual void SetEditData(void* context);
 
  private:
+  void ForgetDecoded();
+
   std::unique_ptr<medialib::ClipState> state_;
 };

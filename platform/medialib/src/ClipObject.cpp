@@ -58,7 +58,7 @@ struct ClipState {
   SwsContext* sws = nullptr;
   int64_t audioPos = 0, audioEnd = 0;  // sample frames from the clip's start
   int64_t audioBegin = 0;              // source time of sample 0
-  bool videoFailureLogged = false;
+  bool videoFailureLogged = false, audioShortLogged = false;
 
   // The thumbnail: the first picture, at most 400 x 300, under its own lock
   // so views can draw it while a player pulls frames.
@@ -134,6 +134,18 @@ bool PrepareSource(const AVFrame* src, double sampleAspect, const EditSettings* 
 
 bool SeekSound(ClipState& st, int64_t t);
 
+// Lock order: the thumbnail lock may take the clip lock, never the reverse.
+template <typename F>
+auto Locked(ClipState& st, F&& f) {
+  std::lock_guard<std::recursive_mutex> g(st.lock);
+  return f(st);
+}
+
+void MarkThumbnailStale(ClipState& st) {
+  std::lock_guard<std::mutex> t(st.thumbLock);
+  st.thumbDirty = true;
+}
+
 // Gain of the sound at sample index i of n (volume, mute and fades).
 struct GainCurve {
   double volume = 1.0;
@@ -185,18 +197,15 @@ CClipObject& CClipObject::operator=(const CClipObject& other) {
   if (this == &other) return *this;
   CElementObject::operator=(other);
   UnloadData();
-  std::scoped_lock g(state_->lock, other.state_->lock);
-  state_->source = other.state_->source;
-  state_->argb = other.state_->argb;
-  state_->settings = other.state_->settings;
-  state_->edit.reset(other.state_->edit ? new VideoEditContext : nullptr);
-  if (state_->edit) state_->edit->settings = other.state_->edit->Snapshot();
-  state_->kind = Kind::Unknown;
-  state_->initialized = false;
-  SetInitialized(false);
-  std::lock_guard<std::mutex> t(state_->thumbLock);
-  state_->thumb = Picture{};
-  state_->thumbDirty = true;
+  {
+    std::scoped_lock g(state_->lock, other.state_->lock);
+    state_->source = other.state_->source;
+    state_->argb = other.state_->argb;
+    state_->settings = other.state_->settings;
+    state_->edit.reset(other.state_->edit ? new VideoEditContext : nullptr);
+    if (state_->edit) state_->edit->settings = other.state_->edit->Snapshot();
+  }
+  ForgetDecoded();
   return *this;
 }
 
@@ -206,10 +215,24 @@ CElementObject& CClipObject::operator=(const CElementObject& other) {
 }
 
 void CClipObject::InitData() {
-  std::lock_guard<std::recursive_mutex> g(state_->lock);
-  state_->settings = ClipSettings{};
-  state_->edit.reset();
+  {
+    std::lock_guard<std::recursive_mutex> g(state_->lock);
+    state_->settings = ClipSettings{};
+    state_->edit.reset();
+  }
+  MarkThumbnailStale(*state_);
+}
+
+// What was decoded belongs to the old source or settings.
+void CClipObject::ForgetDecoded() {
+  {
+    std::lock_guard<std::recursive_mutex> g(state_->lock);
+    state_->kind = Kind::Unknown;
+    state_->initialized = false;
+  }
+  SetInitialized(false);
   std::lock_guard<std::mutex> t(state_->thumbLock);
+  state_->thumb = Picture{};
   state_->thumbDirty = true;
 }
 
@@ -247,21 +270,18 @@ bool CClipObject::ReadFromStream(CQVMemoryStream* s) {
     return false;
   }
   UnloadData();
-  std::lock_guard<std::recursive_mutex> g(state_->lock);
-  c.cropValid = int(cropValid);
-  c.volume = std::max(int(volume), 0);
-  c.mute = mute != 0;
-  state_->settings = c;
-  state_->source = isColor ? Source::Color : Source::File;
-  state_->argb = argb;
-  state_->edit.reset(hasEdit ? new VideoEditContext : nullptr);
-  if (state_->edit) state_->edit->settings = std::move(edit);
-  state_->kind = Kind::Unknown;
-  state_->initialized = false;
-  SetInitialized(false);
-  std::lock_guard<std::mutex> t(state_->thumbLock);
-  state_->thumb = Picture{};
-  state_->thumbDirty = true;
+  {
+    std::lock_guard<std::recursive_mutex> g(state_->lock);
+    c.cropValid = int(cropValid);
+    c.volume = std::max(int(volume), 0);
+    c.mute = mute != 0;
+    state_->settings = c;
+    state_->source = isColor ? Source::Color : Source::File;
+    state_->argb = argb;
+    state_->edit.reset(hasEdit ? new VideoEditContext : nullptr);
+    if (state_->edit) state_->edit->settings = std::move(edit);
+  }
+  ForgetDecoded();
   return true;
 }
 
@@ -288,6 +308,7 @@ int64_t ClipBegin(const ClipSettings& c) { return c.cropValid && c.cropEnd > c.c
 
 bool CClipObject::Initialize() {
   ClipState& st = *state_;
+  Kind kind;
   {
     std::lock_guard<std::recursive_mutex> g(st.lock);
     st.initialized = false;
@@ -297,7 +318,7 @@ bool CClipObject::Initialize() {
     } else {
       const std::string path = Utf8Path(this);
       MediaProbe p;
-      Kind kind = Kind::Unknown;
+      kind = Kind::Unknown;
       if (!path.empty() && ProbeMedia(path, p)) {
         kind = p.still ? Kind::Still : p.hasVideo ? Kind::Video : Kind::Audio;
         // Pictures are shown upright, as their EXIF orientation says.
@@ -314,13 +335,11 @@ bool CClipObject::Initialize() {
       st.probe = p;
       st.kind = kind;
     }
+    kind = st.kind;
   }
-  {
-    std::lock_guard<std::mutex> t(st.thumbLock);
-    st.thumbDirty = true;
-  }
+  MarkThumbnailStale(st);
   // Pictures must decode: the first one becomes the thumbnail.
-  if (st.kind != Kind::Audio && st.kind != Kind::Color && !GetThumbnailOK()) {
+  if (kind != Kind::Audio && kind != Kind::Color && !GetThumbnailOK()) {
     OrvoPrintfTextA("Media file has no picture that decodes: %s", Utf8Path(this).c_str());
     return false;
   }
@@ -552,7 +571,7 @@ void CClipObject::UnloadData() {
   st.still = Picture{};
   st.videoLoaded = st.audioLoaded = false;
   st.audioPos = st.audioEnd = 0;
-  st.videoFailureLogged = false;
+  st.videoFailureLogged = st.audioShortLogged = false;
 }
 
 bool CClipObject::ResizeVideo(int& width, int& height) {
@@ -632,7 +651,12 @@ bool CClipObject::GetNextAudioFrame(tagAudioFrame& frame) {
   }
   const int got = st.audio.Read(frame.data, n);
   // A short or damaged stream is made up with silence to its stated length.
-  if (got < n) std::memset(frame.data + got, st.bits == 8 ? 0x80 : 0, size_t(n - got));
+  if (got < n) {
+    std::memset(frame.data + got, st.bits == 8 ? 0x80 : 0, size_t(n - got));
+    if (!st.audioShortLogged)
+      OrvoPrintfTextA("The sound of %s ends before its stated length; silence follows", Utf8Path(this).c_str());
+    st.audioShortLogged = true;
+  }
   frame.valid = n;
   frame.start = av_rescale(st.audioPos, 10000000, st.rate);
   st.audioPos += n / block;
@@ -697,19 +721,6 @@ bool CClipObject::DoAudioEffect(tagAudioFrame& frame) {
 }
 
 // ---- settings ---------------------------------------------------------------
-
-namespace {
-template <typename F>
-auto Locked(ClipState& st, F&& f) {
-  std::lock_guard<std::recursive_mutex> g(st.lock);
-  return f(st);
-}
-
-void MarkThumbnailStale(ClipState& st) {
-  std::lock_guard<std::mutex> t(st.thumbLock);
-  st.thumbDirty = true;
-}
-}  // namespace
 
 void CClipObject::SetCropValidate(int valid) {
   Locked(*state_, [&](ClipState& st) { return st.settings.cropValid = valid; });

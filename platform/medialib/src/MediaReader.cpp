@@ -71,6 +71,11 @@ bool OpenDecoder(AVFormatContext* fmt, int stream, int threads, AVCodecContext*&
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   dec = codec ? avcodec_alloc_context3(codec) : nullptr;
   if (!dec) return false;
+#if defined(__SANITIZE_THREAD__)
+  // FFmpeg's decoder threads hand buffers over through atomics in libraries
+  // the thread checker cannot see into; it would report every hand-over.
+  threads = 1;
+#endif
   dec->thread_count = threads;
   if (avcodec_parameters_to_context(dec, st->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0) {
     avcodec_free_context(&dec);

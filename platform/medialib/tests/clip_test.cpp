@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ClipObject.h"
 #include "Medialib.h"
@@ -362,4 +364,42 @@ TEST_F(ClipTest, ClipWrittenToFileReadsBackEqual) {
   EXPECT_EQ(b.GetTrackStart(), 12);
   EXPECT_EQ(b.GetVolume(), 150);
   EXPECT_EQ(std::u16string(b.GetFileName()), u"song.mp3");
+}
+
+TEST_F(ClipTest, PlayerThreadPullsWhileTheUserEdits) {
+  fixtures::WriteVideo(dir_ / "clip.mkv", {.width = 160, .height = 120, .seconds = 1.0});
+  const std::u16string path = U16(dir_ / "clip.mkv");
+  CClipObject clip(path.c_str());
+  ASSERT_TRUE(clip.Initialize());
+  ASSERT_TRUE(Load(clip, 160, 120));
+  std::atomic<bool> stop{false};
+  std::thread player([&] {
+    OwnedFrame f(160, 120);
+    auto audio = std::make_unique<tagAudioFrame>();
+    while (!stop) {
+      for (int64_t t = 0; t < kSecond && !stop; t += kSecond / 10) {
+        EXPECT_TRUE(clip.GetNextVideoFrame(f.frame, t, kSecond));
+        audio->valid = 8192;
+        clip.GetNextAudioFrame(*audio);
+      }
+      clip.Seek(0, 0);
+    }
+  });
+  void* ctx = MBMallocVideoEditContext();
+  for (int i = 0; i < 20; ++i) {
+    clip.SetVolume(50 + i);
+    clip.SetAudioFadeInDuration(i * 1000);
+    MBSetCropValidate(i % 2, ctx);
+    MBSetCropRect(-1, 0.1, 0.1, 0.5, 0.5, ctx);
+    clip.SetEditData(ctx);
+    clip.SetCropStart(i * 10000);
+    OwnedFrame thumb(109, 82);
+    EXPECT_TRUE(clip.GetFirstFrame(thumb.frame));
+    EXPECT_TRUE(clip.GetThumbnail(thumb.frame, true, false));
+    void* copy = clip.GetEditData();
+    MBFreeVideoEditContext(copy);
+  }
+  stop = true;
+  player.join();
+  MBFreeVideoEditContext(ctx);
 }
