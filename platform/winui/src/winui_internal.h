@@ -116,6 +116,7 @@ class WindowWidget : public QWidget {
   void PaintNow();  // UpdateWindow
   void NoteShown() { frameDirty_ = true; }
   win32::DCSurface Surface();
+  QImage* BackBuffer() { return &back_; }
 
   // Scroll bars.
   int SetScroll(int bar, const SCROLLINFO& si, bool redraw);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "test_paths.h"
+#include "win32/paintgraphics.h"
 #include "winui_fixture.h"
 
 using namespace winui_test;
@@ -66,6 +67,36 @@ TEST_F(WindowTest, PaintFillsTheWindowAndTheGrabShowsIt) {
   QImage back(QString::fromStdString(png));
   EXPECT_EQ(back.size(), QSize(120, 80));
   EXPECT_EQ(back.pixel(60, 40), 0xFF336699u);
+}
+
+TEST_F(WindowTest, PaintWithTheDrawingLayerOverTheBackBuffer) {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  CurrentHandler() = [](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    {
+      Gdiplus::Graphics g(win32::GraphicsOf(dc));
+      g.Clear(Gdiplus::Color(0xFFFFFFFF));
+      Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF336699));
+      g.FillRectangle(&brush, 0, 0, 40, 30);
+    }
+    EndPaint(hwnd, &ps);
+    return true;
+  };
+  HWND h = Make(WS_CHILD | WS_VISIBLE, kClass, nullptr, 0, 0, 80, 60);
+  ui.Pump();
+  auto shot = ui.Grab(h);
+  EXPECT_EQ(shot.At(0, 0), 0xFF336699u);
+  EXPECT_EQ(shot.At(39, 29), 0xFF336699u);
+  EXPECT_EQ(shot.At(40, 29), 0xFFFFFFFFu);
+  EXPECT_EQ(shot.At(79, 59), 0xFFFFFFFFu);
+  EXPECT_EQ(win32::GraphicsOf(nullptr), nullptr);
+  DestroyWindow(h);
+  EXPECT_EQ(win32::GraphicsOf(reinterpret_cast<HDC>(h)), nullptr);
+  Gdiplus::GdiplusShutdown(token);
 }
 
 TEST_F(WindowTest, PaintOnlyWhatWasInvalidated) {
