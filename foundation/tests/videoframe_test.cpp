@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Basekit.h"
 #include "QVMemoryStream.h"
 #include "VideoFrame.h"
 #include "gdiplus/gdiplus.h"
@@ -307,6 +308,16 @@ TEST_F(FrameEncoding, StreamGetsTheBytesAtItsPositionOrNothing) {
   EXPECT_EQ(s.GetLength(), length);
   EXPECT_EQ(s.Tell(), length);
   EXPECT_FALSE(saveFrameToStream(frame, nullptr, EncoderPNG, 80));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LibraryStart, InitializeBasekitStartsTheDrawingLayer) {
+  EXPECT_EQ(InitializeBasekit(), 0);
+  EXPECT_EQ(InitializeBasekit(), 0);  // a second start is harmless
+  EXPECT_EQ(Gdiplus::EnsureGuiApplication(), Gdiplus::Ok);
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ void Combine(QTransform& target, const QTransform& op, MatrixOrder order) {
   target = order == MatrixOrderAppend ? target * op : op * target;
 }
 
+Status CombineInto(QTransform* target, const QTransform& op, MatrixOrder order) {
+  if (!target || (order != MatrixOrderPrepend && order != MatrixOrderAppend)) return InvalidParameter;
+  Combine(*target, op, order);
+  return Ok;
+}
+
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode) {
   switch (mode) {
     case CombineModeReplace:
@@ -192,11 +198,7 @@ Status GdipCloneMatrix(const GpMatrix* matrix, GpMatrix** clone) {
   return Publish(NewObject<GpMatrix>(*matrix), clone);
 }
 
-Status GdipDeleteMatrix(GpMatrix* matrix) {
-  if (!matrix) return InvalidParameter;
-  delete matrix;
-  return Ok;
-}
+Status GdipDeleteMatrix(GpMatrix* matrix) { return DeleteObject(matrix); }
 
 Status GdipSetMatrixElements(GpMatrix* matrix, REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) {
   if (!matrix) return InvalidParameter;
@@ -217,33 +219,24 @@ Status GdipGetMatrixElements(const GpMatrix* matrix, REAL* e) {
 }
 
 Status GdipMultiplyMatrix(GpMatrix* matrix, const GpMatrix* other, MatrixOrder order) {
-  if (!matrix || !other) return InvalidParameter;
-  Combine(matrix->m, other->m, order);
-  return Ok;
+  if (!other) return InvalidParameter;
+  return CombineInto(matrix ? &matrix->m : nullptr, other->m, order);
 }
 
 Status GdipTranslateMatrix(GpMatrix* matrix, REAL dx, REAL dy, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  Combine(matrix->m, QTransform::fromTranslate(dx, dy), order);
-  return Ok;
+  return CombineInto(matrix ? &matrix->m : nullptr, QTransform::fromTranslate(dx, dy), order);
 }
 
 Status GdipScaleMatrix(GpMatrix* matrix, REAL sx, REAL sy, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  Combine(matrix->m, QTransform::fromScale(sx, sy), order);
-  return Ok;
+  return CombineInto(matrix ? &matrix->m : nullptr, QTransform::fromScale(sx, sy), order);
 }
 
 Status GdipRotateMatrix(GpMatrix* matrix, REAL angle, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  Combine(matrix->m, RotationMatrix(angle), order);
-  return Ok;
+  return CombineInto(matrix ? &matrix->m : nullptr, RotationMatrix(angle), order);
 }
 
 Status GdipShearMatrix(GpMatrix* matrix, REAL shx, REAL shy, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  Combine(matrix->m, ShearMatrix(shx, shy), order);
-  return Ok;
+  return CombineInto(matrix ? &matrix->m : nullptr, ShearMatrix(shx, shy), order);
 }
 
 Status GdipInvertMatrix(GpMatrix* matrix) {
@@ -273,11 +266,7 @@ Status GdipCreatePath(FillMode mode, GpPath** path) {
   return Publish(p, path);
 }
 
-Status GdipDeletePath(GpPath* path) {
-  if (!path) return InvalidParameter;
-  delete path;
-  return Ok;
-}
+Status GdipDeletePath(GpPath* path) { return DeleteObject(path); }
 
 Status GdipResetPath(GpPath* path) {
   if (!path) return InvalidParameter;
@@ -378,11 +367,7 @@ Status GdipCloneRegion(GpRegion* region, GpRegion** clone) {
   return NewRegion(*region, clone);
 }
 
-Status GdipDeleteRegion(GpRegion* region) {
-  if (!region) return InvalidParameter;
-  delete region;
-  return Ok;
-}
+Status GdipDeleteRegion(GpRegion* region) { return DeleteObject(region); }
 
 Status GdipSetInfinite(GpRegion* region) {
   if (!region) return InvalidParameter;

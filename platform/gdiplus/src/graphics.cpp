@@ -243,11 +243,7 @@ Status CreateGraphicsOnQImage(QImage* target, GpGraphics** graphics) {
   return Publish(g, graphics);
 }
 
-Status GdipDeleteGraphics(GpGraphics* graphics) {
-  if (!graphics) return InvalidParameter;
-  delete graphics;
-  return Ok;
-}
+Status GdipDeleteGraphics(GpGraphics* graphics) { return DeleteObject(graphics); }
 
 Status GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
   if (!graphics) return InvalidParameter;
@@ -355,27 +351,20 @@ Status GdipResetWorldTransform(GpGraphics* graphics) {
 }
 
 Status GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, MatrixOrder order) {
-  if (!graphics || !matrix) return InvalidParameter;
-  Combine(graphics->world, matrix->m, order);
-  return Ok;
+  if (!matrix) return InvalidParameter;
+  return CombineInto(graphics ? &graphics->world : nullptr, matrix->m, order);
 }
 
 Status GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, MatrixOrder order) {
-  if (!graphics) return InvalidParameter;
-  Combine(graphics->world, QTransform::fromTranslate(dx, dy), order);
-  return Ok;
+  return CombineInto(graphics ? &graphics->world : nullptr, QTransform::fromTranslate(dx, dy), order);
 }
 
 Status GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrder order) {
-  if (!graphics) return InvalidParameter;
-  Combine(graphics->world, QTransform::fromScale(sx, sy), order);
-  return Ok;
+  return CombineInto(graphics ? &graphics->world : nullptr, QTransform::fromScale(sx, sy), order);
 }
 
 Status GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, MatrixOrder order) {
-  if (!graphics) return InvalidParameter;
-  Combine(graphics->world, RotationMatrix(angle), order);
-  return Ok;
+  return CombineInto(graphics ? &graphics->world : nullptr, RotationMatrix(angle), order);
 }
 
 // ---- Clip ------------------------------------------------------------------------
@@ -490,11 +479,7 @@ Status GdipCreatePen1(ARGB color, REAL width, Unit unit, GpPen** pen) {
   return Publish(p, pen);
 }
 
-Status GdipDeletePen(GpPen* pen) {
-  if (!pen) return InvalidParameter;
-  delete pen;
-  return Ok;
-}
+Status GdipDeletePen(GpPen* pen) { return DeleteObject(pen); }
 
 Status GdipSetPenColor(GpPen* pen, ARGB color) {
   if (!pen) return InvalidParameter;
@@ -584,14 +569,12 @@ Status GdipResetTextureTransform(GpTexture* brush) {
 
 Status GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, MatrixOrder order) {
   if (!brush || brush->kind != GpBrush::Texture) return InvalidParameter;
-  Combine(brush->transform, QTransform::fromTranslate(dx, dy), order);
-  return Ok;
+  return CombineInto(&brush->transform, QTransform::fromTranslate(dx, dy), order);
 }
 
 Status GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, MatrixOrder order) {
   if (!brush || brush->kind != GpBrush::Texture) return InvalidParameter;
-  Combine(brush->transform, QTransform::fromScale(sx, sy), order);
-  return Ok;
+  return CombineInto(&brush->transform, QTransform::fromScale(sx, sy), order);
 }
 
 Status GdipCreateHatchBrush(HatchStyle style, ARGB foreground, ARGB background, GpHatch** brush) {
@@ -614,11 +597,7 @@ Status GdipCloneBrush(GpBrush* brush, GpBrush** clone) {
   return Publish(b, clone);
 }
 
-Status GdipDeleteBrush(GpBrush* brush) {
-  if (!brush) return InvalidParameter;
-  delete brush;
-  return Ok;
-}
+Status GdipDeleteBrush(GpBrush* brush) { return DeleteObject(brush); }
 
 // ---- Image attributes ---------------------------------------------------------------------
 
@@ -627,11 +606,7 @@ Status GdipCreateImageAttributes(GpImageAttributes** attributes) {
   return Publish(NewObject<GpImageAttributes>(), attributes);
 }
 
-Status GdipDisposeImageAttributes(GpImageAttributes* attributes) {
-  if (!attributes) return InvalidParameter;
-  delete attributes;
-  return Ok;
-}
+Status GdipDisposeImageAttributes(GpImageAttributes* attributes) { return DeleteObject(attributes); }
 
 Status GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
                                          const ColorMatrix* colorMatrix, const ColorMatrix*, ColorMatrixFlags flags) {

@@ -182,11 +182,7 @@ Status GdipCloneImage(GpImage* image, GpImage** clone) {
   return Ok;
 }
 
-Status GdipDisposeImage(GpImage* image) {
-  if (!image) return InvalidParameter;
-  delete image;
-  return Ok;
-}
+Status GdipDisposeImage(GpImage* image) { return DeleteObject(image); }
 
 Status GdipGetImageWidth(GpImage* image, UINT* width) {
   if (!image || !width) return InvalidParameter;

@@ -95,11 +95,21 @@ Status Publish(T* object, T** out) {
   return Ok;
 }
 
+// Frees an object of the flat interface.
+template <typename T>
+Status DeleteObject(T* object) {
+  if (!object) return InvalidParameter;
+  delete object;
+  return Ok;
+}
+
 // Matrix algebra shared by the graphics, matrices and brushes. QTransform
 // composes like the layer's row vectors: a * b applies a first, then b.
 QTransform RotationMatrix(double degrees);
 QTransform ShearMatrix(double shx, double shy);
 void Combine(QTransform& target, const QTransform& op, MatrixOrder order);
+// Combine into a matrix that may be missing, checking the order.
+Status CombineInto(QTransform* target, const QTransform& op, MatrixOrder order);
 
 // Regions: combine a into target by mode; both may be infinite.
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode);

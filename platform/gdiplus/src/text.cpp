@@ -200,11 +200,7 @@ Status GdipCloneFontFamily(GpFontFamily* family, GpFontFamily** clone) {
   return NewFamily(family->family, clone);
 }
 
-Status GdipDeleteFontFamily(GpFontFamily* family) {
-  if (!family) return InvalidParameter;
-  delete family;
-  return Ok;
-}
+Status GdipDeleteFontFamily(GpFontFamily* family) { return DeleteObject(family); }
 
 Status GdipGetFamilyName(const GpFontFamily* family, WCHAR name[32], LANGID) {
   if (!family || !name) return InvalidParameter;
@@ -233,11 +229,7 @@ Status GdipCloneFont(GpFont* font, GpFont** clone) {
   return Publish(NewObject<GpFont>(*font), clone);
 }
 
-Status GdipDeleteFont(GpFont* font) {
-  if (!font) return InvalidParameter;
-  delete font;
-  return Ok;
-}
+Status GdipDeleteFont(GpFont* font) { return DeleteObject(font); }
 
 Status GdipGetFontSize(GpFont* font, REAL* size) {
   if (!font || !size) return InvalidParameter;
@@ -276,11 +268,7 @@ Status GdipCloneStringFormat(const GpStringFormat* format, GpStringFormat** clon
   return Publish(NewObject<GpStringFormat>(*format), clone);
 }
 
-Status GdipDeleteStringFormat(GpStringFormat* format) {
-  if (!format) return InvalidParameter;
-  delete format;
-  return Ok;
-}
+Status GdipDeleteStringFormat(GpStringFormat* format) { return DeleteObject(format); }
 
 Status GdipSetStringFormatFlags(GpStringFormat* format, INT flags) {
   if (!format) return InvalidParameter;
