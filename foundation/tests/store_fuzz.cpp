@@ -2,6 +2,7 @@
 // either read as records or refused, never a crash or an out-of-bounds read.
 // Built with libFuzzer under clang (-DQV_LIBFUZZER=ON), otherwise as a short
 // deterministic mutation run that CTest executes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@ volatile uint8_t g_sink;
 std::string ScratchFile() {
   const char* base = std::getenv("QV_TEST_TMP");
   std::string dir = base && *base ? base : "/tmp";
+  mkdir(dir.c_str(), 0755);
   return dir + "/store-fuzz-" + std::to_string(getpid()) + ".dll";
 }
 
