@@ -9,8 +9,6 @@ namespace {
 class Direct3D final : public RefCounted<IDirect3D9> {
  public:
   explicit Direct3D(AdapterInfo info) : info_(std::move(info)) {}
-  // Holds the display so that its renderer stays loaded while the object lives.
-  ~Direct3D() override { ReleaseDisplay(); }
 
   UINT GetAdapterCount() override { return 1; }
 
@@ -55,13 +53,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
   using namespace d3d9impl;
   if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-  // The object's own hold on the display, taken first so that the probe
-  // does not bring the display up and down again.
-  if (AcquireDisplay() == EGL_NO_DISPLAY) return nullptr;
   AdapterInfo info;
-  if (!ProbeAdapter(info)) {
-    ReleaseDisplay();
-    return nullptr;
-  }
+  if (!ProbeAdapter(info)) return nullptr;
   return new Direct3D(std::move(info));
 }

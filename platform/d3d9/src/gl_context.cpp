@@ -10,17 +10,6 @@
 namespace d3d9impl {
 namespace {
 
-struct DisplayState {
-  std::mutex mutex;
-  EGLDisplay display = EGL_NO_DISPLAY;
-  int users = 0;
-};
-
-DisplayState& Display() {
-  static DisplayState s;
-  return s;
-}
-
 // Keeps whatever the calling thread had bound and puts it back on scope exit.
 class KeepBinding {
  public:
@@ -56,71 +45,62 @@ EGLContext NewContext(EGLDisplay display) {
 
 }  // namespace
 
-EGLDisplay AcquireDisplay() {
-  DisplayState& s = Display();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.users == 0) {
-    // Surfaceless: no window system, so this works headless and never
-    // touches a display server even when one is around.
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
-    if (!eglInitialize(display, nullptr, nullptr)) return EGL_NO_DISPLAY;
-    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-    if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") ||
-        !std::strstr(extensions, "EGL_KHR_no_config_context")) {
-      eglTerminate(display);
-      return EGL_NO_DISPLAY;
-    }
-    s.display = display;
+EGLDisplay Display() {
+  static std::mutex mutex;
+  static EGLDisplay display = EGL_NO_DISPLAY;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (display != EGL_NO_DISPLAY) return display;
+  // Surfaceless: no window system, so this works headless and never
+  // touches a display server even when one is around.
+  EGLDisplay made = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (made == EGL_NO_DISPLAY || !eglInitialize(made, nullptr, nullptr)) return EGL_NO_DISPLAY;
+  const char* extensions = eglQueryString(made, EGL_EXTENSIONS);
+  if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") ||
+      !std::strstr(extensions, "EGL_KHR_no_config_context")) {
+    eglTerminate(made);
+    return EGL_NO_DISPLAY;
   }
-  ++s.users;
-  return s.display;
-}
-
-void ReleaseDisplay() {
-  DisplayState& s = Display();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.users == 0) return;
-  if (--s.users == 0) {
-    eglTerminate(s.display);
-    s.display = EGL_NO_DISPLAY;
-  }
+  display = made;
+  return display;
 }
 
 bool ProbeAdapter(AdapterInfo& info) {
-  EGLDisplay display = AcquireDisplay();
+  // The adapter does not change while the process runs: asked once.
+  static std::mutex mutex;
+  static AdapterInfo known;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (known.maxSize > 0) {
+    info = known;
+    return true;
+  }
+  EGLDisplay display = Display();
   if (display == EGL_NO_DISPLAY) return false;
   bool ok = false;
-  {
-    KeepBinding keep;
-    EGLContext context = NewContext(display);
-    if (context != EGL_NO_CONTEXT) {
-      const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-      const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-      GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
-      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
-      glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-      glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-      ok = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
-      info.renderer = renderer ? renderer : "";
-      info.maxSize = static_cast<unsigned>(std::max(0, std::min({texture, renderbuffer, viewport[0], viewport[1]})));
-      ok = ok && info.maxSize > 0;
-      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      eglDestroyContext(display, context);
-    }
+  KeepBinding keep;
+  EGLContext context = NewContext(display);
+  if (context != EGL_NO_CONTEXT) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    ok = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
+    info.renderer = renderer ? renderer : "";
+    info.maxSize = static_cast<unsigned>(std::max(0, std::min({texture, renderbuffer, viewport[0], viewport[1]})));
+    ok = ok && info.maxSize > 0;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
   }
-  ReleaseDisplay();
+  if (ok) known = info;
   return ok;
 }
 
 std::shared_ptr<GlContext> GlContext::Create() {
-  EGLDisplay display = AcquireDisplay();
+  EGLDisplay display = Display();
   if (display == EGL_NO_DISPLAY) return nullptr;
   EGLContext context = NewContext(display);
-  if (context == EGL_NO_CONTEXT) {
-    ReleaseDisplay();
-    return nullptr;
-  }
+  if (context == EGL_NO_CONTEXT) return nullptr;
   return std::shared_ptr<GlContext>(new GlContext(display, context));
 }
 
@@ -128,7 +108,6 @@ GlContext::~GlContext() {
   // Every GL object dies with the context; only the binding needs care.
   if (IsCurrent()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
-  ReleaseDisplay();
 }
 
 bool GlContext::IsCurrent() const { return eglGetCurrentContext() == context_; }

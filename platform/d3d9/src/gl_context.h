@@ -1,6 +1,5 @@
 #pragma once
-// One GLES 3 context on the process's surfaceless EGL display. The display
-// stays initialised while any context or Direct3D object uses it.
+// One GLES 3 context on the process's surfaceless EGL display.
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
@@ -11,18 +10,19 @@
 
 namespace d3d9impl {
 
-// The initialised display, EGL_NO_DISPLAY when there is none; each
-// successful call needs one ReleaseDisplay.
-EGLDisplay AcquireDisplay();
-void ReleaseDisplay();
+// The initialised display, EGL_NO_DISPLAY when there is none. Once up it
+// stays up for the process: bringing it down unloads the driver, which
+// costs a reload at every device re-creation and leaks inside the driver.
+EGLDisplay Display();
 
 struct AdapterInfo {
   std::string renderer;
   unsigned maxSize = 0;  // largest texture and render target side
 };
 
-// Makes a throw-away context to learn what the adapter can do; false when
-// no GLES 3 context can be made. Leaves the calling thread's binding as it was.
+// What the adapter can do, learnt once from a throw-away context; false
+// when no GLES 3 context can be made. Leaves the calling thread's binding
+// as it was.
 bool ProbeAdapter(AdapterInfo& info);
 
 class GlContext {
