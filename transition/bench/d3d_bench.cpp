@@ -24,7 +24,7 @@ void Crossfade(benchmark::State& state) {
     benchmark::DoNotOptimize(out.get()->bits);
   }
 }
-BENCHMARK(Crossfade)->Name("crossfade (per pixel)")->Unit(benchmark::kMillisecond);
+BENCHMARK(Crossfade)->Name("crossfade (per pixel)")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Transition3D(benchmark::State& state, D3DTransitionRow row) {
   TestFrame a = PictureA(kWidth, kHeight), b = PictureB(kWidth, kHeight), out(kWidth, kHeight);
@@ -42,7 +42,8 @@ void Transition3D(benchmark::State& state, D3DTransitionRow row) {
 const bool registered = [] {
   for (const D3DTransitionRow& row : kD3DTransitionRows)
     benchmark::RegisterBenchmark(("3D transition " + std::to_string(row.id)).c_str(), Transition3D, row)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();  // the drawing runs on the renderer's own threads
   return true;
 }();
 

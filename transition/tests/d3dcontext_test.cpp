@@ -52,11 +52,11 @@ struct FitCase {
   int x, y, width, height;  // where the 640 x 480 picture lands
 };
 
-class ReadBackFit : public ::testing::TestWithParam<FitCase> {};
+class Direct3DContextReadBack : public ::testing::TestWithParam<FitCase> {};
 
 // The library's own context serves the tests that need no fresh one:
 // making a device is slow under the sanitizers.
-TEST_P(ReadBackFit, FillsTheFittedAreaAndLeavesTransparentBands) {
+TEST_P(Direct3DContextReadBack, FillsTheFittedAreaAndLeavesTransparentBands) {
   const FitCase c = GetParam();
   CDirect3DContext& context = *GetDirect3DContext();
   ASSERT_TRUE(context.Resize(640, 480));
@@ -81,7 +81,7 @@ TEST_P(ReadBackFit, FillsTheFittedAreaAndLeavesTransparentBands) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ReadBackFit,
+INSTANTIATE_TEST_SUITE_P(Shapes, Direct3DContextReadBack,
                          ::testing::Values(FitCase{640, 480, 0, 0, 640, 480}, FitCase{800, 450, 100, 0, 600, 450},
                                            FitCase{300, 600, 0, 187, 300, 225}));
 

@@ -64,9 +64,9 @@ TEST(D3DTransitions, TheFamilyHasTheSevenCatalogueIds) {
   EXPECT_EQ(ids, (std::set<int32_t>{400, 401, 4000, 4002, 403, 404, 405}));
 }
 
-class Endpoints : public ::testing::TestWithParam<D3DTransitionRow> {};
+class D3DTransitionEndpoints : public ::testing::TestWithParam<D3DTransitionRow> {};
 
-TEST_P(Endpoints, StartShowsAAndEndShowsB) {
+TEST_P(D3DTransitionEndpoints, StartShowsAAndEndShowsB) {
   const int32_t id = GetParam().id;
   TestFrame a = CoordinateFrame(kW, kH), b = PictureB(kW, kH), out(kW, kH);
   ASSERT_TRUE(Render(id, a, b, out, 0));
@@ -83,7 +83,7 @@ TEST_P(Endpoints, StartShowsAAndEndShowsB) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, Endpoints, ::testing::ValuesIn(kD3DTransitionRows),
+INSTANTIATE_TEST_SUITE_P(EveryRow, D3DTransitionEndpoints, ::testing::ValuesIn(kD3DTransitionRows),
                          [](const auto& info) { return std::to_string(info.param.id); });
 
 TEST(D3DTransitions, RotateIsBlackAtTheMiddleSaveOneColumn) {
@@ -115,9 +115,9 @@ struct DoorCase {
   bool leftIsA, rightIsA;  // which frame the outermost columns show
 };
 
-class Doors : public ::testing::TestWithParam<DoorCase> {};
+class D3DTransitionDoors : public ::testing::TestWithParam<DoorCase> {};
 
-TEST_P(Doors, SwingOnTheLeftEdgeAwayFromTheViewer) {
+TEST_P(D3DTransitionDoors, SwingOnTheLeftEdgeAwayFromTheViewer) {
   const DoorCase c = GetParam();
   TestFrame a = SolidFrame(kW, kH, 0xFFFF0000), b = SolidFrame(kW, kH, 0xFF0000FF), out(kW, kH);
   ASSERT_TRUE(Render(c.id, a, b, out, c.position));
@@ -127,7 +127,7 @@ TEST_P(Doors, SwingOnTheLeftEdgeAwayFromTheViewer) {
 
 // At a quarter turn the door still covers its hinge side, and what lies
 // flat shows at the free side.
-INSTANTIATE_TEST_SUITE_P(QuarterOpen, Doors,
+INSTANTIATE_TEST_SUITE_P(QuarterOpen, D3DTransitionDoors,
                          ::testing::Values(DoorCase{403, kDuration / 4, true, false},
                                            DoorCase{404, kDuration * 3 / 4, false, true}));
 
