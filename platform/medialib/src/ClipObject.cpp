@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -42,9 +43,9 @@ struct ClipState {
   std::recursive_mutex lock;
   Source source = Source::File;
   unsigned argb = 0xFF000000;
-  Kind kind = Kind::Unknown;
+  std::atomic<Kind> kind{Kind::Unknown};  // also read without the lock
   MediaProbe probe;
-  bool initialized = false;
+  std::atomic<bool> initialized{false};
   ClipSettings settings;
   std::unique_ptr<VideoEditContext> edit;
 
@@ -319,10 +320,13 @@ bool CClipObject::Initialize() {
       const std::string path = Utf8Path(this);
       MediaProbe p;
       kind = Kind::Unknown;
-      if (!path.empty() && ProbeMedia(path, p)) {
+      // Common pictures are recognised from their header alone; the rest
+      // goes to FFmpeg, and pictures only Qt reads come last.
+      if (!path.empty() && StillSize(path, p.width, p.height, true)) {
+        kind = Kind::Still;
+        p.hasVideo = true;
+      } else if (!path.empty() && ProbeMedia(path, p)) {
         kind = p.still ? Kind::Still : p.hasVideo ? Kind::Video : Kind::Audio;
-        // Pictures are shown upright, as their EXIF orientation says.
-        if (kind == Kind::Still) StillSize(path, p.width, p.height);
       } else if (!path.empty() && StillSize(path, p.width, p.height)) {
         kind = Kind::Still;
         p.hasVideo = true;

@@ -56,35 +56,11 @@ bool CExplorerInterface::GetFocus() { return focus_; }
 
 CElementObject::CElementObject() = default;
 
-CElementObject::CElementObject(const CElementObject& other)
-    : CMBPersistence(other),
-      CExplorerInterface(other),
-      trackStart_(other.trackStart_),
-      trackLength_(other.trackLength_),
-      path_(other.path_),
-      hasPath_(other.hasPath_),
-      caption_(other.caption_),
-      hasCaption_(other.hasCaption_),
-      extern_(other.extern_),
-      reservedId_(other.reservedId_),
-      reservedPtr_(other.reservedPtr_) {}
+CElementObject::CElementObject(const CElementObject& other) = default;
 
 CElementObject::~CElementObject() = default;
 
-CElementObject& CElementObject::operator=(const CElementObject& other) {
-  if (this == &other) return *this;
-  CExplorerInterface::operator=(other);
-  trackStart_ = other.trackStart_;
-  trackLength_ = other.trackLength_;
-  path_ = other.path_;
-  hasPath_ = other.hasPath_;
-  caption_ = other.caption_;
-  hasCaption_ = other.hasCaption_;
-  extern_ = other.extern_;
-  reservedId_ = other.reservedId_;
-  reservedPtr_ = other.reservedPtr_;
-  return *this;
-}
+CElementObject& CElementObject::operator=(const CElementObject& other) = default;
 
 bool CElementObject::WriteToStream(CQVMemoryStream* s) {
   if (!s) return false;

@@ -113,9 +113,12 @@ bool OpenReader(const std::string& path, QImageReader& r, int& w, int& h) {
 }
 }  // namespace
 
-bool StillSize(const std::string& path, int& width, int& height) {
+bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly) {
   QImageReader r;
-  return OpenReader(path, r, width, height);
+  if (!OpenReader(path, r, width, height)) return false;
+  if (!knownFormatsOnly) return true;
+  static const QByteArray kSigned[] = {"jpeg", "jpg", "png", "bmp", "gif", "tiff", "tif", "webp"};
+  return std::find(std::begin(kSigned), std::end(kSigned), r.format()) != std::end(kSigned);
 }
 
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {

@@ -41,7 +41,9 @@ tagVideoFrame FrameView(Picture& p);
 // most fitW x fitH (aspect kept; 0 for the natural size). naturalW/H get
 // the upright natural size. False for a file no image reader takes.
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH);
-// Only the upright natural size.
-bool StillSize(const std::string& path, int& width, int& height);
+// Only the upright natural size. With knownFormatsOnly, only formats that
+// begin with a signature count (JPEG, PNG, BMP, GIF, TIFF, WebP), so sound
+// or video files are never taken for pictures.
+bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly = false);
 
 }  // namespace medialib
