@@ -1,0 +1,78 @@
+// A contact sheet of every built effect at five points of its phase, for a
+// human look: captions should move, fade and type as their names say.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "gdiplus/gdiplus.h"
+#include "text_canvas.h"
+#include "win32/wstring.h"
+
+namespace {
+
+constexpr int kCellW = 240, kCellH = 64, kLabelW = 250, kGap = 4;
+constexpr int64_t kDur = 1000;
+const float kProgress[] = {0, 0.25f, 0.5f, 0.75f, 1};
+
+std::filesystem::path SheetFolder() {
+  const char* dir = std::getenv("QV_CONTACT_SHEETS");
+  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+struct Row {
+  TextEffectPhase phase;
+  int position;
+};
+
+TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
+  std::vector<Row> rows;
+  for (TextEffectPhase phase : {TextEffectPhase::Entrance, TextEffectPhase::Remain, TextEffectPhase::Exit}) {
+    const CTextElementMgr& c = TextEffectCatalogue(phase);
+    for (int i = 0; i < c.GetCount(); ++i)
+      if (c.GetRenderer(i)) rows.push_back({phase, i});
+  }
+  ASSERT_FALSE(rows.empty());
+
+  const int width = kLabelW + 5 * (kCellW + kGap);
+  const int height = static_cast<int>(rows.size()) * (kCellH + kGap) + kGap;
+  texttest::TestFrame sheet(width, height, 0xFF303030u);
+  Gdiplus::Bitmap sheetBitmap(width, height, sheet.frame().pitch, Gdiplus::PixelFormat32bppARGB, sheet.frame().bits);
+  Gdiplus::Graphics g(&sheetBitmap);
+  const Gdiplus::Font labelFont(u"DejaVu Sans", 10, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+  const Gdiplus::SolidBrush labelBrush(Gdiplus::Color(0xFFFFFFFFu));
+  const char16_t* phaseNames[] = {u"entrance", u"remain", u"exit"};
+
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const CTextElementMgr& c = TextEffectCatalogue(rows[r].phase);
+    const float top = kGap + static_cast<float>(r) * (kCellH + kGap);
+    const std::u16string label = std::u16string(phaseNames[static_cast<int>(rows[r].phase)]) + u" " +
+                                 win32::FromUtf8(std::to_string(c.GetID(rows[r].position))) + u" \"" +
+                                 c.GetName(rows[r].position) + u"\"";
+    ASSERT_EQ(g.DrawString(label.c_str(), -1, &labelFont, Gdiplus::PointF(6, top + kCellH / 2 - 8), &labelBrush),
+              Gdiplus::Ok);
+    for (int k = 0; k < 5; ++k) {
+      texttest::TestFrame cell(kCellW, kCellH);
+      CTextEffectBase base;
+      base.SetTextEffectID(c.GetID(rows[r].position));
+      base.SetTextDirection(TextDirection::Left);
+      base.SetAlignment(TextPosition::Center);
+      base.SetLineAlignment(TextPosition::Center);
+      tagOrvoFont font = texttest::MakeFont(u"Arial", 20, 0xFFFFFF40u, 1);
+      ASSERT_EQ(DispatchTextEffect(c, &base, cell.frame(), u"Caption text", &font,
+                                   static_cast<int64_t>(kProgress[k] * kDur), kDur),
+                1);
+      Gdiplus::Bitmap cellBitmap(kCellW, kCellH, cell.frame().pitch, Gdiplus::PixelFormat32bppARGB, cell.frame().bits);
+      ASSERT_EQ(g.DrawImage(&cellBitmap, kLabelW + k * (kCellW + kGap), static_cast<int>(top)), Gdiplus::Ok);
+    }
+  }
+  std::filesystem::create_directories(SheetFolder());
+  const std::filesystem::path path = SheetFolder() / "texteffect-slide-zoom-push.png";
+  ASSERT_TRUE(texttest::SavePng(sheet.frame(), path));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+}  // namespace
