@@ -30,6 +30,7 @@ bool ReadExact(CQVMemoryStream* s, void* dst, int n) {
   return s->Read(dst, n, &got) && got == n;
 }
 
+bool WriteU16(CQVMemoryStream* s, uint16_t v) { return WriteLE(s, v); }
 bool WriteU32(CQVMemoryStream* s, uint32_t v) { return WriteLE(s, v); }
 bool WriteI64(CQVMemoryStream* s, int64_t v) { return WriteLE(s, uint64_t(v)); }
 bool WriteF64(CQVMemoryStream* s, double v) {
@@ -37,6 +38,7 @@ bool WriteF64(CQVMemoryStream* s, double v) {
   std::memcpy(&u, &v, sizeof u);
   return WriteLE(s, u);
 }
+bool ReadU16(CQVMemoryStream* s, uint16_t& v) { return ReadLE(s, v); }
 bool ReadU32(CQVMemoryStream* s, uint32_t& v) { return ReadLE(s, v); }
 bool ReadI32(CQVMemoryStream* s, int32_t& v) {
   uint32_t u;

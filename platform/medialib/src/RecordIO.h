@@ -13,9 +13,11 @@ namespace medialib {
 inline int Remaining(CQVMemoryStream* s) { return s->GetLength() - s->Tell(); }
 
 bool ReadExact(CQVMemoryStream* s, void* dst, int n);
+bool WriteU16(CQVMemoryStream* s, uint16_t v);
 bool WriteU32(CQVMemoryStream* s, uint32_t v);
 bool WriteI64(CQVMemoryStream* s, int64_t v);
 bool WriteF64(CQVMemoryStream* s, double v);
+bool ReadU16(CQVMemoryStream* s, uint16_t& v);
 bool ReadU32(CQVMemoryStream* s, uint32_t& v);
 bool ReadI32(CQVMemoryStream* s, int32_t& v);
 bool ReadI64(CQVMemoryStream* s, int64_t& v);

@@ -26,22 +26,30 @@ auto WithContext(void* ctx, F&& f) {
 
 double Clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
+bool WriteChars(CQVMemoryStream* s, const WCHAR* text, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!WriteU16(s, uint16_t(text[i]))) return false;
+  return true;
+}
+
+bool ReadChars(CQVMemoryStream* s, WCHAR* text, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint16_t c = 0;
+    if (!ReadU16(s, c)) return false;
+    text[i] = WCHAR(c);
+  }
+  return true;
+}
+
 bool WriteFont(CQVMemoryStream* s, const tagOrvoFont& f) {
-  for (WCHAR c : f.face)
-    if (!s->WriteWord(short(c))) return false;
-  return WriteU32(s, uint32_t(f.size)) && WriteU32(s, f.color) && WriteU32(s, uint32_t(f.style)) && WriteU32(s, 0);
+  return WriteChars(s, f.face, 32) && WriteU32(s, uint32_t(f.size)) && WriteU32(s, f.color) &&
+         WriteU32(s, uint32_t(f.style)) && WriteU32(s, 0);
 }
 
 bool ReadFont(CQVMemoryStream* s, tagOrvoFont& f) {
-  for (WCHAR& c : f.face) {
-    int32_t v = 0;
-    unsigned char b[2];
-    if (!ReadExact(s, b, 2)) return false;
-    v = b[0] | (b[1] << 8);
-    c = WCHAR(v);
-  }
   uint32_t reserved = 0;
-  return ReadI32(s, f.size) && ReadU32(s, f.color) && ReadI32(s, f.style) && ReadU32(s, reserved);
+  return ReadChars(s, f.face, 32) && ReadI32(s, f.size) && ReadU32(s, f.color) && ReadI32(s, f.style) &&
+         ReadU32(s, reserved);
 }
 
 bool WriteRect(CQVMemoryStream* s, const OrvoClipRect& r) {
@@ -64,9 +72,7 @@ bool WriteEditSettings(CQVMemoryStream* s, const EditSettings& e) {
   if (!WriteU32(s, e.watermarkValid) || !WriteU32(s, uint32_t(w.kind)) || !WriteRect(s, w.region) ||
       !WriteU32(s, uint32_t(w.transparency)))
     return false;
-  for (WCHAR c : w.text)
-    if (!s->WriteWord(short(c))) return false;
-  if (!WriteFont(s, w.font) || !WriteU32(s, uint32_t(e.effects.size()))) return false;
+  if (!WriteChars(s, w.text, 256) || !WriteFont(s, w.font) || !WriteU32(s, uint32_t(e.effects.size()))) return false;
   for (const auto& x : e.effects)
     if (!WriteU32(s, x.id) || !WriteU32(s, uint32_t(x.value1)) || !WriteU32(s, uint32_t(x.value2)) ||
         !WriteU32(s, uint32_t(x.value3)))
@@ -84,12 +90,7 @@ bool ReadEditSettings(CQVMemoryStream* s, EditSettings& out) {
   tagWatermarkInfo& w = e.watermark;
   if (!ReadU32(s, wm) || !ReadI32(s, kind) || !ReadRect(s, w.region) || !ReadI32(s, w.transparency)) return false;
   w.kind = kind;
-  for (WCHAR& c : w.text) {
-    unsigned char b[2];
-    if (!ReadExact(s, b, 2)) return false;
-    c = WCHAR(b[0] | (b[1] << 8));
-  }
-  if (!ReadFont(s, w.font) || !ReadU32(s, count) || count > uint32_t(kMaxVideoEffects)) return false;
+  if (!ReadChars(s, w.text, 256) || !ReadFont(s, w.font) || !ReadU32(s, count) || count > uint32_t(kMaxVideoEffects)) return false;
   e.effects.resize(count);
   for (auto& x : e.effects)
     if (!ReadU32(s, x.id) || !ReadI32(s, x.value1) || !ReadI32(s, x.value2) || !ReadI32(s, x.value3)) return false;
@@ -178,7 +179,9 @@ void MBSetWatermark(const tagWatermarkInfo* info, void* ctx) {
     } else {
       e.watermark = tagWatermarkInfo{};
     }
-    // Both text fields end with a NUL whatever was given.
+    // Texts end with a NUL whatever was given (an image path runs on into
+    // the font record, so its end is checked where it is read).
+    if (e.watermark.kind == WatermarkText) e.watermark.text[255] = 0;
     e.watermark.font.face[31] = 0;
     return 0;
   });
