@@ -45,7 +45,8 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
         format_(format),
         width_(width),
         height_(height),
-        pixels_(static_cast<size_t>(Pitch()) * height) {}
+        // Not cleared: a texture's texels are undefined until first written.
+        pixels_(std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(Pitch()) * height)) {}
   ~Texture() override { gl_->DeleteTexture(name_); }
 
   DWORD GetLevelCount() override { return 1; }
@@ -59,7 +60,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, DWORD) override {
     if (level != 0 || !locked || locked_) return D3DERR_INVALIDCALL;
     locked->Pitch = Pitch();
-    locked->pBits = pixels_.data();
+    locked->pBits = pixels_.get();
     locked_ = true;
     return D3D_OK;
   }
@@ -73,7 +74,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool argb = format_ == D3DFMT_A8R8G8B8;
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, argb ? GL_RGBA : GL_RG,
-                    argb ? GL_UNSIGNED_BYTE : GL_BYTE, pixels_.data());
+                    argb ? GL_UNSIGNED_BYTE : GL_BYTE, pixels_.get());
     return D3D_OK;
   }
 
@@ -87,7 +88,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   GLuint name_;
   D3DFORMAT format_;
   UINT width_, height_;
-  std::vector<unsigned char> pixels_;
+  std::unique_ptr<unsigned char[]> pixels_;
   bool locked_ = false;
 };
 
@@ -183,8 +184,9 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   UINT Width() const { return width_; }
   UINT Height() const { return height_; }
   bool Lockable() const { return lockable_; }
-  // Copies the back buffer, rows top-down, bytes B, G, R, A.
-  bool ReadPixels(unsigned char* out);
+  // The back buffer copied to memory, rows top-down, bytes B, G, R, A;
+  // valid until the next call. Null when the GL refused.
+  unsigned char* ReadPixels();
 
  private:
   struct Stage {
@@ -209,6 +211,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   GLuint framebuffer_ = 0, colour_ = 0;
   GLuint samplerNames_[kStages] = {};
   ProgramCache programs_;
+  std::vector<unsigned char> readBack_;  // kept: a frame-sized block per read is slow to come by
   bool inScene_ = false;
 
   D3DXMATRIX world_, view_, projection_;
@@ -237,10 +240,10 @@ class BackBuffer final : public RefCounted<IDirect3DSurface9> {
 
   HRESULT LockRect(D3DLOCKED_RECT* locked, DWORD) override {
     if (!locked || locked_ || !device_->Lockable()) return D3DERR_INVALIDCALL;
-    pixels_.resize(static_cast<size_t>(device_->Width()) * device_->Height() * 4);
-    if (!device_->ReadPixels(pixels_.data())) return D3DERR_INVALIDCALL;
+    unsigned char* pixels = device_->ReadPixels();
+    if (!pixels) return D3DERR_INVALIDCALL;
     locked->Pitch = static_cast<int>(device_->Width() * 4);
-    locked->pBits = pixels_.data();
+    locked->pBits = pixels;
     locked_ = true;
     return D3D_OK;
   }
@@ -253,7 +256,6 @@ class BackBuffer final : public RefCounted<IDirect3DSurface9> {
 
  private:
   Device* device_;
-  std::vector<unsigned char> pixels_;
   bool locked_ = false;
 };
 
@@ -348,14 +350,16 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE typ
   return D3D_OK;
 }
 
-bool Device::ReadPixels(unsigned char* out) {
-  if (!gl_->Bind()) return false;
+unsigned char* Device::ReadPixels() {
+  if (!gl_->Bind()) return nullptr;
+  const size_t pitch = static_cast<size_t>(width_) * 4;
+  readBack_.resize(pitch * height_);
+  unsigned char* out = readBack_.data();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out);
-  if (glGetError() != GL_NO_ERROR) return false;
+  if (glGetError() != GL_NO_ERROR) return nullptr;
   // GL rows run bottom-up.
-  const size_t pitch = static_cast<size_t>(width_) * 4;
   std::vector<unsigned char> row(pitch);
   for (UINT top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
     unsigned char* a = out + top * pitch;
@@ -364,7 +368,7 @@ bool Device::ReadPixels(unsigned char* out) {
     std::memcpy(a, b, pitch);
     std::memcpy(b, row.data(), pitch);
   }
-  return true;
+  return out;
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {

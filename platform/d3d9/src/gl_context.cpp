@@ -129,23 +129,18 @@ void GlContext::DeletePending() {
   if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
 }
 
-void GlContext::DeleteTexture(GLuint name) {
+void GlContext::DeleteLater(std::vector<GLuint>& pending, void (*remove)(GLsizei, const GLuint*), GLuint name) {
   if (IsCurrent()) {
-    glDeleteTextures(1, &name);
+    remove(1, &name);
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  pendingTextures_.push_back(name);
+  pending.push_back(name);
 }
 
-void GlContext::DeleteBuffer(GLuint name) {
-  if (IsCurrent()) {
-    glDeleteBuffers(1, &name);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  pendingBuffers_.push_back(name);
-}
+void GlContext::DeleteTexture(GLuint name) { DeleteLater(pendingTextures_, glDeleteTextures, name); }
+
+void GlContext::DeleteBuffer(GLuint name) { DeleteLater(pendingBuffers_, glDeleteBuffers, name); }
 
 }  // namespace d3d9impl
 

@@ -45,6 +45,7 @@ class GlContext {
   GlContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
   bool IsCurrent() const;
   void DeletePending();
+  void DeleteLater(std::vector<GLuint>& pending, void (*remove)(GLsizei, const GLuint*), GLuint name);
 
   EGLDisplay display_;
   EGLContext context_;
