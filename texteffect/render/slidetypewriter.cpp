@@ -45,23 +45,15 @@ int DrawEntering(const tagVideoFrame& frame, const CTextEffectBase& base, const 
   return stage.Result();
 }
 
-int Slide(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
-          int64_t dur, Fill kind) {
+// "In" and "Fade In". "Fade In" has no duration test of its own, but at
+// dur 0 its ramp would come from 0 / 0, so it draws nothing then, as the
+// others do.
+template <Fill kind>
+int SlideIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
+            int64_t dur) {
   if (NothingToDraw(caption, dur)) return 1;
   return DrawEntering(frame, *base, caption, static_cast<int>(win32::StrLen(caption)), font, Progress(t, dur), kind,
                       Caret::Without);
-}
-
-int SlideIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
-            int64_t dur) {
-  return Slide(frame, base, caption, font, t, dur, Fill::Caption);
-}
-
-// No duration of its own to test: at dur 0 the ramp would come from 0 / 0,
-// so it draws nothing then, as the others do.
-int FadeIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
-           int64_t dur) {
-  return Slide(frame, base, caption, font, t, dur, Fill::Ramp);
 }
 
 int SlideOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
@@ -80,8 +72,9 @@ int SlideOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* cap
   return stage.Result();
 }
 
+template <Fill kind, Caret caret>
 int Typewriter(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
-               int64_t dur, Fill kind, Caret caret) {
+               int64_t dur) {
   if (NothingToDraw(caption, dur)) return 1;
   const int64_t len = static_cast<int64_t>(win32::StrLen(caption));
   // The first character shows from the start, the whole caption only at
@@ -92,34 +85,14 @@ int Typewriter(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* c
   return DrawEntering(frame, *base, caption, static_cast<int>(shown), font, Progress(t, dur), kind, caret);
 }
 
-int LiterallyIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                int64_t t, int64_t dur) {
-  return Typewriter(frame, base, caption, font, t, dur, Fill::Caption, Caret::Typed);
-}
-
-int FadeLiterallyIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                    int64_t t, int64_t dur) {
-  return Typewriter(frame, base, caption, font, t, dur, Fill::Ramp, Caret::FadeTyped);
-}
-
-int LiterallyIn2(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                 int64_t t, int64_t dur) {
-  return Typewriter(frame, base, caption, font, t, dur, Fill::Caption, Caret::Without);
-}
-
-int FadeLiterallyIn2(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                     int64_t t, int64_t dur) {
-  return Typewriter(frame, base, caption, font, t, dur, Fill::Ramp, Caret::Without);
-}
-
 const TextEffectRegistration kRows[] = {
-    {TextEffectPhase::Entrance, 1, SlideIn},
+    {TextEffectPhase::Entrance, 1, SlideIn<Fill::Caption>},
     {TextEffectPhase::Exit, 1, SlideOut},
-    {TextEffectPhase::Entrance, 2, FadeIn},
-    {TextEffectPhase::Entrance, 3, LiterallyIn},
-    {TextEffectPhase::Entrance, 4, FadeLiterallyIn},
-    {TextEffectPhase::Entrance, 5, LiterallyIn2},
-    {TextEffectPhase::Entrance, 6, FadeLiterallyIn2},
+    {TextEffectPhase::Entrance, 2, SlideIn<Fill::Ramp>},
+    {TextEffectPhase::Entrance, 3, Typewriter<Fill::Caption, Caret::Typed>},         // "Literally In"
+    {TextEffectPhase::Entrance, 4, Typewriter<Fill::Ramp, Caret::FadeTyped>},        // "Fade Literally In"
+    {TextEffectPhase::Entrance, 5, Typewriter<Fill::Caption, Caret::Without>},       // "Literally In 2"
+    {TextEffectPhase::Entrance, 6, Typewriter<Fill::Ramp, Caret::Without>},          // "Fade Literally in 2"
 };
 const TextEffectFamily kFamily(kRows);
 

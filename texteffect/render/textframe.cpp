@@ -113,6 +113,15 @@ CaptionPlace TextStage::Place(const CTextEffectBase& base, const WCHAR* text, in
   return place;
 }
 
+EnteringCaption TextStage::Enter(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur) {
+  EnteringCaption e;
+  e.n = static_cast<int>(win32::StrLen(caption));
+  e.place = Place(base, caption, e.n);
+  e.p = Progress(t, dur);
+  e.at = e.place.EntranceSlide(base.GetTextDirection(), e.p);
+  return e;
+}
+
 void TextStage::Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush) {
   Check(graphics_.DrawString(text, n, &font_, Gdiplus::RectF(at.X, at.Y, 0, 0), nullptr, &brush));
 }

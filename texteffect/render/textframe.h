@@ -50,6 +50,15 @@ struct CaptionPlace {
   Gdiplus::PointF ExitSlide(TextDirection direction, float p) const;
 };
 
+// Where most entrance members start: the whole caption (n units) measured
+// and placed, the progress and the entrance slide position.
+struct EnteringCaption {
+  int n = 0;
+  CaptionPlace place;
+  float p = 0;
+  Gdiplus::PointF at;
+};
+
 // The rest position of a text box on a W x H frame, 20 pixels in from the
 // Near and Far edges.
 Gdiplus::PointF RestPosition(const CTextEffectBase& base, float W, float H, float w, float h);
@@ -75,6 +84,9 @@ class TextStage {
   // Measures the first n units of text at the origin (no layout size, no
   // format) and places the box by the phase's positions.
   CaptionPlace Place(const CTextEffectBase& base, const WCHAR* text, int n);
+  // The whole caption placed and slid in by the phase's direction at t of
+  // dur (dur > 0).
+  EnteringCaption Enter(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur);
   // Draws the first n units of text with its top-left at (x, y), unclipped
   // and unwrapped, under the current clip and transform.
   void Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush);
