@@ -1,0 +1,100 @@
+// Time per frame of the 2D transition families at 720 x 576 and 1920 x 1080,
+// each beside the time of copying three frames of that size (the bytes a
+// transition must at least read and write). The "x_copies" counter is the
+// family's time in those copies; a pixel transition should stay within 4.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TransitionCatalogue.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int64_t kDuration = 10'000'000;
+
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{720, 576}, {1920, 1080}};
+
+struct Family {
+  const char* name;
+  int32_t first, last;  // catalogue ids
+};
+constexpr Family kFamilies[] = {{"band wipes", 3, 26}, {"slides, pushes and crushes", 200, 235}};
+
+// Copies three whole frames into three others.
+class ThreeCopies {
+ public:
+  explicit ThreeCopies(Size s) : bytes_(static_cast<size_t>(s.w) * 4 * s.h) {
+    for (auto& f : from_) f.assign(bytes_, 0x5A);
+    for (auto& f : to_) f.assign(bytes_, 0);
+  }
+  void Run() {
+    for (int i = 0; i < 3; ++i) std::memcpy(to_[i].data(), from_[i].data(), bytes_);
+    benchmark::DoNotOptimize(to_[2].data());
+  }
+  // Seconds of one run, the best of several.
+  double Seconds() {
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      Run();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }
+
+ private:
+  size_t bytes_;
+  std::vector<unsigned char> from_[3], to_[3];
+};
+
+void CopyThreeFrames(benchmark::State& state, Size size) {
+  ThreeCopies copies(size);
+  for (auto _ : state) copies.Run();
+}
+
+// Every row of the family in turn, at positions spread over the transition.
+void FamilyFrame(benchmark::State& state, Size size, Family family) {
+  std::vector<TransitionProc> rows;
+  for (const TransitionEntry& row : TransitionTable())
+    if (row.render && row.id >= family.first && row.id <= family.last) rows.push_back(row.render);
+  TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
+  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+  size_t n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const int64_t position = static_cast<int64_t>(n * 7919 % 100) * kDuration / 100;
+    if (!rows[n % rows.size()](&frames, kDuration, position)) {
+      state.SkipWithError("a transition failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.get()->bits);
+    ++n;
+  }
+  if (n == 0) return;
+  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+  state.counters["x_copies"] = perFrame / ThreeCopies(size).Seconds();
+}
+
+const bool registered = [] {
+  for (const Size& size : kSizes) {
+    const std::string tag = std::to_string(size.w) + "x" + std::to_string(size.h);
+    benchmark::RegisterBenchmark(("copy 3 frames/" + tag).c_str(), CopyThreeFrames, size)
+        ->Unit(benchmark::kMillisecond);
+    for (const Family& family : kFamilies)
+      benchmark::RegisterBenchmark((std::string(family.name) + "/" + tag).c_str(), FamilyFrame, size, family)
+          ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

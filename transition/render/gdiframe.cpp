@@ -1,0 +1,38 @@
+#include "render/gdiframe.h"
+
+#include <cstring>
+
+#include "render/pixelframe.h"
+
+using Gdiplus::Bitmap;
+using Gdiplus::Graphics;
+using Gdiplus::Ok;
+
+bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
+                      const std::function<void(GdiScene&)>& draw) {
+  if (!frames || !CheckTransitionFrames(*frames, duration)) return false;
+  if (duration == 0) return true;
+  const tagVideoFrame &a = *frames->from, &b = *frames->to, &out = *frames->out;
+  // Wrapped before the result is cleared, so a frame the layer refuses
+  // leaves the result as it was.
+  Bitmap result(out.width, out.height, out.pitch, Gdiplus::PixelFormat32bppARGB, out.bits);
+  Bitmap from(a.width, a.height, a.pitch, Gdiplus::PixelFormat32bppARGB, a.bits);
+  Bitmap to(b.width, b.height, b.pitch, Gdiplus::PixelFormat32bppARGB, b.bits);
+  if (result.GetLastStatus() != Ok || from.GetLastStatus() != Ok || to.GetLastStatus() != Ok) return false;
+  Graphics canvas(&result);
+  if (canvas.GetLastStatus() != Ok) return false;
+  for (int y = 0; y < out.height; ++y)
+    std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+  GdiScene scene{canvas, from, to, a.width, a.height, duration, position, TransitionProgress(duration, position)};
+  draw(scene);
+  return true;
+}
+
+void DrawImageAt(GdiScene& scene, Bitmap& image, int x, int y) { scene.canvas.DrawImage(&image, x, y); }
+
+void DrawImageScaled(GdiScene& scene, Bitmap& image, float sx, float sy, float dx, float dy) {
+  scene.canvas.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);
+  scene.canvas.TranslateTransform(dx, dy, Gdiplus::MatrixOrderAppend);
+  scene.canvas.DrawImage(&image, 0, 0);
+  scene.canvas.ResetTransform();
+}

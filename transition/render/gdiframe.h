@@ -1,0 +1,44 @@
+#pragma once
+// What the 2D-drawn transitions share: the order of work of a member (frame
+// check, result cleared, the three frames wrapped as bitmaps over their own
+// memory, one graphics drawing into the result) and the helpers the members
+// draw with.
+//
+// The graphics is in its default state (source-over, bilinear sampling of
+// scaled or moved images, aliased clip edges, identity transform, no clip);
+// members change only the world transform and the clip.
+#include <cstdint>
+#include <functional>
+
+#include "TransitionTypes.h"
+#include "gdiplus/gdiplus.h"
+
+// One member call: the canvas, the two inputs as bitmaps, the frame size and
+// the progress.
+struct GdiScene {
+  Gdiplus::Graphics& canvas;
+  Gdiplus::Bitmap& a;  // outgoing frame
+  Gdiplus::Bitmap& b;  // incoming frame
+  int width, height;
+  int64_t duration, position;
+  float p;  // position / duration in single precision, within 0..1
+
+  bool AtStart() const { return position <= 0; }
+  bool AtEnd() const { return position >= duration; }
+};
+
+// Check, clear, wrap and draw. Duration 0 shows B (the copy's result is
+// returned); false when the frames fail the check or cannot be wrapped, with
+// the result frame untouched. Drawing failures leave their part undrawn.
+bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
+                      const std::function<void(GdiScene&)>& draw);
+
+// trunc(x): real to integer toward zero, as every member converts.
+inline int Trunc(double x) { return static_cast<int>(x); }
+
+// Draws the whole image unscaled with its top-left corner at (x, y) under the
+// canvas's current transform and clip.
+void DrawImageAt(GdiScene& scene, Gdiplus::Bitmap& image, int x, int y);
+// The image at (0, 0) with the transform that scales it by (sx, sy) about the
+// origin and then moves it by (dx, dy); the transform is reset afterwards.
+void DrawImageScaled(GdiScene& scene, Gdiplus::Bitmap& image, float sx, float sy, float dx, float dy);

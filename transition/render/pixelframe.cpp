@@ -1,0 +1,250 @@
+#include "render/pixelframe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "win32/sync.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool HasPixels(const tagVideoFrame* f) {
+  return f && f->bits && f->width > 0 && f->height > 0 && f->pitch >= 4 * f->width;
+}
+
+bool SameSize(const tagVideoFrame& x, const tagVideoFrame& y) { return x.width == y.width && x.height == y.height; }
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time in 16-bit lanes: the products of one byte and its
+// weight stay below 65,536 (at most 255 x 255), so the shift by 8 is the
+// divide-by-256 rule exactly.
+inline __m128i BlendHalf(__m128i a, __m128i b, __m128i m) {
+  const __m128i n = _mm_sub_epi16(_mm_set1_epi16(255), m);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, m), _mm_mullo_epi16(b, n)), 8);
+}
+
+inline __m128i Blend16(__m128i a, __m128i b, __m128i mLow, __m128i mHigh) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = BlendHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), mLow);
+  const __m128i high = BlendHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), mHigh);
+  return _mm_packus_epi16(low, high);
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// n bytes of a and b at one mix; with bIsColour, b is one pixel (a colour)
+// repeated along the run.
+void BlendBytes(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b, int m, bool bIsColour) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mix = _mm_set1_epi16(static_cast<short>(m));
+  __m128i colour = _mm_setzero_si128();
+  if (bIsColour) {
+    uint32_t c;
+    std::memcpy(&c, b, 4);
+    colour = _mm_set1_epi32(static_cast<int>(c));
+  }
+  for (; i + 16 <= n; i += 16) Store(out + i, Blend16(Load(a + i), bIsColour ? colour : Load(b + i), mix, mix));
+#endif
+  for (; i < n; ++i) out[i] = FastBlend(m, a[i], bIsColour ? b[i % 4] : b[i]);
+}
+
+}  // namespace
+
+// Frames -----------------------------------------------------------------
+
+bool CopyTransitionFrame(const tagVideoFrame& src, const tagVideoFrame& dst) {
+  if (!HasPixels(&src) || !HasPixels(&dst) || !SameSize(src, dst)) return false;
+  // The pixels of each row only: a padded source never writes past a
+  // tighter destination.
+  const size_t rowBytes = static_cast<size_t>(src.width) * 4;
+  for (int y = 0; y < src.height; ++y)
+    std::memmove(dst.bits + static_cast<ptrdiff_t>(y) * dst.pitch, src.bits + static_cast<ptrdiff_t>(y) * src.pitch,
+                 rowBytes);
+  return true;
+}
+
+bool CheckTransitionFrames(const tagTransitionFrames& frames, int64_t duration) {
+  if (!frames.to || !frames.out) return false;
+  if (duration == 0) return CopyTransitionFrame(*frames.to, *frames.out);
+  return HasPixels(frames.from) && HasPixels(frames.to) && HasPixels(frames.out) &&
+         SameSize(*frames.from, *frames.to) && SameSize(*frames.from, *frames.out);
+}
+
+float TransitionProgress(int64_t duration, int64_t position) {
+  if (duration <= 0) return 1.0f;
+  const double p = static_cast<double>(position) / static_cast<double>(duration);
+  return static_cast<float>(std::clamp(p, 0.0, 1.0));
+}
+
+int FadeMix(double p) { return static_cast<int>((1.0 - p) * 255.0); }
+
+PixelStart BeginPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
+                                PixelCanvas* canvas) {
+  if (!frames || !CheckTransitionFrames(*frames, duration)) return PixelStart::Failed;
+  if (duration == 0) return PixelStart::Done;
+  const tagVideoFrame &a = *frames->from, &b = *frames->to, &out = *frames->out;
+  for (int y = 0; y < out.height; ++y)
+    std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+  *canvas = {out.bits, a.bits, b.bits, out.width, out.height, out.pitch, a.pitch, b.pitch,
+             TransitionProgress(duration, position)};
+  return PixelStart::Draw;
+}
+
+// Blends ------------------------------------------------------------------
+
+void BlendPixel(int width, int m, const uint8_t* a, const uint8_t* b, uint8_t* out, int x, int y) {
+  const ptrdiff_t at = (static_cast<ptrdiff_t>(y) * width + x) * 4;
+  for (int i = 0; i < 4; ++i) out[at + i] = ExactBlend(m, a[at + i], b[at + i]);
+}
+
+void BlendSpan(uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, int x0, int x1, int m) {
+  if (x1 < x0) return;
+  const size_t at = static_cast<size_t>(x0) * 4;
+  BlendBytes(static_cast<size_t>(x1 - x0 + 1) * 4, outRow + at, aRow + at, bRow + at, m, false);
+}
+
+void BlendColumn(uint8_t* outPixel, const uint8_t* aPixel, const uint8_t* bPixel, int outPitch, int aPitch,
+                 int bPitch, int y0, int y1, int m) {
+  for (ptrdiff_t y = y0; y <= y1; ++y)
+    for (int i = 0; i < 4; ++i) outPixel[y * outPitch + i] = FastBlend(m, aPixel[y * aPitch + i], bPixel[y * bPitch + i]);
+}
+
+void BlendRow(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, int m) {
+  if (w > 0) BlendBytes(static_cast<size_t>(w) * 4, outRow, aRow, bRow, m, false);
+}
+
+void BlendRowWithColour(uint32_t colour, uint8_t* outRow, const uint8_t* srcRow, int w, int m) {
+  uint8_t c[4];
+  std::memcpy(c, &colour, 4);  // pixel memory order: blue, green, red, alpha
+  if (w > 0) BlendBytes(static_cast<size_t>(w) * 4, outRow, srcRow, c, m, true);
+}
+
+void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* mixes) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i m = Load(mixes + i);
+    Store(out + i, Blend16(Load(a + i), Load(b + i), _mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = FastBlend(mixes[i], a[i], b[i]);
+}
+
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows) {
+  for (int y = 0; y < canvas.height && y < rows.length(); ++y)
+    BlendRow(canvas.width, canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), rows[y]);
+}
+
+void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns) {
+  // One mix a byte, so every row is one straight run.
+  const int w = std::min(canvas.width, columns.length());
+  std::vector<uint8_t> bytes(static_cast<size_t>(w) * 4);
+  for (int x = 0; x < w; ++x) std::memset(&bytes[static_cast<size_t>(x) * 4], columns[x], 4);
+  for (int y = 0; y < canvas.height; ++y)
+    BlendBytesByMix(bytes.size(), canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), bytes.data());
+}
+
+// The mask cache -------------------------------------------------------------
+
+namespace {
+
+// Guards the instance pointer; the instance's own lock guards its table.
+std::mutex instanceLock;
+CMultiObject* instance = nullptr;
+
+// Frees the thread's mask when the thread ends, so a later thread that gets
+// the same id starts afresh and the table only holds live threads.
+struct MaskReaper {
+  DWORD key = 0;
+  ~MaskReaper() {
+    if (!key) return;
+    std::lock_guard<std::mutex> hold(instanceLock);
+    if (instance) instance->ForgetMask(key);
+  }
+};
+
+void WatchThreadEnd(DWORD key) {
+  thread_local MaskReaper reaper;
+  reaper.key = key;
+}
+
+}  // namespace
+
+CMultiObject::~CMultiObject() {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (MaskEntry& e : entries_) delete[] e.buffer;
+  entries_.clear();
+}
+
+int32_t* CMultiObject::FindMask(DWORD key) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const MaskEntry& e : entries_)
+    if (e.key == key) return e.buffer;
+  return nullptr;
+}
+
+int CMultiObject::FindMaskCount(DWORD key) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const MaskEntry& e : entries_)
+    if (e.key == key) return e.count;
+  return 0;
+}
+
+void CMultiObject::StoreMask(const MaskEntry& e) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const MaskEntry& x) { return x.key == e.key; });
+    if (it != entries_.end()) {
+      if (it->buffer != e.buffer) delete[] it->buffer;
+      *it = e;
+    } else {
+      entries_.push_back(e);
+    }
+  }
+  if (e.key == GetCurrentThreadId()) WatchThreadEnd(e.key);
+}
+
+void CMultiObject::ForgetMask(DWORD key) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const MaskEntry& x) { return x.key == key; });
+  if (it == entries_.end()) return;
+  delete[] it->buffer;
+  entries_.erase(it);
+}
+
+int CMultiObject::EntryCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<int>(entries_.size());
+}
+
+CMultiObject* GetMultiObject() {
+  std::lock_guard<std::mutex> hold(instanceLock);
+  if (!instance) instance = new (std::nothrow) CMultiObject;
+  return instance;
+}
+
+void DeleteMultiObject() {
+  std::lock_guard<std::mutex> hold(instanceLock);
+  delete instance;
+  instance = nullptr;
+}
+
+int32_t* ThreadMask(int count) {
+  CMultiObject* cache = GetMultiObject();
+  if (!cache || count <= 0) return nullptr;
+  const DWORD key = GetCurrentThreadId();
+  if (cache->FindMaskCount(key) != count) {
+    auto* buffer = new (std::nothrow) int32_t[static_cast<size_t>(count)]();
+    if (!buffer) return nullptr;
+    cache->StoreMask({key, buffer, count});
+  }
+  return cache->FindMask(key);
+}

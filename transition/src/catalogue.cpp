@@ -1,0 +1,272 @@
+#include "TransitionCatalogue.h"
+
+#include <algorithm>
+#include <array>
+
+#include "render/pixelframe.h"
+
+namespace {
+
+// Constant-initialised, so the families' registration objects (dynamic
+// initialisation in other files) always find it filled in.
+constinit std::array<TransitionEntry, kTransitionCount> table = {{
+    // Pixel transitions (ids 0-99).
+    {0, u"None", RenderNone},
+    {1, u"Fade", nullptr},
+    {2, u"Fade Out-Fade In", nullptr},
+    {3, u"Down", nullptr},
+    {6, u"Up", nullptr},
+    {9, u"Left", nullptr},
+    {12, u"Right", nullptr},
+    {4, u"Fade Down", nullptr},
+    {7, u"Fade Up", nullptr},
+    {10, u"Fade Left ", nullptr},
+    {13, u"Fade Right", nullptr},
+    {5, u"Smooth Down", nullptr},
+    {8, u"Smooth Up", nullptr},
+    {11, u"Smooth Left", nullptr},
+    {14, u"Smooth Right", nullptr},
+    {15, u"In", nullptr},
+    {16, u"Fade In", nullptr},
+    {17, u"Smooth In", nullptr},
+    {18, u"Out", nullptr},
+    {19, u"Fade Out", nullptr},
+    {20, u"Smooth Out", nullptr},
+    {21, u"Door Open Alpha", nullptr},
+    {22, u"Door Open Alpha Fade", nullptr},
+    {23, u"Door Open Alpha Smooth", nullptr},
+    {24, u"Door Close Alpha", nullptr},
+    {25, u"Door Close Alpha Fade", nullptr},
+    {26, u"Door Close Alpha Smooth", nullptr},
+    {27, u"Rect In", nullptr},
+    {28, u"Fade Rect In", nullptr},
+    {29, u"Smooth Rect In", nullptr},
+    {30, u"Rect Out", nullptr},
+    {31, u"Fade Rect Out", nullptr},
+    {32, u"Smooth Rect Out", nullptr},
+    {33, u"Diagonal", nullptr},
+    {34, u"Fade Diagonal", nullptr},
+    {35, u"Smooth Diagonal", nullptr},
+    {36, u"Diagonal 2", nullptr},
+    {37, u"Fade Diagonal 2", nullptr},
+    {38, u"Smooth Diagonal 2", nullptr},
+    {39, u"Back Diagonal", nullptr},
+    {40, u"Fade Back Diagonal", nullptr},
+    {41, u"Smooth Back Diagonal", nullptr},
+    {42, u"Back Diagonal 2", nullptr},
+    {43, u"Fade Back Diagonal 2", nullptr},
+    {44, u"Smooth Back Diagonal 2", nullptr},
+    {45, u"Diagonal In", nullptr},
+    {46, u"Diagonal Fade In", nullptr},
+    {47, u"Smooth Diagonal In", nullptr},
+    {48, u"Diagonal Out", nullptr},
+    {49, u"Diagonal Fade Out", nullptr},
+    {50, u"Smooth Diagonal Out", nullptr},
+    {51, u"Back Diagonal In", nullptr},
+    {52, u"Back Diagonal Fade In", nullptr},
+    {53, u"Back Diagonal Smooth In", nullptr},
+    {54, u"Back Diagonal Out", nullptr},
+    {55, u"Back Diagonal Fade Out", nullptr},
+    {56, u"Back Diagonal Smooth Out", nullptr},
+    {57, u"Diamond In", nullptr},
+    {58, u"Fade Diamond In", nullptr},
+    {59, u"Smooth Diamond In", nullptr},
+    {60, u"Diamond Out", nullptr},
+    {61, u"Fade Diamond Out", nullptr},
+    {62, u"Smooth Diamond Out", nullptr},
+    {63, u"Circle", nullptr},
+    {64, u"Fade Circle", nullptr},
+    {65, u"Smooth Circle", nullptr},
+    {66, u"Circle In", nullptr},
+    {67, u"Fade Circle In", nullptr},
+    {68, u"Smooth Circle In", nullptr},
+    {69, u"Circle Out", nullptr},
+    {70, u"Fade Circle Out", nullptr},
+    {71, u"Smooth Circle Out", nullptr},
+    {72, u"Cross In", nullptr},
+    {73, u"Fade Cross In", nullptr},
+    {74, u"Smooth Cross In", nullptr},
+    {75, u"Cross Out", nullptr},
+    {76, u"Fade Cross Out", nullptr},
+    {77, u"Smooth Cross Out", nullptr},
+    {78, u"Rotate", nullptr},
+    {79, u"Fade Rotate", nullptr},
+    {80, u"Smooth Rotate", nullptr},
+    {81, u"Stream", nullptr},
+    {82, u"Stream Fade", nullptr},
+    {83, u"Pixel", nullptr},
+    {84, u"Fade Pixel", nullptr},
+    {85, u"alpha Interlace", nullptr},
+    {86, u"Fade Interlace", nullptr},
+    {87, u"Wipe Left to Right", nullptr},
+    {88, u"Wipe Right to Left", nullptr},
+    {89, u"Wipe Top to Bottom", nullptr},
+    {90, u"Wipe Bottom to Top", nullptr},
+    {91, u"Dbl Wipe Left to Right", nullptr},
+    {92, u"Dbl Wipe Right to Left", nullptr},
+    {93, u"Dbl Wipe Top to Bottom", nullptr},
+    {94, u"Dbl Wipe Bottom to Top", nullptr},
+    {95, u"Doors Close", nullptr},
+    {96, u"Doors Open", nullptr},
+    {97, u"Dissolve Down", nullptr},
+    {98, u"Dissolve", nullptr},
+    {99, u"Dissolve Fade In", nullptr},
+    // GDI+ transitions (ids 200-315; 244, 245, 268 and 269 do not exist).
+    {200, u"Slide Left to Right ", nullptr},
+    {201, u"Slide Right to Left", nullptr},
+    {202, u"Slide Up to Down", nullptr},
+    {203, u"Slide Down to Up", nullptr},
+    {204, u"Slide Crush Left to Right1", nullptr},
+    {205, u"Slide Crush Right to Left1", nullptr},
+    {206, u"Slide Crush Left to Right2", nullptr},
+    {207, u"Slide Crush Right to Left2", nullptr},
+    {208, u"Slide Crush Up to Down", nullptr},
+    {209, u"Slide Crush Down to Up", nullptr},
+    {210, u"Slide Crush Up to Down2", nullptr},
+    {211, u"Slide Crush Down to Up2", nullptr},
+    {212, u"Slide Corner Crush In", nullptr},
+    {213, u"Slide (up right)Corner Crush In", nullptr},
+    {214, u"Slide (Down left)Corner Crush In", nullptr},
+    {215, u"Slide (Down right)Corner Crush In", nullptr},
+    {216, u"Slide Corner(upleft) Crush In Right to Left", nullptr},
+    {217, u"Slide Corner(upright) Crush In ", nullptr},
+    {218, u"Slide Corner(downleft) Crush In", nullptr},
+    {219, u"Slide Corner(downright) Crush In", nullptr},
+    {220, u"Slide Corner", nullptr},
+    {221, u"Slide Corner up Right", nullptr},
+    {222, u"Slide Corner Down Left", nullptr},
+    {223, u"Slide Corner Down Right", nullptr},
+    {224, u"Slide Corner Right to Left", nullptr},
+    {225, u"Slide Corner(upright) Left to Right", nullptr},
+    {226, u"Slide Corner(downleft) Right to Left", nullptr},
+    {227, u"Slide Corner(downright) Left to Right", nullptr},
+    {228, u"Slide Zoom In", nullptr},
+    {229, u"Slide Zoom In Fade", nullptr},
+    {230, u"Slide Zoom Out", nullptr},
+    {231, u"Zoom Out Fade", nullptr},
+    {232, u"Push", nullptr},
+    {233, u"Push Right to Left", nullptr},
+    {234, u"Push Up to Down", nullptr},
+    {235, u"Push Down to Up", nullptr},
+    {236, u"Slide Interlace", nullptr},
+    {237, u"Slide Interlace vertical", nullptr},
+    {238, u"Interlace back And forth", nullptr},
+    {239, u"Interlace up and down", nullptr},
+    {240, u"Stripe left to right", nullptr},
+    {241, u"Stripe right to left", nullptr},
+    {242, u"Stripe Up to down", nullptr},
+    {243, u"Stripe Down to Up", nullptr},
+    {246, u"Page", nullptr},
+    {247, u"Page right down", nullptr},
+    {248, u"Page left up", nullptr},
+    {249, u"Page right up", nullptr},
+    {250, u"Rotate In", nullptr},
+    {251, u"Rotate Out", nullptr},
+    {252, u"Rotate Up In", nullptr},
+    {253, u"Rotate Down Out", nullptr},
+    {254, u"Roll Rect Out", nullptr},
+    {255, u"Roll Rect in", nullptr},
+    {256, u"Roll Star in", nullptr},
+    {257, u"Star in", nullptr},
+    {258, u"Roll Star Out", nullptr},
+    {259, u"Star Out", nullptr},
+    {260, u"Rotate Zoom in", nullptr},
+    {261, u"Rotate Zoom Out", nullptr},
+    {262, u"Open Door", nullptr},
+    {263, u"Close Door", nullptr},
+    {264, u"Open Door right", nullptr},
+    {265, u"Close Door right", nullptr},
+    {266, u"Open Two Doors", nullptr},
+    {267, u"Close Two Doors", nullptr},
+    {270, u"Bar", nullptr},
+    {271, u"Bar upLeft", nullptr},
+    {272, u"Bar downLeft", nullptr},
+    {273, u"Bar downRight", nullptr},
+    {274, u"Fly In", nullptr},
+    {275, u"Fly In opposite", nullptr},
+    {276, u"Fly In Vertical", nullptr},
+    {277, u"Fly In Vertical Opposite", nullptr},
+    {278, u"Bar2", nullptr},
+    {279, u"Bar2 Vertical", nullptr},
+    {280, u"Bar2 Vertical1", nullptr},
+    {281, u"Barn Door", nullptr},
+    {282, u"Barn Door(Vertical)", nullptr},
+    {283, u"Four Cross", nullptr},
+    {284, u"ClockWise", nullptr},
+    {285, u"AntiClockWise", nullptr},
+    {286, u"Half Clock", nullptr},
+    {287, u"Half AntiClock", nullptr},
+    {288, u"Qrt Clock", nullptr},
+    {289, u"Qrt AntiClock", nullptr},
+    {290, u"Eighth Clock", nullptr},
+    {291, u"Eighth AntiClock", nullptr},
+    {292, u"ClockWise Out", nullptr},
+    {293, u"AntiClockWise Out", nullptr},
+    {294, u"ClockWise Down", nullptr},
+    {295, u"ClockWise Up", nullptr},
+    {296, u"ClockWise Down Out", nullptr},
+    {297, u"ClockWise Up Out", nullptr},
+    {298, u"Ellipse Out", nullptr},
+    {299, u"Ellipse In", nullptr},
+    {300, u"Rects Out", nullptr},
+    {301, u"Rects In", nullptr},
+    {302, u"Rects Out In", nullptr},
+    {303, u"Rects Down Up", nullptr},
+    {304, u"Rects Up Down", nullptr},
+    {305, u"Rects Left to Right", nullptr},
+    {306, u"Rects Right to Left", nullptr},
+    {307, u"Circle In Out", nullptr},
+    {308, u"Fan Close from bottom", nullptr},
+    {309, u"Fan Open from bottom", nullptr},
+    {310, u"Fan Close from top", nullptr},
+    {311, u"Fan Open from top", nullptr},
+    {312, u"Fan Close from bottom -2 pass", nullptr},
+    {313, u"Fan Open from bottom -2 pass", nullptr},
+    {314, u"Fan Close from top -2 pass", nullptr},
+    {315, u"Fan Open from top -2 pass", nullptr},
+    // 3D transitions.
+    {400, u"3D Rotate", nullptr},
+    {401, u"3D Rotate (two doors)", nullptr},
+    {4000, u"3D Rotate Dbl", nullptr},
+    {4002, u"3D Rotate (Curtain)", nullptr},
+    {403, u"3D Open Door", nullptr},
+    {404, u"3D Close Door", nullptr},
+    {405, u"3D Water Wave", nullptr},
+}};
+
+}  // namespace
+
+std::span<const TransitionEntry> TransitionTable() { return table; }
+
+const TransitionEntry* FindTransition(int32_t id) {
+  for (const TransitionEntry& row : table)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+bool RegisterTransitionRenderer(int32_t id, TransitionProc render) {
+  for (TransitionEntry& row : table)
+    if (row.id == id) {
+      if (row.render || !render) return false;
+      row.render = render;
+      return true;
+    }
+  return false;
+}
+
+bool QV_STDCALL RenderNone(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  if (!frames || !frames->from || !frames->to || !frames->out) return false;
+  const tagVideoFrame& shown = 2 * position < duration ? *frames->from : *frames->to;
+  return CopyTransitionFrame(shown, *frames->out);
+}
+
+bool DispatchTransition(const tagTransitionFrames* frames, const tagTransitionParam* param) {
+  if (!frames || !param) return false;
+  // Renderers extrapolate outside the transition; keep them inside it.
+  const int64_t duration = std::max<int64_t>(param->duration, 0);
+  const int64_t position = std::clamp<int64_t>(param->position, 0, duration);
+  const TransitionEntry* row = FindTransition(param->id);
+  if (row && row->render) return row->render(frames, duration, position);
+  RenderNone(frames, duration, position);
+  return false;
+}

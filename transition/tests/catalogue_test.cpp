@@ -1,0 +1,177 @@
+#include "TransitionCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "render/d3dtransitions.h"
+#include "render_checks.h"
+#include "win32/wstring.h"
+
+namespace {
+
+std::string Name(const TransitionEntry& row) { return win32::ToUtf8(row.name); }
+
+TEST(TransitionCatalogue, HoldsTheTwoHundredAndNineteenIdsOnceEach) {
+  const auto table = TransitionTable();
+  ASSERT_EQ(table.size(), 219u);
+  std::set<int32_t> ids;
+  int pixel = 0, drawn = 0;
+  std::set<int32_t> threeD;
+  for (const TransitionEntry& row : table) {
+    EXPECT_TRUE(ids.insert(row.id).second) << "repeated id " << row.id;
+    pixel += row.id >= 0 && row.id <= 99;
+    drawn += row.id >= 200 && row.id <= 315;
+    if (row.id >= 400) threeD.insert(row.id);
+  }
+  EXPECT_EQ(pixel, 100);
+  EXPECT_EQ(drawn, 112);
+  EXPECT_EQ(threeD, (std::set<int32_t>{400, 401, 4000, 4002, 403, 404, 405}));
+  for (int32_t absent : {244, 245, 268, 269}) EXPECT_EQ(FindTransition(absent), nullptr) << absent;
+}
+
+TEST(TransitionCatalogue, NamesAndOrderAreTheCataloguesOwn) {
+  const auto table = TransitionTable();
+  const struct {
+    size_t index;
+    int32_t id;
+    const char* name;
+  } rows[] = {
+      {0, 0, "None"},
+      {4, 6, "Up"},
+      {7, 4, "Fade Down"},
+      {9, 10, "Fade Left "},
+      {85, 85, "alpha Interlace"},
+      {100, 200, "Slide Left to Right "},
+      {117, 217, "Slide Corner(upright) Crush In "},
+      {144, 246, "Page"},
+      {211, 315, "Fan Open from top -2 pass"},
+      {214, 4000, "3D Rotate Dbl"},
+      {218, 405, "3D Water Wave"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(table[r.index].id, r.id) << r.index;
+    EXPECT_EQ(Name(table[r.index]), r.name) << r.index;
+  }
+  // Exactly three names end in a blank.
+  std::set<int32_t> trailing;
+  for (const TransitionEntry& row : table)
+    if (Name(row).back() == ' ') trailing.insert(row.id);
+  EXPECT_EQ(trailing, (std::set<int32_t>{10, 200, 217}));
+}
+
+TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
+  std::set<int32_t> rendered;
+  for (const TransitionEntry& row : TransitionTable())
+    if (row.render) rendered.insert(row.id);
+  std::set<int32_t> expected = {0};
+  for (int id = 3; id <= 26; ++id) expected.insert(id);
+  for (int id = 200; id <= 235; ++id)
+    if (id < 228 || id > 231) expected.insert(id);
+  for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);
+  EXPECT_EQ(rendered, expected);
+  // A row is registered once; unknown ids are not taken.
+  EXPECT_FALSE(RegisterTransitionRenderer(3, RenderNone));
+  EXPECT_FALSE(RegisterTransitionRenderer(244, RenderNone));
+  EXPECT_EQ(FindTransition(244), nullptr);
+}
+
+TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
+  // The soft bands of the Smooth wipes already stand in the frame at the
+  // start, so those rows are only held to the end.
+  const std::set<int32_t> softAtStart = {5, 8, 11, 14, 17, 20, 23, 26};
+  TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
+  for (int32_t id : BuiltRows(0, 399)) {
+    ASSERT_TRUE(RenderRow(id, a, b, out, kTestDuration)) << id;
+    EXPECT_LE(LargestByteDifference(out, b), 1) << id;
+    ASSERT_TRUE(RenderRow(id, a, b, out, 0)) << id;
+    if (!softAtStart.count(id)) {
+      EXPECT_LE(LargestByteDifference(out, a), 1) << id;
+    }
+  }
+}
+
+struct DispatchCase {
+  int32_t id;
+  int64_t duration, position;
+  bool result;
+  bool showsA;
+};
+
+TEST(TransitionDispatch, UnknownIdsAndNoneShowTheNearerFrame) {
+  const DispatchCase cases[] = {
+      {244, kTestDuration, 4'999'999, false, true},
+      {244, kTestDuration, 5'000'000, false, false},
+      {1, kTestDuration, 0, false, true},  // a row whose family is not built yet
+      {0, kTestDuration, 0, true, true},
+      {0, kTestDuration, 4'999'999, true, true},
+      {0, kTestDuration, kTestDuration, true, false},
+      {0, kTestDuration, -7, true, true},
+      {0, 0, 0, true, false},
+  };
+  TestFrame a = CoordinateFrame(40, 30), b = PictureB(40, 30), out(40, 30);
+  for (const DispatchCase& c : cases) {
+    out.Fill(0x12345678);
+    const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+    const tagTransitionParam param = {c.id, c.duration, c.position};
+    EXPECT_EQ(DispatchTransition(&frames, &param), c.result) << c.id << " at " << c.position;
+    EXPECT_EQ(out.Pixels(), (c.showsA ? a : b).Pixels()) << c.id << " at " << c.position;
+  }
+}
+
+TEST(TransitionDispatch, PositionsOutsideTheTransitionAreTakenAsItsEnds) {
+  TestFrame a = CoordinateFrame(64, 36), b = PictureB(64, 36), out(64, 36), expected(64, 36);
+  for (int32_t id : {3, 200, 232}) {
+    const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+    tagTransitionParam param = {id, kTestDuration, -2'500'000};
+    ASSERT_TRUE(DispatchTransition(&frames, &param));
+    ASSERT_TRUE(RenderRow(id, a, b, expected, 0));
+    EXPECT_EQ(out.Pixels(), expected.Pixels()) << id;
+    param.position = 3 * kTestDuration;
+    ASSERT_TRUE(DispatchTransition(&frames, &param));
+    ASSERT_TRUE(RenderRow(id, a, b, expected, kTestDuration));
+    EXPECT_EQ(out.Pixels(), expected.Pixels()) << id;
+  }
+}
+
+TEST(TransitionDispatch, MissingFramesOrParametersWriteNothing) {
+  TestFrame a = CoordinateFrame(8, 8), out(8, 8);
+  out.Fill(0x01020304);
+  const tagTransitionFrames noB = {a.get(), nullptr, out.get()};
+  const tagTransitionParam unknown = {244, kTestDuration, 0}, none = {0, kTestDuration, 0};
+  EXPECT_FALSE(DispatchTransition(&noB, &unknown));
+  EXPECT_FALSE(DispatchTransition(&noB, &none));
+  EXPECT_FALSE(DispatchTransition(nullptr, &none));
+  const tagTransitionFrames frames = {a.get(), a.get(), out.get()};
+  EXPECT_FALSE(DispatchTransition(&frames, nullptr));
+  EXPECT_EQ(out.at(3, 3), 0x01020304u);
+}
+
+// One sheet a family: a row a transition, at 0, 1/4, 1/2, 3/4 and the end.
+void WriteContactSheet(const std::string& file, const std::vector<int32_t>& ids) {
+  const int w = 320, h = 180, gap = 4;  // the soft bands are 100 pixels wide
+  QImage sheet(5 * (w + gap) + gap, static_cast<int>(ids.size()) * (h + gap) + gap, QImage::Format_ARGB32);
+  sheet.fill(0xFFFFFFFF);
+  TestFrame a = PictureA(w, h), b = PictureB(w, h), out(w, h);
+  for (size_t row = 0; row < ids.size(); ++row)
+    for (int step = 0; step <= 4; ++step) {
+      ASSERT_TRUE(RenderRow(ids[row], a, b, out, kTestDuration * step / 4)) << ids[row];
+      const int left = gap + step * (w + gap), top = gap + static_cast<int>(row) * (h + gap);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) sheet.setPixel(left + x, top + y, out.at(x, y));
+    }
+  const std::filesystem::path folder = QV_CONTACT_SHEET_DIR;
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(sheet.save(QString::fromStdString((folder / file).string()), "PNG"));
+}
+
+TEST(TransitionCatalogue, ContactSheetsOfTheBandWipesAndTheSlides) {
+  WriteContactSheet("transitions-bandwipes.png", BuiltRows(3, 26));
+  WriteContactSheet("transitions-slides.png", BuiltRows(200, 235));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QV_CONTACT_SHEET_DIR) / "transitions-slides.png"));
+}
+
+}  // namespace

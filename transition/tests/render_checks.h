@@ -1,0 +1,47 @@
+#pragma once
+// Rendering catalogue rows in the tests of the 2D families, and comparing
+// their frames.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "TransitionCatalogue.h"
+#include "render/pixelframe.h"
+#include "test_support.h"
+
+constexpr int64_t kTestDuration = 10'000'000;  // one second
+
+// The row's own render function (not the dispatcher: no clamping).
+inline bool RenderRow(int32_t id, TestFrame& a, TestFrame& b, TestFrame& out, int64_t position,
+                      int64_t duration = kTestDuration) {
+  const TransitionEntry* row = FindTransition(id);
+  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+  return row && row->render && row->render(&frames, duration, position);
+}
+
+// Largest difference of one byte between the two frames.
+inline int LargestByteDifference(const TestFrame& x, const TestFrame& y) {
+  const std::vector<uint32_t> px = x.Pixels(), py = y.Pixels();
+  int most = 0;
+  for (size_t i = 0; i < px.size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8)
+      most = std::max(most, std::abs(static_cast<int>(px[i] >> shift & 0xFF) - static_cast<int>(py[i] >> shift & 0xFF)));
+  return most;
+}
+
+// A pixel blended with the fast rule at mix m.
+inline uint32_t FastPixel(int m, uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= uint32_t{FastBlend(m, static_cast<uint8_t>(a >> shift), static_cast<uint8_t>(b >> shift))} << shift;
+  return out;
+}
+
+// The 2D rows that have a renderer, in catalogue order.
+inline std::vector<int32_t> BuiltRows(int32_t firstId, int32_t lastId) {
+  std::vector<int32_t> ids;
+  for (const TransitionEntry& row : TransitionTable())
+    if (row.render && row.id >= firstId && row.id <= lastId) ids.push_back(row.id);
+  return ids;
+}
