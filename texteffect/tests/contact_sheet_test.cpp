@@ -18,9 +18,10 @@ constexpr int kCellW = 240, kCellH = 64, kLabelW = 250, kGap = 4;
 constexpr int64_t kDur = 1000;
 const float kProgress[] = {0, 0.25f, 0.5f, 0.75f, 1};
 
+// The build folder's contact-sheets/ unless QV_CONTACT_SHEETS names another.
 std::filesystem::path SheetFolder() {
   const char* dir = std::getenv("QV_CONTACT_SHEETS");
-  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(QV_CONTACT_SHEET_DIR);
 }
 
 struct Row {
