@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "CaptionFit.h"
 #include "ExplorerView.h"
 #include "gdiplus/gdiplus.h"
 #include "qvlog.h"
@@ -399,30 +400,7 @@ void CWin32ExplorerView::DrawCaption(Graphics& g, const WCHAR* caption, int x, i
   StringFormat format;
   format.SetAlignment(StringAlignmentCenter);
   format.SetLineAlignment(StringAlignmentCenter);
-  const RectF wrapBox(0, 0, area.Width, 0);
-  auto fits = [&](const WCHAR* s, int n) {
-    RectF box;
-    return g.MeasureString(s, n, &font, wrapBox, &format, &box) == Ok && box.Height <= area.Height;
-  };
-
-  std::u16string shown(caption, static_cast<size_t>(length));
-  if (!fits(caption, length)) {
-    // Start from the estimate of how many characters two lines hold, then
-    // shorten until the text with its ellipsis fits.
-    RectF single;
-    g.MeasureString(caption, length, &font, PointF(0, 0), &single);
-    int n = 1;
-    if (single.Width > 0 && single.Height > 0)
-      n = static_cast<int>(2.0 * area.Width * (area.Height - 8) * length / (single.Width * single.Height) - 3);
-    n = std::clamp(n, 1, length - 1);
-    for (;;) {
-      if (n > 1 && caption[n - 1] >= 0xD800 && caption[n - 1] <= 0xDBFF) --n;  // never split a surrogate pair
-      shown.assign(caption, static_cast<size_t>(n));
-      shown += u"...";
-      if (n <= 1 || fits(shown.c_str(), static_cast<int>(shown.size()))) break;
-      --n;
-    }
-  }
+  const std::u16string shown = explorer::FitCaption(g, font, format, caption, length, area.Width, area.Height);
   SolidBrush ink(text_);
   g.SetClip(area);
   g.DrawString(shown.c_str(), static_cast<INT>(shown.size()), &font, area, &format, &ink);
