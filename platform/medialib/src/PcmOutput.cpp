@@ -20,7 +20,7 @@ constexpr int kFrameBytes = kPreviewChannels * kPreviewBits / 8;
 
 class SilentOutput : public PcmOutput {
  public:
-  int Writable() override { return 1 << 20; }
+  int Writable() override { return paused_ ? 0 : 1 << 20; }
 
   void Write(const unsigned char*, int bytes) override {
     if (bytes <= 0) return;
