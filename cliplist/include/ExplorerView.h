@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "ClipList.h"
-#include "NotifyCallback.h"
 #include "VideoFrame.h"
+#include "win32/notify.h"
 #include "win32/window.h"
 
 namespace Gdiplus {
