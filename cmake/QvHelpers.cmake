@@ -1,20 +1,21 @@
-# qv_add_tests(<folder label> <target> SOURCES ... [LIBS ...] [ENV ...])
+# qv_add_tests(<folder label> <target> SOURCES ... [LIBS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest and labelled with the
 # folder it tests, so `ctest -L <folder>` runs one library's tests.
 function(qv_add_tests label target)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} qv_testsupport GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} qv_testsupport GTest::gtest GTest::gmock Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The test main (platform/testsupport) sets the rest of the environment;
+  # discovery itself needs Qt offscreen for programs that start Qt early.
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;${T_ENV}")
+    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # qv_embed_resources(<target> <TYPE> <id> <file> [<TYPE> <id> <file> ...])

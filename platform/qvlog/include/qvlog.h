@@ -7,7 +7,9 @@
 
 #include "win32/wintypes.h"
 
-QV_EXTERN_C QV_API void QV_STDCALL OrvoPrintfTextA(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style, with %ls taking a UTF-16 string (WCHAR*) and %I64d/%I64u a
+// 64-bit integer; %n is ignored.
+QV_EXTERN_C QV_API void QV_STDCALL OrvoPrintfTextA(const char* format, ...);
 // Opens logging into folder (created when missing); 1 on success.
 QV_EXTERN_C QV_API int QV_STDCALL InitializeOrvoLog(const WCHAR* folder);
 QV_EXTERN_C QV_API void QV_STDCALL OrvoLogTextW(const WCHAR* line);

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -55,20 +58,160 @@ bool MakeFolders(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// printf-style formatting with this system's conventions: %ls (and %s with
+// the l modifier) takes a UTF-16 string, and %I64d / %I64u / %I64x take
+// 64-bit integers. %n is never honoured.
+std::string Format(const char* f, va_list ap) {
+  std::string out;
+  char buf[512];
+  while (*f) {
+    if (*f != '%') {
+      out += *f++;
+      continue;
+    }
+    const char* specStart = f++;
+    if (*f == '%') {
+      out += '%';
+      ++f;
+      continue;
+    }
+    std::string spec = "%";
+    while (*f && std::strchr("-+ #0", *f)) spec += *f++;
+    if (*f == '*') {
+      spec += std::to_string(va_arg(ap, int));
+      ++f;
+    } else {
+      while (*f >= '0' && *f <= '9') spec += *f++;
+    }
+    if (*f == '.') {
+      spec += *f++;
+      if (*f == '*') {
+        spec += std::to_string(va_arg(ap, int));
+        ++f;
+      } else {
+        while (*f >= '0' && *f <= '9') spec += *f++;
+      }
+    }
+    enum { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff, LongDouble } len = None;
+    if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
+      len = LongLong;
+      f += 3;
+    } else if (f[0] == 'I' && f[1] == '3' && f[2] == '2') {
+      f += 3;
+    } else if (f[0] == 'h' && f[1] == 'h') {
+      len = Char;
+      f += 2;
+    } else if (f[0] == 'l' && f[1] == 'l') {
+      len = LongLong;
+      f += 2;
+    } else if (*f == 'h') {
+      len = Short;
+      ++f;
+    } else if (*f == 'l') {
+      len = Long;
+      ++f;
+    } else if (*f == 'z') {
+      len = Size;
+      ++f;
+    } else if (*f == 'j') {
+      len = Max;
+      ++f;
+    } else if (*f == 't') {
+      len = Ptrdiff;
+      ++f;
+    } else if (*f == 'L') {
+      len = LongDouble;
+      ++f;
+    }
+    const char conv = *f;
+    if (!conv) {
+      out += specStart;  // a cut-off specification is printed as it stands
+      break;
+    }
+    ++f;
+    int n = 0;
+    switch (conv) {
+      case 'd':
+      case 'i': {
+        const long long v = len == LongLong ? va_arg(ap, long long)
+                            : len == Long   ? va_arg(ap, long)
+                            : len == Size || len == Ptrdiff ? static_cast<long long>(va_arg(ap, ptrdiff_t))
+                            : len == Max    ? static_cast<long long>(va_arg(ap, intmax_t))
+                                            : va_arg(ap, int);
+        n = std::snprintf(buf, sizeof(buf), (spec + "lld").c_str(), v);
+        break;
+      }
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': {
+        unsigned long long v = len == LongLong ? va_arg(ap, unsigned long long)
+                               : len == Long   ? va_arg(ap, unsigned long)
+                               : len == Size || len == Ptrdiff ? va_arg(ap, size_t)
+                               : len == Max    ? static_cast<unsigned long long>(va_arg(ap, uintmax_t))
+                                               : va_arg(ap, unsigned int);
+        if (len == Char) v &= 0xFF;
+        if (len == Short) v &= 0xFFFF;
+        n = std::snprintf(buf, sizeof(buf), (spec + "ll" + conv).c_str(), v);
+        break;
+      }
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+        if (len == LongDouble) {
+          n = std::snprintf(buf, sizeof(buf), (spec + "L" + conv).c_str(), va_arg(ap, long double));
+        } else {
+          n = std::snprintf(buf, sizeof(buf), (spec + conv).c_str(), va_arg(ap, double));
+        }
+        break;
+      case 'c':
+        if (len == Long) {
+          const char16_t c = static_cast<char16_t>(va_arg(ap, int));
+          out += win32::ToUtf8(std::u16string_view(&c, 1));
+          continue;
+        }
+        n = std::snprintf(buf, sizeof(buf), (spec + "c").c_str(), va_arg(ap, int));
+        break;
+      case 's': {
+        std::string text;
+        if (len == Long) {
+          const auto* w = va_arg(ap, const char16_t*);
+          text = w ? win32::ToUtf8(w) : "(null)";
+        } else {
+          const char* a = va_arg(ap, const char*);
+          text = a ? a : "(null)";
+        }
+        const int need = std::snprintf(nullptr, 0, (spec + "s").c_str(), text.c_str());
+        if (need > 0) {
+          std::string piece(static_cast<size_t>(need) + 1, '\0');
+          std::snprintf(piece.data(), piece.size(), (spec + "s").c_str(), text.c_str());
+          piece.resize(static_cast<size_t>(need));
+          out += piece;
+        }
+        continue;
+      }
+      case 'p':
+        n = std::snprintf(buf, sizeof(buf), (spec + "p").c_str(), va_arg(ap, void*));
+        break;
+      case 'n':
+        (void)va_arg(ap, void*);
+        continue;
+      default:
+        out.append(specStart, f);  // unknown conversion: kept as text
+        continue;
+    }
+    if (n > 0) out.append(buf, std::min<size_t>(static_cast<size_t>(n), sizeof(buf) - 1));
+  }
+  return out;
+}
+
+}  // namespace
+
 void OrvoPrintfTextA(const char* format, ...) {
   if (!format) return;
   va_list ap;
   va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string line;
-  if (n > 0) {
-    line.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data(), line.size(), format, ap);
-    line.resize(static_cast<size_t>(n));
-  }
+  std::string line = Format(format, ap);
   va_end(ap);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   WriteLine(line);

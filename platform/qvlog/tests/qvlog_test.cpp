@@ -36,3 +36,19 @@ TEST(QvLog, LinesFromManyThreadsLandWholeInTheLogFolder) {
   EXPECT_EQ(lines, 202);
   EXPECT_EQ(file.rfind(dir.string(), 0), 0u);
 }
+
+TEST(QvLog, FormatsWideStringsAnd64BitIntegersTheSystemsWay) {
+  std::vector<std::string> seen;
+  qvlog::SetLineSink([&](const std::string& l) { seen.push_back(l); });
+  OrvoPrintfTextA("File(%ls) is too short(%I64d)", u"caf\u00e9.jpg", static_cast<int64_t>(-5000000000LL));
+  OrvoPrintfTextA("%5d|%-4s|%.2f|%x|%lld|%c|%%|%ls", 42, "ab", 3.14159, 255u, 1LL << 40, 'z',
+                  static_cast<const char16_t*>(nullptr));
+  OrvoPrintfTextA("Out of List(%d) Max Caps(%d).", 3, 1024);
+  int ignored = 7;
+  OrvoPrintfTextA("n%n|cut %", &ignored);
+  qvlog::SetLineSink(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"File(caf\xc3\xa9.jpg) is too short(-5000000000)",
+                                            "   42|ab  |3.14|ff|1099511627776|z|%|(null)",
+                                            "Out of List(3) Max Caps(1024).", "n|cut %"}));
+  EXPECT_EQ(ignored, 7);
+}

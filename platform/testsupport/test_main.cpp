@@ -1,0 +1,24 @@
+// The main of every test program: sets the environment the tests expect
+// (offscreen Qt, a private runtime folder, a scratch folder in the build
+// tree) unless the caller set it, so a test runs the same from ctest, from
+// the sanitizer job or by hand.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+void Default(const char* name, const std::string& value) { setenv(name, value.c_str(), 0); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string build = QV_TEST_BUILD_DIR;
+  Default("QT_QPA_PLATFORM", "offscreen");
+  Default("QV_TEST_TMP", build + "/test-tmp");
+  Default("XDG_RUNTIME_DIR", build + "/xdg-runtime");
+  mkdir(std::getenv("QV_TEST_TMP"), 0755);
+  mkdir(std::getenv("XDG_RUNTIME_DIR"), 0700);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
