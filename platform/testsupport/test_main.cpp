@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+// Entries NAME=value given with ENV to qv_add_tests; absent otherwise.
+extern const char* const qv_test_env[] __attribute__((weak));
+
 namespace {
 void Default(const char* name, const std::string& value) { setenv(name, value.c_str(), 0); }
 }  // namespace
@@ -17,6 +20,12 @@ int main(int argc, char** argv) {
   Default("QT_QPA_PLATFORM", "offscreen");
   Default("QV_TEST_TMP", build + "/test-tmp");
   Default("XDG_RUNTIME_DIR", build + "/xdg-runtime");
+  if (qv_test_env)
+    for (const char* const* e = qv_test_env; *e; ++e) {
+      const std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq != std::string::npos) setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
   mkdir(std::getenv("QV_TEST_TMP"), 0755);
   mkdir(std::getenv("XDG_RUNTIME_DIR"), 0700);
   ::testing::InitGoogleTest(&argc, argv);
