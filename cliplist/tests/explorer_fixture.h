@@ -58,6 +58,13 @@ inline CQVMemoryStream* PictureStream(int w, int h, uint32_t a = 0xFF2060C0) {
   return s;
 }
 
+// The path array the add exports take.
+inline std::vector<WCHAR*> Raw(std::vector<std::u16string>& paths) {
+  std::vector<WCHAR*> raw;
+  for (auto& p : paths) raw.push_back(p.data());
+  return raw;
+}
+
 // Records host notices; safe from any thread.
 struct NoticeLog {
   struct Notice {
@@ -163,11 +170,26 @@ class ExplorerWindowTest : public ::testing::Test {
     ui.Pump();
     return view.get();
   }
+  // A view over `boxes` holding n plain items.
+  CWin32ExplorerView* MakeBoxView(int n, tagExplorerInstanceInfo info = {}) {
+    boxes.AddBoxes(n);
+    return MakeView(&boxes, info);
+  }
+  // An explorer with its own picture list in the host window, reporting
+  // to log.
+  ExplorerInstance* MakeExplorer() {
+    tagExplorerInstanceInfo info{};
+    info.parent = host;
+    info.callback = &NoticeLog::Record;
+    info.user = &log;
+    return OrvoCreateExplorer(&info);
+  }
   HWND Window() const { return view->GetWindow(); }
 
   win32::testing::UiHarness ui;
   HWND host = nullptr;
   NoticeLog log;
+  BoxList boxes;
   std::unique_ptr<CWin32ExplorerView> view;
 };
 

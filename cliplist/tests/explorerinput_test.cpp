@@ -23,9 +23,8 @@ std::vector<std::pair<int, int64_t>> Selections(NoticeLog& log) {
 }  // namespace
 
 TEST_F(ExplorerWindowTest, HitTestFindsItemsAndNothingBesideTheGrid) {
-  BoxList list;
-  list.AddBoxes(10);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(10);
   struct Case {
     int x, y, expected;
   };
@@ -44,11 +43,9 @@ TEST_F(ExplorerWindowTest, HitTestFindsItemsAndNothingBesideTheGrid) {
 
 TEST_F(ExplorerWindowTest, OneRowHitTestBelowTheRowIsNothing) {
   host = ui.Host(600, 300);  // two rows of 131 fit, a third does not
-  BoxList list;
-  list.AddBoxes(3);
   tagExplorerInstanceInfo info{};
   info.oneRow = 1;
-  MakeView(&list, info);
+  MakeBoxView(3, info);
   EXPECT_EQ(view->GetRows(), 2);
   EXPECT_EQ(view->HitTest(10, 10), 0);
   EXPECT_EQ(view->HitTest(10, 140), -1);  // the second row holds nothing yet
@@ -56,9 +53,8 @@ TEST_F(ExplorerWindowTest, OneRowHitTestBelowTheRowIsNothing) {
 }
 
 TEST_F(ExplorerWindowTest, ClicksWithShiftAndControl) {
-  BoxList list;
-  list.AddBoxes(8);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(8);
   auto click = [&](int i, WPARAM keys = 0) {
     auto [x, y] = Centre(i);
     ui.Click(Window(), x, y, keys);
@@ -83,11 +79,10 @@ TEST_F(ExplorerWindowTest, ClicksWithShiftAndControl) {
 }
 
 TEST_F(ExplorerWindowTest, SingleSelectionIgnoresModifiersAndTheBand) {
-  BoxList list;
-  list.AddBoxes(6);
+  BoxList& list = boxes;
   tagExplorerInstanceInfo info{};
   info.singleSelection = 1;
-  MakeView(&list, info);
+  MakeBoxView(6, info);
   auto [x1, y1] = Centre(1);
   auto [x4, y4] = Centre(4);
   ui.Click(Window(), x1, y1);
@@ -100,9 +95,8 @@ TEST_F(ExplorerWindowTest, SingleSelectionIgnoresModifiersAndTheBand) {
 }
 
 TEST_F(ExplorerWindowTest, DraggingReordersTheSelection) {
-  BoxList list;
-  list.AddBoxes(5);  // A B C D E
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(5);  // A B C D E
   auto [ax, ay] = Centre(0);
   auto [dx, dy] = Centre(3);
   ui.Mouse(Window(), WM_LBUTTONDOWN, ax, ay);
@@ -130,11 +124,10 @@ TEST_F(ExplorerWindowTest, DraggingReordersTheSelection) {
 }
 
 TEST_F(ExplorerWindowTest, NoDragFlagKeepsTheOrder) {
-  BoxList list;
-  list.AddBoxes(5);
+  BoxList& list = boxes;
   tagExplorerInstanceInfo info{};
   info.noDrag = 1;
-  MakeView(&list, info);
+  MakeBoxView(5, info);
   auto [ax, ay] = Centre(0);
   auto [dx, dy] = Centre(3);
   ui.Mouse(Window(), WM_LBUTTONDOWN, ax, ay);
@@ -145,9 +138,8 @@ TEST_F(ExplorerWindowTest, NoDragFlagKeepsTheOrder) {
 }
 
 TEST_F(ExplorerWindowTest, RubberBandSelectsWhatItTouches) {
-  BoxList list;
-  list.AddBoxes(12);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(12);
   ui.Mouse(Window(), WM_LBUTTONDOWN, 0, 0);
   ui.Mouse(Window(), WM_MOUSEMOVE, 300, 120, MK_LBUTTON);
   EXPECT_EQ(list.Selected(), (std::vector<int>{0, 1, 2}));
@@ -167,9 +159,8 @@ TEST_F(ExplorerWindowTest, RubberBandSelectsWhatItTouches) {
 }
 
 TEST_F(ExplorerWindowTest, RightButtonAndDoubleClickReportToTheHost) {
-  BoxList list;
-  list.AddBoxes(6);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(6);
   list.SetSelected(0, true);
   list.SetSelected(1, true);
   auto [x1, y1] = Centre(1);
@@ -222,9 +213,8 @@ TEST_F(ExplorerWindowTest, DeleteKeyDeletesTheSelectionWhenAllowed) {
 }
 
 TEST_F(ExplorerWindowTest, ArrowKeysMoveTheSelection) {
-  BoxList list;
-  list.AddBoxes(10);  // rows 0-3, 4-7, 8-9
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(10);  // rows 0-3, 4-7, 8-9
   auto key = [&](int vk, WPARAM mods = 0) {
     ui.Key(Window(), vk, mods);
     return list.Selected();
@@ -253,9 +243,8 @@ TEST_F(ExplorerWindowTest, ArrowKeysMoveTheSelection) {
 }
 
 TEST_F(ExplorerWindowTest, ArrowKeysScrollTheSelectionIntoView) {
-  BoxList list;
-  list.AddBoxes(20);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(20);
   list.SetSelected(15, true);
   ui.Key(Window(), VK_RIGHT);
   EXPECT_EQ(list.Selected(), std::vector<int>{16});
@@ -264,10 +253,9 @@ TEST_F(ExplorerWindowTest, ArrowKeysScrollTheSelectionIntoView) {
 }
 
 TEST_F(ExplorerWindowTest, RightArrowOnAnEmptyOneRowExplorerDoesNothing) {
-  BoxList list;
   tagExplorerInstanceInfo info{};
   info.oneRow = 1;
-  MakeView(&list, info);
+  MakeBoxView(0, info);
   ui.Key(Window(), VK_RIGHT);
   ui.Key(Window(), VK_LEFT, MK_SHIFT);
   EXPECT_EQ(view->GetScrollPosition(), 0);
@@ -277,9 +265,7 @@ TEST_F(ExplorerWindowTest, RightArrowOnAnEmptyOneRowExplorerDoesNothing) {
 }
 
 TEST_F(ExplorerWindowTest, WheelScrollsByWholeCellsWithOrWithoutModifiers) {
-  BoxList list;
-  list.AddBoxes(20);  // extent 786, last position 387
-  MakeView(&list);
+  MakeBoxView(20);  // extent 786, last position 387
   struct Case {
     int delta;
     WPARAM keys;
@@ -301,9 +287,7 @@ TEST_F(ExplorerWindowTest, WheelScrollsByWholeCellsWithOrWithoutModifiers) {
 }
 
 TEST_F(ExplorerWindowTest, ScrollBarRequestsMoveByPixelsPagesAndThumb) {
-  BoxList list;
-  list.AddBoxes(100);
-  MakeView(&list);
+  MakeBoxView(100);
   ASSERT_TRUE(view->SetThumbnailSize(120, 3000));  // an extent past 16 bits
   const int last = view->GetExtent() - 400 + 1;
   ASSERT_GT(last, 70000);

@@ -47,9 +47,8 @@ void AddPictures(CClipList& list, const std::vector<uint32_t>& colours, int w = 
 }  // namespace
 
 TEST_F(ExplorerWindowTest, GridFollowsModeThumbnailSizeAndCount) {
-  BoxList list;
-  list.AddBoxes(10);
-  MakeView(&list);
+  BoxList& list = boxes;
+  MakeBoxView(10);
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(view->GetCellWidth(), 136);
   EXPECT_EQ(view->GetCellHeight(), 131);
@@ -89,11 +88,9 @@ TEST_F(ExplorerWindowTest, GridFollowsModeThumbnailSizeAndCount) {
 
 TEST_F(ExplorerWindowTest, OneRowLayoutScrollsHorizontally) {
   host = ui.Host(600, 140);
-  BoxList list;
-  list.AddBoxes(5);
   tagExplorerInstanceInfo info{};
   info.oneRow = 1;
-  MakeView(&list, info);
+  MakeBoxView(5, info);
   EXPECT_EQ(view->GetRows(), 1);
   EXPECT_EQ(view->GetExtent(), 816);
   EXPECT_EQ(view->GetColumns(), 6);
@@ -213,14 +210,8 @@ TEST_F(ExplorerWindowTest, ScreenshotOfAGridOfPictures) {
   };
   std::vector<std::u16string> paths;
   for (const Picture& p : pictures) paths.push_back(WritePicture(dir / p.name, p.w, p.h, p.a, p.b));
-  std::vector<WCHAR*> raw;
-  for (auto& p : paths) raw.push_back(p.data());
-
-  tagExplorerInstanceInfo info{};
-  info.parent = host;
-  info.callback = &NoticeLog::Record;
-  info.user = &log;
-  ExplorerInstance* explorer = OrvoCreateExplorer(&info);
+  auto raw = Raw(paths);
+  ExplorerInstance* explorer = MakeExplorer();
   ASSERT_NE(explorer, nullptr);
   EXPECT_EQ(OrvoAddFiles(raw.data(), static_cast<int>(raw.size()), explorer), 0);
   ASSERT_TRUE(log.WaitFor(ExplorerLoadEnded));
@@ -236,5 +227,10 @@ TEST_F(ExplorerWindowTest, ScreenshotOfAGridOfPictures) {
   std::filesystem::create_directories(sheets);
   ASSERT_TRUE(shot.SavePng((sheets / "explorer.png").string()));
   EXPECT_EQ(shot.At(8, 8), 0xFFA6A19Du);
+  // The same list in details, as explorer-details.png.
+  OrvoSetViewMode(ExplorerViewDetails, explorer);
+  ui.Pump();
+  shot = ui.Grab(win32::WidgetWindow(win32::WidgetOf(host)));
+  ASSERT_TRUE(shot.SavePng((sheets / "explorer-details.png").string()));
   OrvoDestroyExplorer(explorer);
 }

@@ -30,12 +30,6 @@ std::vector<std::u16string> Pictures(const std::filesystem::path& dir, int n, in
   return paths;
 }
 
-std::vector<WCHAR*> Raw(std::vector<std::u16string>& paths) {
-  std::vector<WCHAR*> raw;
-  for (auto& p : paths) raw.push_back(p.data());
-  return raw;
-}
-
 }  // namespace
 
 TEST(ExplorerExportsTest, NullRecordGivesAWorkingExplorerWithItsOwnPictureList) {
@@ -252,11 +246,7 @@ TEST_F(ExplorerWindowTest, DestroyingAWindowedExplorerWhileItLoads) {
   auto paths = Pictures(dir, 4, 800, 600);
   std::vector<WCHAR*> raw;
   for (int i = 0; i < 60; ++i) raw.push_back(paths[i % 4].data());
-  tagExplorerInstanceInfo info{};
-  info.parent = host;
-  info.callback = &NoticeLog::Record;
-  info.user = &log;
-  ExplorerInstance* h = OrvoCreateExplorer(&info);
+  ExplorerInstance* h = MakeExplorer();
   ASSERT_NE(h, nullptr);
   OrvoAddFiles(raw.data(), 60, h);
   ASSERT_TRUE(log.WaitFor(ExplorerItemLoaded, 3));
