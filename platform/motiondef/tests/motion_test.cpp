@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "Medialib.h"
+#include "MotionClipObject.h"
+#include "MotionRecord.h"
+#include "MotionTemplates.h"
+#include "QVMemoryStream.h"
+#include "ResourceLoad.h"
+#include "media_fixtures.h"
+#include "test_paths.h"
+#include "win32/resources.h"
+
+namespace fs = std::filesystem;
+using fixtures::OwnedFrame;
+using fixtures::U16;
+
+namespace {
+
+constexpr int64_t kSecond = 10000000;
+
+ObjectMotion Move(MotionState from, MotionState to, int style = MotionStyleLinear) {
+  ObjectMotion m;
+  m.states = {from, to};
+  m.changes[0].pathStyle = m.changes[0].zoomStyle = m.changes[0].rotateStyle = style;
+  return m;
+}
+
+// A 256 x 256 picture whose pixel (x, y) has red x and green y.
+fs::path CoordinatePicture(const fs::path& dir) {
+  OwnedFrame f(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) f.pixels[size_t(y) * 256 + x] = 0xFF000080u | uint32_t(x) << 16 | uint32_t(y) << 8;
+  const fs::path path = dir / "coordinates.png";
+  EXPECT_TRUE(saveFrameToFile(f.frame, U16(path).c_str(), EncoderPNG, 100));
+  return path;
+}
+
+bool Load(CClipObject& clip, int w, int h) {
+  int rate = 44100, channels = 2, bits = 16;
+  return clip.LoadData(&w, &h, &rate, &channels, &bits);
+}
+
+class MotionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVInitializeMedialib();
+    dir_ = testsupport::ScratchDir();
+    motiondef::MotionTemplates().SetFolder(dir_.string());
+  }
+  void TearDown() override { motiondef::MotionTemplates().SetFolder({}); }
+  fs::path dir_;
+};
+
+TEST(ObjectMotionTest, ChangeStylesShapeTheWayBetweenTwoStates) {
+  struct Row {
+    int style;
+    double quarter, half;
+  } rows[] = {
+      {MotionStyleLinear, 0.25, 0.5},
+      {MotionStyleSmooth, (1 - std::cos(M_PI / 4)) / 2, 0.5},
+      {MotionStyleAccelerate, 0.0625, 0.25},
+      {MotionStyleDecelerate, 0.4375, 0.75},
+  };
+  for (const Row& r : rows) {
+    const ObjectMotion m = Move({0, 0, 1, 0}, {1, 2, 3, 90}, r.style);
+    EXPECT_NEAR(m.At(0.25).x, r.quarter, 1e-12) << r.style;
+    EXPECT_NEAR(m.At(0.5).y, 2 * r.half, 1e-12) << r.style;
+    EXPECT_NEAR(m.At(0.5).zoom, 1 + 2 * r.half, 1e-12) << r.style;
+    EXPECT_NEAR(m.At(0.5).rotate, 90 * r.half, 1e-12) << r.style;
+    EXPECT_EQ(m.At(1), (MotionState{1, 2, 3, 90}));
+    EXPECT_EQ(m.At(-3), (MotionState{0, 0, 1, 0}));
+  }
+}
+
+TEST(ObjectMotionTest, StatesShareTheSpanAndBezierPathsBend) {
+  ObjectMotion m;
+  m.states = {{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 1, 2, 0}};
+  m.changes.assign(2, MotionChange{});
+  EXPECT_NEAR(m.At(0.25).x, 0.5, 1e-12);
+  EXPECT_NEAR(m.At(0.75).y, 0.5, 1e-12);
+  EXPECT_NEAR(m.At(0.75).zoom, 1.5, 1e-12);
+  // One control point makes a quadratic curve: halfway it is the average of
+  // the midpoints of both legs.
+  m.changes[0].pathType = MotionPathBezier;
+  m.changes[0].controlPoints = {{0.5, 1}};
+  EXPECT_NEAR(m.At(0.25).x, 0.5, 1e-12);
+  EXPECT_NEAR(m.At(0.25).y, 0.5, 1e-12);
+  EXPECT_TRUE(m.IsWellFormed());
+  m.changes[1].zoomStyle = 9;
+  EXPECT_FALSE(m.IsWellFormed());
+}
+
+TEST_F(MotionTest, AColourClipFillsEveryFrameOfItsSpanAndEndsThere) {
+  CMotionClipObject clip(0xFFFF0000u);
+  clip.SetTotalDuration(5 * kSecond);
+  clip.SetFrameDuration(kSecond / 10);
+  ASSERT_TRUE(Load(clip, 64, 48));
+  OwnedFrame f(64, 48);
+  for (int64_t t : {int64_t(0), 49 * kSecond / 10}) {
+    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, t, 5 * kSecond));
+    EXPECT_EQ(f.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(f.At(63, 47), 0xFFFF0000u);
+    EXPECT_EQ(f.frame.start, t);
+  }
+  EXPECT_FALSE(clip.GetNextVideoFrame(f.frame, 5 * kSecond, 5 * kSecond));
+  EXPECT_FALSE(clip.AudioValidate());
+}
+
+// Picture coordinate shown at frame pixel (x, y), from the red and green.
+std::pair<int, int> Shown(const OwnedFrame& f, int x, int y) {
+  const uint32_t p = f.At(x, y);
+  return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF)};
+}
+
+TEST_F(MotionTest, ZoomRotationAndPositionPlaceThePictureAsTheStateSays) {
+  const fs::path picture = CoordinatePicture(dir_);
+  struct Probe {
+    int fx, fy;
+    double px, py;  // the picture's point expected there
+  };
+  struct Row {
+    const char* what;
+    ObjectMotion motion;
+    int64_t at;
+    std::vector<Probe> probes;
+  };
+  // Frame and picture are both 256 x 256, so zoom 1 shows the picture 1:1.
+  const double c = 128;
+  const Row rows[] = {
+      {"zoom 1 to 2 over 4 s, at 2 s", Move({0, 0, 1, 0}, {0, 0, 2, 0}), 2 * kSecond,
+       {{128, 128, c, c}, {32, 200, c + (32 - c) / 1.5, c + (200 - c) / 1.5}, {220, 40, c + (220 - c) / 1.5, c + (40 - c) / 1.5}}},
+      {"quarter frame to the right", Move({0.25, 0, 1, 0}, {0.25, 0, 1, 0}), 0, {{192, 100, 128, 100}, {100, 30, 36, 30}}},
+      {"a quarter turn clockwise", Move({0, 0, 1, 90}, {0, 0, 1, 90}), 0, {{178, 128, 128, 78}, {128, 178, 178, 128}}},
+  };
+  for (const Row& r : rows) {
+    CMotionClipObject clip(U16(picture).c_str());
+    ASSERT_TRUE(clip.Initialize());
+    ASSERT_TRUE(clip.SetObjectMotion(0, r.motion));
+    clip.SetTotalDuration(4 * kSecond);
+    ASSERT_TRUE(Load(clip, 256, 256));
+    OwnedFrame f(256, 256);
+    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, r.at, 4 * kSecond)) << r.what;
+    for (const Probe& p : r.probes) {
+      const auto [x, y] = Shown(f, p.fx, p.fy);
+      EXPECT_NEAR(x, p.px, 2.0) << r.what << " at " << p.fx << "," << p.fy;
+      EXPECT_NEAR(y, p.py, 2.0) << r.what << " at " << p.fx << "," << p.fy;
+    }
+  }
+}
+
+TEST_F(MotionTest, WithoutMotionTheClipDrawsItsOwnFittedPicture) {
+  const fs::path picture = CoordinatePicture(dir_);
+  CMotionClipObject moving(U16(picture).c_str());
+  CClipObject plain(U16(picture).c_str());
+  ASSERT_TRUE(moving.Initialize() && plain.Initialize());
+  ASSERT_TRUE(Load(moving, 200, 100) && Load(plain, 200, 100));
+  OwnedFrame a(200, 100, 0xFF123456), b(200, 100, 0xFF123456);
+  ASSERT_TRUE(moving.GetNextVideoFrame(a.frame, kSecond, 5 * kSecond));
+  ASSERT_TRUE(plain.GetNextVideoFrame(b.frame, kSecond, 5 * kSecond));
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(a.At(10, 50), 0u);  // the bands are transparent
+}
+
+// A clip with every kind of setting: a picture, a colour object and a
+// picture object, three states, a curved path and each synchronous type.
+std::unique_ptr<CMotionClipObject> FullClip(const fs::path& picture) {
+  auto clip = std::make_unique<CMotionClipObject>(U16(picture).c_str());
+  EXPECT_TRUE(clip->Initialize());
+  EXPECT_EQ(clip->AddClipObject(0xFF00FF00u), 1);
+  EXPECT_EQ(clip->AddClipObject(U16(picture).c_str()), 2);
+  ObjectMotion m;
+  m.synchronous = SynchronousStretch;
+  m.states = {{0.1, -0.2, 1.25, 15}, {0.3, 0.2, 0.5, -30}, {0, 0, 2, 0}};
+  m.changes.assign(2, MotionChange{});
+  m.changes[0] = {MotionStyleSmooth, MotionStyleAccelerate, MotionStyleDecelerate, MotionStyleSmooth,
+                  MotionPathBezier, {{0.5, 0.5}, {-0.25, 1}}};
+  EXPECT_TRUE(clip->SetObjectMotion(0, m));
+  EXPECT_TRUE(clip->SetObjectMotion(1, Move({-0.25, 0, 0.5, 0}, {0.25, 0, 0.5, 0})));
+  EXPECT_TRUE(clip->SetSynchronousType(SynchronousLoop, 2));
+  clip->SetFrameDuration(kSecond / 10);
+  clip->SetTotalDuration(7 * kSecond);
+  return clip;
+}
+
+CMotionContext ContextOf(CMotionClipObject& clip) {
+  CMotionContext c;
+  clip.GetMotionContext(c);
+  return c;
+}
+
+TEST_F(MotionTest, TheRecordCarriesEveryObjectAndMotion) {
+  const fs::path picture = CoordinatePicture(dir_);
+  auto clip = FullClip(picture);
+  CQVMemoryStream s;
+  ASSERT_TRUE(clip->WriteToStream(&s));
+  s.Seek(0, QVSeekBegin);
+  CMotionClipObject copy;
+  ASSERT_TRUE(copy.ReadFromStream(&s));
+  EXPECT_EQ(s.Tell(), s.GetLength());
+  EXPECT_EQ(ContextOf(copy), ContextOf(*clip));
+  EXPECT_EQ(copy.GetMotionObjectCount(), 3);
+  EXPECT_EQ(copy.GetTotalDuration(), 7 * kSecond);
+  EXPECT_EQ(copy.GetFrameDuration(), kSecond / 10);
+  EXPECT_EQ(copy.GetMotionClipObject(1)->GetColor(), 0xFF00FF00u);
+  EXPECT_EQ(std::u16string(copy.GetMotionClipObject(2)->GetFilePath()), U16(picture));
+  EXPECT_EQ(std::u16string(copy.GetFilePath()), U16(picture));
+}
+
+TEST_F(MotionTest, ATruncatedRecordIsRefusedAndChangesNothing) {
+  const fs::path picture = CoordinatePicture(dir_);
+  auto clip = FullClip(picture);
+  CQVMemoryStream full;
+  ASSERT_TRUE(clip->WriteToStream(&full));
+  CMotionClipObject target(0xFF0000FFu);
+  target.SetObjectMotion(0, Move({0, 0, 1, 0}, {0, 0, 3, 0}));
+  const CMotionContext before = ContextOf(target);
+  for (int cut = 0; cut < full.GetLength(); cut += 7) {
+    CQVMemoryStream part(static_cast<const unsigned char*>(full.GetData()), cut);
+    part.Seek(0, QVSeekBegin);
+    ASSERT_FALSE(target.ReadFromStream(&part)) << cut;
+    EXPECT_EQ(part.Tell(), 0) << cut;
+  }
+  EXPECT_EQ(ContextOf(target), before);
+  EXPECT_EQ(target.GetMotionObjectCount(), 1);
+  EXPECT_EQ(target.GetColor(), 0xFF0000FFu);
+}
+
+TEST_F(MotionTest, ObjectsAreAddedReplacedAndDeletedButObjectZeroStays) {
+  const fs::path picture = CoordinatePicture(dir_);
+  CMotionClipObject clip(0xFF000000u);
+  EXPECT_EQ(clip.AddClipObject(U16(dir_ / "missing.png").c_str()), -1);
+  EXPECT_EQ(clip.AddClipObject(U16(picture).c_str()), 1);
+  EXPECT_TRUE(clip.InsertClipObject(1, 0xFF112233u));
+  EXPECT_EQ(clip.GetMotionClipObject(1)->GetColor(), 0xFF112233u);
+  EXPECT_FALSE(clip.UpdateClipObject(0, 0xFF445566u));
+  EXPECT_FALSE(clip.UpdateClipObject(1, U16(dir_ / "missing.png").c_str()));
+  EXPECT_TRUE(clip.UpdateClipObject(2, 0xFF445566u));
+  EXPECT_FALSE(clip.DeleteClipObject(0));
+  EXPECT_TRUE(clip.DeleteClipObject(1));
+  EXPECT_EQ(clip.GetMotionObjectCount(), 2);
+  EXPECT_EQ(clip.GetMotionClipObject(1)->GetColor(), 0xFF445566u);
+  EXPECT_EQ(clip.GetMotionClipObject(0), &clip);
+  EXPECT_EQ(clip.GetMotionClipObject(2), nullptr);
+}
+
+TEST_F(MotionTest, BuiltInMotionTemplatesHaveNamesAndIcons) {
+  auto& store = motiondef::MotionTemplates();
+  ASSERT_EQ(store.Count(), 7);
+  const char16_t* names[] = {u"Zoom In", u"Zoom Out", u"Pan Left to Right", u"Pan Right to Left",
+                             u"Pan Top to Bottom", u"Pan Bottom to Top", u"Spin In"};
+  for (int i = 0; i < 7; ++i) {
+    const motiondef::MotionTemplate* t = store.At(i);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->id, unsigned(i + 1));
+    EXPECT_EQ(t->name, names[i]);
+    EXPECT_FALSE(t->description.empty());
+    EXPECT_EQ(t->body.size(), 1u);
+    const fs::path icon = dir_ / "icon.png";
+    std::ofstream(icon, std::ios::binary).write(reinterpret_cast<const char*>(t->icon.data()), long(t->icon.size()));
+    std::vector<unsigned char> back;
+    EXPECT_TRUE(motiondef::ReadIconFile(U16(icon).c_str(), back));
+  }
+  EXPECT_FALSE(store.Delete(1));
+}
+
+TEST_F(MotionTest, UserMotionTemplatesAreSavedBesideTheLibraryAndComeBack) {
+  auto& store = motiondef::MotionTemplates();
+  CMotionClipObject clip(0xFF808080u);
+  const ObjectMotion swing = Move({-0.1, 0, 1.2, -5}, {0.1, 0, 1.2, 5}, MotionStyleSmooth);
+  ASSERT_TRUE(clip.SetObjectMotion(0, swing));
+  EXPECT_EQ(clip.SaveAsTemplate(u"Swing", nullptr, TemplateKindStyle), 0u);
+  const unsigned id = clip.SaveAsTemplate(u"Swing", nullptr, TemplateKindMotion);
+  EXPECT_EQ(id, kFirstUserTemplateId);
+  EXPECT_TRUE(fs::exists(dir_ / "MotionTemplates.dat"));
+  EXPECT_EQ(clip.SaveAsTemplate(u"Again", nullptr, TemplateKindMotion), kFirstUserTemplateId + 1);
+
+  store.Release();  // as a new process would find them
+  ASSERT_EQ(store.Count(), 9);
+  ASSERT_NE(store.Find(id), nullptr);
+  EXPECT_EQ(store.Find(id)->name, u"Swing");
+  EXPECT_EQ(store.Find(id)->body, CMotionContext{swing});
+  EXPECT_FALSE(store.Find(id)->icon.empty());
+
+  ASSERT_TRUE(clip.UpdateToTemplate(id, u"Slow Swing", nullptr, TemplateKindMotion));
+  CMotionClipObject other(0xFF000000u);
+  ASSERT_TRUE(other.CopyFromTemplate(id, TemplateKindMotion));
+  EXPECT_EQ(ContextOf(other), CMotionContext{swing});
+  ASSERT_TRUE(store.Delete(kFirstUserTemplateId + 1));
+  store.Release();
+  EXPECT_EQ(store.Count(), 8);
+  EXPECT_EQ(store.Find(id)->name, u"Slow Swing");
+}
+
+TEST_F(MotionTest, ADamagedTemplateStoreIsNeitherReadNorOverwritten) {
+  const fs::path file = dir_ / "MotionTemplates.dat";
+  ASSERT_TRUE(win32::CreateResourceStore(file.string()));
+  {
+    CResourceLoad store(U16(file).c_str());
+    CQVMemoryStream junk;
+    motiondef::RecordWriter(&junk).Tag(u"Motion Templates").U32(1).U32(5).U32(0x80000000u);
+    ASSERT_TRUE(store.UpdateResourceW(1, &junk));
+  }
+  const auto before = fs::file_size(file);
+  auto& store = motiondef::MotionTemplates();
+  EXPECT_EQ(store.Count(), 7);
+  CMotionClipObject clip(0xFF000000u);
+  EXPECT_EQ(clip.SaveAsTemplate(u"Lost?", nullptr, TemplateKindMotion), 0u);
+  EXPECT_EQ(fs::file_size(file), before);
+}
+
+}  // namespace
