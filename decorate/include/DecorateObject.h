@@ -58,6 +58,13 @@ class QV_API CDecorateObject : public CElementObject {
   };
   Snapshot TakeSnapshot() const;
   void Restore(const Snapshot& snapshot);
+  // A subclass record opens with the decoration part and its own tag:
+  // reads both. On a failure the object is as it was and the stream where
+  // the tags leave it; before keeps what undoes a later failure.
+  bool ReadPartHeader(CQVMemoryStream* stream, const WCHAR* tag, Snapshot& before);
+  // Refuses a record whose body failed: the object as it was, the stream
+  // back where the record began. Always false.
+  bool Refuse(CQVMemoryStream* stream, int start, const Snapshot& before);
 
  private:
   DecorateType type_ = DecorateFilter;

@@ -15,7 +15,7 @@ using namespace decorate;
 
 namespace {
 
-constexpr std::u16string_view kBannerTag = u"Banner Decorate";
+constexpr const WCHAR* kBannerTag = u"Banner Decorate";
 const WCHAR* const kParamNames[4] = {u"x", u"y", u"width", u"height"};
 constexpr int kMaxPercent = 10000;  // the largest rectangle a record may hold
 // A banner is never drawn larger than this many frames each way.
@@ -103,18 +103,10 @@ CMBImageDecorder* CBannerDecorate::Decoder() {
 bool CBannerDecorate::ReadFromStream(CQVMemoryStream* s) {
   if (!s) return false;
   const int start = s->Tell();
-  const Snapshot before = TakeSnapshot();
-  if (!CDecorateObject::ReadFromStream(s)) return false;
-  if (!ReadTag(s, kBannerTag)) {
-    Restore(before);
-    return false;
-  }
+  Snapshot before;
+  if (!ReadPartHeader(s, kBannerTag, before)) return false;
   OrvoClipRect rect{};
-  if (!ReadRect(s, rect) || !RectIsSound(rect)) {
-    Restore(before);
-    s->Seek(start, QVSeekBegin);
-    return false;
-  }
+  if (!ReadRect(s, rect) || !RectIsSound(rect)) return Refuse(s, start, before);
   rect_ = rect;
   // The id may have changed: the next drawing reads its own picture.
   DropDecoder();

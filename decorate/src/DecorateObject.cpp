@@ -12,7 +12,7 @@ using namespace decorate;
 namespace {
 
 constexpr std::u16string_view kDecorateTag = u"Decorate Object";
-constexpr std::u16string_view kFilterTag = u"Filter Decorate";
+constexpr const WCHAR* kFilterTag = u"Filter Decorate";
 
 WCHAR* CopyName(const WCHAR* name) {
   if (!name) return nullptr;
@@ -58,13 +58,23 @@ bool CDecorateObject::ReadFromStream(CQVMemoryStream* s) {
     return false;
   }
   uint32_t id = 0;
-  if (!ReadU32(s, id)) {
-    Restore(before);
-    s->Seek(start, QVSeekBegin);
-    return false;
-  }
+  if (!ReadU32(s, id)) return Refuse(s, start, before);
   id_ = id;
   return true;
+}
+
+bool CDecorateObject::ReadPartHeader(CQVMemoryStream* s, const WCHAR* tag, Snapshot& before) {
+  before = TakeSnapshot();
+  if (!CDecorateObject::ReadFromStream(s)) return false;
+  if (ReadTag(s, tag)) return true;
+  Restore(before);
+  return false;
+}
+
+bool CDecorateObject::Refuse(CQVMemoryStream* s, int start, const Snapshot& before) {
+  Restore(before);
+  s->Seek(start, QVSeekBegin);
+  return false;
 }
 
 bool CDecorateObject::WriteToStream(CQVMemoryStream* s) {
@@ -123,12 +133,8 @@ void CFilterDecorate::FreeNames() {
 bool CFilterDecorate::ReadFromStream(CQVMemoryStream* s) {
   if (!s) return false;
   const int start = s->Tell();
-  const Snapshot before = TakeSnapshot();
-  if (!CDecorateObject::ReadFromStream(s)) return false;
-  if (!ReadTag(s, kFilterTag)) {
-    Restore(before);
-    return false;
-  }
+  Snapshot before;
+  if (!ReadPartHeader(s, kFilterTag, before)) return false;
   uint32_t effectId = 0;
   int32_t count = 0, values[3] = {};
   std::u16string names[3];
@@ -136,11 +142,7 @@ bool CFilterDecorate::ReadFromStream(CQVMemoryStream* s) {
             ReadI32(s, values[2]);
   count = count < 0 ? 0 : (count > 3 ? 3 : count);
   for (int i = 0; ok && i < count; ++i) ok = ReadName(s, names[i]);
-  if (!ok) {
-    Restore(before);
-    s->Seek(start, QVSeekBegin);
-    return false;
-  }
+  if (!ok) return Refuse(s, start, before);
   FreeNames();
   effectId_ = effectId;
   count_ = count;
