@@ -39,6 +39,12 @@ class QV_API CDecodeThread : public CElementThread {
   void Push(const tagOrvoMsg& msg);
 
  private:
+  enum class Outcome { Loaded, Refused, Stop };
+  // Admits, inserts and reports one prepared item, which it owns: Refused
+  // when the item failed or the list refused it, Stop when the limit was
+  // reached or the list was cleared meanwhile.
+  Outcome LoadOne(CElementObject* item, int index, uint32_t gen, int percent, bool batchInsert, int* position);
+  void LoadSingle(const tagOrvoMsg& m, int index, bool announce);
   void _AddElementObject(const tagOrvoMsg& m);
   void _AddElementObjects(const tagOrvoMsg& m);
   void _InsertElementObject(const tagOrvoMsg& m);

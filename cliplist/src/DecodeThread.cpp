@@ -1,6 +1,7 @@
 #include "DecodeThread.h"
 
 #include <string>
+#include <utility>
 
 #include "Basekit.h"
 #include "ClipList.h"
@@ -123,40 +124,44 @@ void CDecodeThread::Discard(const tagOrvoMsg& m) {
   list_->FinishTicket(key);
 }
 
-void CDecodeThread::_AddElementObject(const tagOrvoMsg& m) {
-  auto* item = reinterpret_cast<CElementObject*>(m.param1);
-  const uint32_t gen = GenerationOf(m);
-  if (!Live(gen)) {
+CDecodeThread::Outcome CDecodeThread::LoadOne(CElementObject* item, int index, uint32_t gen, int percent,
+                                              bool batchInsert, int* position) {
+  if (!item || !Accepted(item)) {
+    list_->FailedLoad(item ? item->GetCaption() : nullptr);
     delete item;
-    Finish(item);
-    return;
+    return Outcome::Refused;
   }
-  if (!item) {
-    Finish(item);
-    return;
-  }
-  if (!Accepted(item)) {
-    list_->FailedLoad(item->GetCaption());
-    delete item;
-    Finish(item);
-    return;
-  }
-  int position = 0;
   const std::u16string caption = CaptionOf(item);
-  switch (list_->InsertPrepared(item, -1, gen, &position)) {
+  switch (list_->InsertPrepared(item, index, gen, position, batchInsert)) {
     case CClipList::InsertResult::Inserted:
-      list_->SucceedLoad(caption.c_str(), position, 100);
-      break;
+      list_->SucceedLoad(caption.c_str(), *position, percent);
+      return Outcome::Loaded;
     case CClipList::InsertResult::Limit:
-      list_->FailedLoad(item->GetCaption());
+      list_->FailedLoad(caption.c_str());
       delete item;
-      break;
+      return Outcome::Stop;
     case CClipList::InsertResult::Stale:
-      delete item;
       break;
+  }
+  delete item;
+  return Outcome::Stop;
+}
+
+void CDecodeThread::LoadSingle(const tagOrvoMsg& m, int index, bool announce) {
+  auto* item = reinterpret_cast<CElementObject*>(m.param1);
+  if (!Live(GenerationOf(m))) {
+    delete item;
+  } else if (item) {
+    if (announce) list_->BeginLoad(item->GetCaption());
+    int position = 0;
+    LoadOne(item, index, GenerationOf(m), 100, false, &position);
   }
   Finish(item);
 }
+
+void CDecodeThread::_AddElementObject(const tagOrvoMsg& m) { LoadSingle(m, -1, false); }
+
+void CDecodeThread::_InsertElementObject(const tagOrvoMsg& m) { LoadSingle(m, static_cast<int>(m.param2), true); }
 
 void CDecodeThread::_AddElementObjects(const tagOrvoMsg& m) {
   auto** items = reinterpret_cast<CElementObject**>(m.param1);
@@ -169,69 +174,16 @@ void CDecodeThread::_AddElementObjects(const tagOrvoMsg& m) {
     Finish(items);
   };
   if (!items || !Live(gen) || k >= n || k < 0) return endBatch(k < 0 ? 0 : k);
-  CElementObject* item = items[k];
+  CElementObject* item = std::exchange(items[k], nullptr);
   list_->BeginLoad(item ? item->GetCaption() : nullptr);
-  if (!item || !Accepted(item)) {
-    list_->FailedLoad(item ? item->GetCaption() : nullptr);
-    delete item;
-  } else {
-    int position = 0;
-    const std::u16string caption = CaptionOf(item);
-    switch (list_->InsertPrepared(item, -1, gen, &position)) {
-      case CClipList::InsertResult::Inserted:
-        list_->SucceedLoad(caption.c_str(), position, (k + 1) * 100 / n);
-        break;
-      case CClipList::InsertResult::Limit:
-        list_->FailedLoad(item->GetCaption());
-        return endBatch(k);
-      case CClipList::InsertResult::Stale:
-        return endBatch(k);
-    }
-  }
-  items[k] = nullptr;
+  int position = 0;
+  if (LoadOne(item, -1, gen, (k + 1) * 100 / n, false, &position) == Outcome::Stop) return endBatch(k + 1);
   if (k + 1 < n && Live(gen)) {
     // Back of the queue: messages posted meanwhile run between two items.
     Push({DecodeAddBatch, m.param1, n, Pack(gen, k + 1)});
     return;
   }
   endBatch(k + 1);
-}
-
-void CDecodeThread::_InsertElementObject(const tagOrvoMsg& m) {
-  auto* item = reinterpret_cast<CElementObject*>(m.param1);
-  const int index = static_cast<int>(m.param2);
-  const uint32_t gen = GenerationOf(m);
-  if (!Live(gen)) {
-    delete item;
-    Finish(item);
-    return;
-  }
-  if (!item) {
-    Finish(item);
-    return;
-  }
-  list_->BeginLoad(item->GetCaption());
-  if (!Accepted(item)) {
-    list_->FailedLoad(item->GetCaption());
-    delete item;
-    Finish(item);
-    return;
-  }
-  int position = 0;
-  const std::u16string caption = CaptionOf(item);
-  switch (list_->InsertPrepared(item, index, gen, &position)) {
-    case CClipList::InsertResult::Inserted:
-      list_->SucceedLoad(caption.c_str(), position, 100);
-      break;
-    case CClipList::InsertResult::Limit:
-      list_->FailedLoad(item->GetCaption());
-      delete item;
-      break;
-    case CClipList::InsertResult::Stale:
-      delete item;
-      break;
-  }
-  Finish(item);
 }
 
 void CDecodeThread::_InsertElementObjects(const tagOrvoMsg& m) {
@@ -246,27 +198,14 @@ void CDecodeThread::_InsertElementObjects(const tagOrvoMsg& m) {
     Finish(items);
   };
   if (!items || !Live(gen) || k < 0 || k >= n) return endBatch(k < n ? k : n - 1);
-  CElementObject* item = items[k];
+  CElementObject* item = std::exchange(items[k], nullptr);
   list_->BeginLoad(item ? item->GetCaption() : nullptr);
-  if (!item || !Accepted(item)) {
-    list_->FailedLoad(item ? item->GetCaption() : nullptr);
-    delete item;
-  } else {
-    int position = 0;
-    const std::u16string caption = CaptionOf(item);
-    switch (list_->InsertPrepared(item, index, gen, &position, true)) {
-      case CClipList::InsertResult::Inserted:
-        index = position;
-        list_->SucceedLoad(caption.c_str(), position, (n - k) * 100 / n);
-        break;
-      case CClipList::InsertResult::Limit:
-        list_->FailedLoad(item->GetCaption());
-        return endBatch(k);
-      case CClipList::InsertResult::Stale:
-        return endBatch(k);
-    }
+  int position = 0;
+  switch (LoadOne(item, index, gen, (n - k) * 100 / n, true, &position)) {
+    case Outcome::Loaded: index = position; break;  // the rest of the batch follows it
+    case Outcome::Refused: break;
+    case Outcome::Stop: return endBatch(k - 1);
   }
-  items[k] = nullptr;
   if (k - 1 >= 0 && Live(gen)) {
     Push({DecodeInsertBatch, m.param1, Pack(static_cast<uint32_t>(n), k - 1), Pack(gen, index)});
     return;
