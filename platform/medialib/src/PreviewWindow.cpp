@@ -104,6 +104,16 @@ LRESULT PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!ref) break;
       Paint(hwnd, **ref);
       return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MOUSEWHEEL:
+      // The picture takes no input: the window it covers gets it, at the
+      // same client coordinates.
+      return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hwnd, kFollowTimer);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
