@@ -38,6 +38,13 @@ class QV_API CMotionTemplateStore {
   const MotionTemplate* At(int index);
   const MotionTemplate* Find(unsigned id);
   int IndexOf(unsigned id);  // -1 when absent
+  // The facts the flat calls give by index: null, 0 or -1 outside the list.
+  // The icon is a new stream the caller frees with BKFreeMemoryStream.
+  const WCHAR* NameAt(int index);
+  const WCHAR* DescriptionAt(int index);
+  unsigned IdAt(int index);
+  int ObjectCountAt(int index);
+  CQVMemoryStream* NewIconStreamAt(int index);
 
   // A new user template; its id, or 0 when the store cannot be written (a
   // damaged store is never overwritten).
@@ -68,8 +75,5 @@ QV_API bool ReadIconFile(const WCHAR* path, std::vector<unsigned char>& bytes);
 // A 120 x 90 PNG of the template at the middle of its span: each object a
 // shaded card over a dark ground.
 QV_API std::vector<unsigned char> DrawTemplateIcon(const CMotionContext& body);
-// A new stream holding the icon, for the caller to free with
-// BKFreeMemoryStream; null without a template.
-QV_API CQVMemoryStream* NewIconStream(const MotionTemplate* t);
 
 }  // namespace motiondef

@@ -184,6 +184,31 @@ int CMotionTemplateStore::IndexOf(unsigned id) {
   return d_->IndexOf(id);
 }
 
+const WCHAR* CMotionTemplateStore::NameAt(int index) {
+  const MotionTemplate* t = At(index);
+  return t ? t->name.c_str() : nullptr;
+}
+
+const WCHAR* CMotionTemplateStore::DescriptionAt(int index) {
+  const MotionTemplate* t = At(index);
+  return t ? t->description.c_str() : nullptr;
+}
+
+unsigned CMotionTemplateStore::IdAt(int index) {
+  const MotionTemplate* t = At(index);
+  return t ? t->id : 0;
+}
+
+int CMotionTemplateStore::ObjectCountAt(int index) {
+  const MotionTemplate* t = At(index);
+  return t ? int(t->body.size()) : -1;
+}
+
+CQVMemoryStream* CMotionTemplateStore::NewIconStreamAt(int index) {
+  const MotionTemplate* t = At(index);
+  return t ? new CQVMemoryStream(t->icon.data(), int(t->icon.size())) : nullptr;
+}
+
 unsigned CMotionTemplateStore::Add(std::u16string name, std::u16string description, std::vector<unsigned char> icon,
                                    CMotionContext body) {
   if (body.empty() || body.size() > kMaxMotionObjects || icon.size() > kMaxIconBytes) return 0;
@@ -310,9 +335,5 @@ std::vector<unsigned char> DrawTemplateIcon(const CMotionContext& body) {
   return png;
 }
 
-CQVMemoryStream* NewIconStream(const MotionTemplate* t) {
-  if (!t) return nullptr;
-  return new CQVMemoryStream(t->icon.data(), int(t->icon.size()));
-}
 
 }  // namespace motiondef

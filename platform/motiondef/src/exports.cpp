@@ -56,8 +56,6 @@ BOOL SetChangeValue(void* edit, int MotionChange::*field, int value) {
   });
 }
 
-const motiondef::MotionTemplate* MotionAt(int index) { return motiondef::MotionTemplates().At(index); }
-
 }  // namespace
 
 void* OrvoInitEditMotionEx(const tagMotionEditHost* host, CMotionClipObject* element) {
@@ -185,28 +183,11 @@ int OrvoGetMotionSynchronousType(void* edit) {
 }
 
 int QVGetMotionTemplateCount() { return motiondef::MotionTemplates().Count(); }
-
-const WCHAR* QVGetMotionTemplateName(int index) {
-  const auto* t = MotionAt(index);
-  return t ? t->name.c_str() : nullptr;
-}
-
-const WCHAR* QVGetMotionTemplateDesc(int index) {
-  const auto* t = MotionAt(index);
-  return t ? t->description.c_str() : nullptr;
-}
-
-CQVMemoryStream* QVGetMotionTemplateIconData(int index) { return motiondef::NewIconStream(MotionAt(index)); }
-
-unsigned QVGetMotionTemplateID(int index) {
-  const auto* t = MotionAt(index);
-  return t ? t->id : 0;
-}
-
-int QVGetMotionTemplateObjectCount(int index) {
-  const auto* t = MotionAt(index);
-  return t ? int(t->body.size()) : -1;
-}
+const WCHAR* QVGetMotionTemplateName(int index) { return motiondef::MotionTemplates().NameAt(index); }
+const WCHAR* QVGetMotionTemplateDesc(int index) { return motiondef::MotionTemplates().DescriptionAt(index); }
+CQVMemoryStream* QVGetMotionTemplateIconData(int index) { return motiondef::MotionTemplates().NewIconStreamAt(index); }
+unsigned QVGetMotionTemplateID(int index) { return motiondef::MotionTemplates().IdAt(index); }
+int QVGetMotionTemplateObjectCount(int index) { return motiondef::MotionTemplates().ObjectCountAt(index); }
 
 int QVSaveAsTemplate(const WCHAR* name, const WCHAR* iconPath, void* edit, int kind) {
   if (!name || !*name) return -1;

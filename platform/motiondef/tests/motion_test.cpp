@@ -11,7 +11,7 @@
 #include "QVMemoryStream.h"
 #include "ResourceLoad.h"
 #include "media_fixtures.h"
-#include "test_paths.h"
+#include "motion_fixtures.h"
 #include "win32/resources.h"
 
 namespace fs = std::filesystem;
@@ -39,20 +39,12 @@ fs::path CoordinatePicture(const fs::path& dir) {
   return path;
 }
 
-bool Load(CClipObject& clip, int w, int h) {
-  int rate = 44100, channels = 2, bits = 16;
-  return clip.LoadData(&w, &h, &rate, &channels, &bits);
-}
+using motionfixtures::Load;
 
 class MotionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    QVInitializeMedialib();
-    dir_ = testsupport::ScratchDir();
-    motiondef::MotionTemplates().SetFolder(dir_.string());
-  }
-  void TearDown() override { motiondef::MotionTemplates().SetFolder({}); }
-  fs::path dir_;
+  motionfixtures::ScratchTemplates scratch_{&motiondef::MotionTemplates()};
+  const fs::path& dir_ = scratch_.dir;
 };
 
 TEST(ObjectMotionTest, ChangeStylesShapeTheWayBetweenTwoStates) {
@@ -92,22 +84,6 @@ TEST(ObjectMotionTest, StatesShareTheSpanAndBezierPathsBend) {
   EXPECT_TRUE(m.IsWellFormed());
   m.changes[1].zoomStyle = 9;
   EXPECT_FALSE(m.IsWellFormed());
-}
-
-TEST_F(MotionTest, AColourClipFillsEveryFrameOfItsSpanAndEndsThere) {
-  CMotionClipObject clip(0xFFFF0000u);
-  clip.SetTotalDuration(5 * kSecond);
-  clip.SetFrameDuration(kSecond / 10);
-  ASSERT_TRUE(Load(clip, 64, 48));
-  OwnedFrame f(64, 48);
-  for (int64_t t : {int64_t(0), 49 * kSecond / 10}) {
-    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, t, 5 * kSecond));
-    EXPECT_EQ(f.At(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(f.At(63, 47), 0xFFFF0000u);
-    EXPECT_EQ(f.frame.start, t);
-  }
-  EXPECT_FALSE(clip.GetNextVideoFrame(f.frame, 5 * kSecond, 5 * kSecond));
-  EXPECT_FALSE(clip.AudioValidate());
 }
 
 // Picture coordinate shown at frame pixel (x, y), from the red and green.

@@ -10,7 +10,7 @@
 #include "MotionEdit.h"
 #include "MotionTemplates.h"
 #include "QVMemoryStream.h"
-#include "test_paths.h"
+#include "motion_fixtures.h"
 #include "win32/uiharness.h"
 
 namespace fs = std::filesystem;
@@ -59,19 +59,15 @@ struct Host {
 class MotionEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QVInitializeMedialib();
-    dir_ = testsupport::ScratchDir();
-    motiondef::MotionTemplates().SetFolder(dir_.string());
     ASSERT_TRUE(element_.Initialize());
     element_.SetTotalDuration(kSecond / 2);
   }
-  void TearDown() override { motiondef::MotionTemplates().SetFolder({}); }
   ObjectMotion Motion() {
     ObjectMotion m;
     element_.GetObjectMotion(0, m);
     return m;
   }
-  fs::path dir_;
+  motionfixtures::ScratchTemplates scratch_{&motiondef::MotionTemplates()};
   Host host_;
   CMotionClipObject element_{0xFF3060A0u};
 };

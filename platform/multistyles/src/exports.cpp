@@ -10,7 +10,6 @@ namespace {
 std::mutex g_startLock;
 bool g_started = false;
 
-const motiondef::MotionTemplate* StyleAt(int index) { return multistyles::StyleTemplates().At(index); }
 }  // namespace
 
 int OrvoInitializeMultiStyles() {
@@ -34,25 +33,8 @@ void OrvoDeinitializeMultiStyles() {
 }
 
 int QVGetStyleTemplateCount() { return multistyles::StyleTemplates().Count(); }
-
-const WCHAR* QVGetStyleTemplateName(int index) {
-  const auto* t = StyleAt(index);
-  return t ? t->name.c_str() : nullptr;
-}
-
-const WCHAR* QVGetStyleTemplateDesc(int index) {
-  const auto* t = StyleAt(index);
-  return t ? t->description.c_str() : nullptr;
-}
-
-CQVMemoryStream* QVGetStyleTemplateIconData(int index) { return motiondef::NewIconStream(StyleAt(index)); }
-
-unsigned QVGetStyleTemplateID(int index) {
-  const auto* t = StyleAt(index);
-  return t ? t->id : 0;
-}
-
-int QVGetStyleTemplateObjectCount(int index) {
-  const auto* t = StyleAt(index);
-  return t ? int(t->body.size()) : -1;
-}
+const WCHAR* QVGetStyleTemplateName(int index) { return multistyles::StyleTemplates().NameAt(index); }
+const WCHAR* QVGetStyleTemplateDesc(int index) { return multistyles::StyleTemplates().DescriptionAt(index); }
+CQVMemoryStream* QVGetStyleTemplateIconData(int index) { return multistyles::StyleTemplates().NewIconStreamAt(index); }
+unsigned QVGetStyleTemplateID(int index) { return multistyles::StyleTemplates().IdAt(index); }
+int QVGetStyleTemplateObjectCount(int index) { return multistyles::StyleTemplates().ObjectCountAt(index); }

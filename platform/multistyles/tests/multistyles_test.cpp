@@ -10,8 +10,8 @@
 #include "QVMemoryStream.h"
 #include "StyleTemplates.h"
 #include "media_fixtures.h"
+#include "motion_fixtures.h"
 #include "qvlog.h"
-#include "test_paths.h"
 
 namespace fs = std::filesystem;
 using fixtures::OwnedFrame;
@@ -21,23 +21,10 @@ namespace {
 
 constexpr int64_t kSecond = 10000000;
 
-bool Load(CClipObject& clip, int w, int h) {
-  int rate = 44100, channels = 2, bits = 16;
-  return clip.LoadData(&w, &h, &rate, &channels, &bits);
-}
+using motionfixtures::Load;
 
 class MultiStylesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    QVInitializeMedialib();
-    dir_ = testsupport::ScratchDir();
-    multistyles::StyleTemplates().SetFolder(dir_.string());
-    motiondef::MotionTemplates().SetFolder(dir_.string());
-  }
-  void TearDown() override {
-    multistyles::StyleTemplates().SetFolder({});
-    motiondef::MotionTemplates().SetFolder({});
-  }
   fs::path Picture(const char* name, uint32_t argb) {
     const fs::path p = dir_ / name;
     fixtures::WritePng(p, 80, 60, argb);
@@ -48,7 +35,8 @@ class MultiStylesTest : public ::testing::Test {
     fixtures::WriteWav(p, 44100, 2, 44100, [level](int, int) { return level; });
     return p;
   }
-  fs::path dir_;
+  motionfixtures::ScratchTemplates scratch_{&multistyles::StyleTemplates(), &motiondef::MotionTemplates()};
+  const fs::path& dir_ = scratch_.dir;
 };
 
 TEST_F(MultiStylesTest, StartingSeveralTimesStartsOnce) {
@@ -78,8 +66,11 @@ TEST_F(MultiStylesTest, AColourClipIsThatColourOverItsWholeSpan) {
     ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, t, 5 * kSecond));
     EXPECT_EQ(f.At(0, 0), 0xFFFF0000u);
     EXPECT_EQ(f.At(31, 23), 0xFFFF0000u);
+    EXPECT_EQ(f.frame.start, t);
   }
-  EXPECT_FALSE(clip.VideoValidate() && clip.AudioValidate());
+  EXPECT_FALSE(clip.GetNextVideoFrame(f.frame, 5 * kSecond, 5 * kSecond));
+  EXPECT_TRUE(clip.VideoValidate());
+  EXPECT_FALSE(clip.AudioValidate());
 }
 
 TEST_F(MultiStylesTest, TheTwoPictureStylePutsBothPicturesInTheFrame) {

@@ -10,7 +10,7 @@
 #include "StyleEdit.h"
 #include "StyleTemplates.h"
 #include "media_fixtures.h"
-#include "test_paths.h"
+#include "motion_fixtures.h"
 
 namespace fs = std::filesystem;
 using fixtures::U16;
@@ -37,17 +37,15 @@ struct Calls {
 class StyleEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QVInitializeMedialib();
-    dir_ = testsupport::ScratchDir();
-    multistyles::StyleTemplates().SetFolder(dir_.string());
     picture_ = dir_ / "red.png";
     fixtures::WritePng(picture_, 80, 60, 0xFFFF0000u);
     element_ = std::make_unique<CMultiClipObject>(U16(picture_).c_str());
     ASSERT_TRUE(element_->Initialize());
     element_->SetTotalDuration(kSecond / 2);
   }
-  void TearDown() override { multistyles::StyleTemplates().SetFolder({}); }
-  fs::path dir_, picture_;
+  motionfixtures::ScratchTemplates scratch_{&multistyles::StyleTemplates()};
+  const fs::path& dir_ = scratch_.dir;
+  fs::path picture_;
   Calls calls_;
   std::unique_ptr<CMultiClipObject> element_;
 };
