@@ -16,12 +16,7 @@
 #include <vector>
 
 #include "ClipObject.h"
-
-struct OrvoPoint {
-  double x;
-  double y;
-  bool operator==(const OrvoPoint&) const = default;
-};
+#include "OrvoTypes.h"
 
 enum MotionStyle {
   MotionStyleLinear = 0,
@@ -113,8 +108,13 @@ class QV_API CMotionClipObject : public CClipObject {
   // Also copies the objects and their motion from another motion clip.
   CElementObject& operator=(const CElementObject& other) override;
 
+  // Opens the clip itself and every further object that is not open yet;
+  // the result is the clip's own (an object whose file is gone draws
+  // nothing).
+  bool Initialize() override;
   // Loads every object; each object's pictures are decoded as large as its
-  // largest zoom needs (at most four times the frame).
+  // largest zoom needs (at most four times the frame). Without a frame size
+  // the clip's own size is used, at most 1920 x 1080.
   bool LoadData(int* width, int* height, int* rate, int* channels, int* bits) override;
   void UnloadData() override;
   // Draws every object at time t of the motion span into the frame, on a

@@ -22,6 +22,7 @@ constexpr char16_t kMotionTag[] = u"Motion Clip Object";
 constexpr uint32_t kMotionRecordVersion = 1;
 constexpr double kMaxRenderScale = 4;
 constexpr int kDefaultAudioRequest = 8192;
+constexpr double kMaxOwnWidth = 1920, kMaxOwnHeight = 1080;
 
 bool FrameUsable(const tagVideoFrame& f) { return f.bits && f.width > 0 && f.height > 0 && f.pitch >= f.width * 4; }
 
@@ -218,12 +219,32 @@ bool CMotionClipObject::ReadFromStream(CQVMemoryStream* stream) {
 
 // ---- loading and pulling ----------------------------------------------------
 
+bool CMotionClipObject::Initialize() {
+  const bool ok = CClipObject::Initialize();
+  Lock g(m_->lock);
+  for (size_t i = 1; i < m_->objects.size(); ++i) {
+    CClipObject& clip = *m_->objects[i]->clip;
+    if (!clip.InitializeOK()) clip.Initialize();
+  }
+  return ok;
+}
+
 bool CMotionClipObject::LoadData(int* width, int* height, int* rate, int* channels, int* bits) {
   Lock g(m_->lock);
   MotionData& d = *m_;
-  d.withVideo = width && height && *width > 0 && *height > 0;
-  d.width = d.withVideo ? *width : 0;
-  d.height = d.withVideo ? *height : 0;
+  if (width && height && *width > 0 && *height > 0) {
+    d.withVideo = true;
+    d.width = *width;
+    d.height = *height;
+  } else {
+    // The clip's own size, bounded so a large photo does not decode whole.
+    if (!InitializeOK()) CClipObject::Initialize();
+    const double w = GetVideoWidth(), h = GetVideoHeight();
+    const double scale = w > 0 && h > 0 ? std::min({1.0, kMaxOwnWidth / w, kMaxOwnHeight / h}) : 0;
+    d.width = int(std::lround(w * scale));
+    d.height = int(std::lround(h * scale));
+    d.withVideo = d.width > 0 && d.height > 0;
+  }
   d.withAudio = rate && channels && bits;
   d.rate = d.withAudio ? *rate : 0;
   d.channels = d.withAudio ? *channels : 0;

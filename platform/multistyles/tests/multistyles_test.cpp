@@ -91,6 +91,16 @@ TEST_F(MultiStylesTest, TheTwoPictureStylePutsBothPicturesInTheFrame) {
   EXPECT_EQ(f.At(50, 5) >> 24, 0u);
 }
 
+TEST_F(MultiStylesTest, WithoutAFrameSizeTheClipLoadsAtItsOwnSize) {
+  // As the text effect preview loads its background.
+  CMultiClipObject clip(U16(Picture("green.png", 0xFF00FF00u)).c_str());
+  int rate = 44100, channels = 2, bits = 16;
+  ASSERT_TRUE(clip.LoadData(nullptr, nullptr, &rate, &channels, &bits));
+  OwnedFrame f(64, 48);
+  ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, 0, 5 * kSecond));
+  EXPECT_EQ(f.At(32, 24), 0xFF00FF00u);
+}
+
 TEST_F(MultiStylesTest, TheRecordRoundTripsEverySettingAndRefusesTruncation) {
   CMultiClipObject clip(U16(Tone("low.wav", 1000)).c_str());
   ASSERT_TRUE(clip.Initialize());
