@@ -18,11 +18,6 @@ enum class TextPosition : int32_t { Near = 0, Center = 1, Far = 2, Custom = 3 };
 enum class TextDirection : int32_t { None = 0, Left = 1, Top = 2, Right = 3, Bottom = 4 };
 enum class SynchronousType : int32_t { Truncated = 0, Loop = 1, Stretch = 2 };
 
-struct OrvoPoint {
-  double x;
-  double y;
-};
-
 // Characters in a caption buffer, its terminator included.
 constexpr int kTextEffectCaptionUnits = 1024;
 // 1 s in the 100-ns units of every duration and time.

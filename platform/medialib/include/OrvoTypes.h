@@ -1,6 +1,7 @@
 #pragma once
 // Small records shared by the libraries above this one and the programs:
-// the font of captions and watermarks and a rectangle in frame fractions.
+// the font of captions and watermarks, a point and a rectangle in frame
+// fractions.
 #include <cstdint>
 
 #include "win32/wintypes.h"
@@ -14,6 +15,14 @@ struct tagOrvoFont {
   int32_t reserved;
 };
 static_assert(sizeof(tagOrvoFont) == 80);
+
+// A custom position (text anchors, motion points), shared by the libraries
+// above this one.
+struct OrvoPoint {
+  double x;
+  double y;
+  bool operator==(const OrvoPoint&) const = default;
+};
 
 // x, y, width and height as fractions of a frame (0..1 covers it).
 struct OrvoClipRect {
