@@ -1,0 +1,266 @@
+#pragma once
+// One slideshow project in memory: four tracks (media with transitions,
+// music, text effects, decorations), the output frame size and audio
+// format, the frame spacing, the output settings chosen in the editor and
+// the editor's own opaque data. It answers where each element lies on the
+// time axis and carries out every edit its hosts ask for.
+//
+// Locks. The document lock guards, against frame and audio production, the
+// lifetime of media and music elements: their deletes and clears take it.
+// The overlay lock guards text effects and decorations while production
+// draws them: their deletes, clears and replacements take it. Adds,
+// accessors and timing queries take only the tracks' own locks.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ClipObject.h"
+#include "MultiTransitionObject.h"
+#include "TimeLineList.h"
+#include "TimeLineTypes.h"
+#include "win32/sync.h"
+
+class CTextEffectContext;
+class CDecorateObject;
+
+class QV_API CTimeLineDoc : public CMBPersistence {
+ public:
+  static constexpr int kDefaultFrameWidth = 480;
+  static constexpr int kDefaultFrameHeight = 270;
+  static constexpr int64_t kDefaultFrameDuration = 1000000;  // 0.1 s
+  static constexpr uint32_t kNoXmlID = 0xFFFFFFFF;
+
+  CTimeLineDoc();
+  ~CTimeLineDoc() override;
+  CTimeLineDoc(const CTimeLineDoc&) = delete;
+  CTimeLineDoc& operator=(const CTimeLineDoc&) = delete;
+
+  // Slots in order: destructor, the two inherited file operations, the
+  // "Timeline Document" record, then the clearing file read.
+  using CMBPersistence::ReadFromFile;
+  // A record that fails anywhere (tag, fields, a list or one of its
+  // elements) changes nothing and returns false.
+  bool ReadFromStream(CQVMemoryStream* stream) override;
+  bool WriteToStream(CQVMemoryStream* stream) override;
+  // Clears the document, then reads the project file; with wait, returns
+  // only after the media and music tracks have taken in every element.
+  virtual bool ReadFromFile(const WCHAR* path, bool wait);
+
+  // ---- settings ----
+  // Ignored unless both are > 0.
+  void SetFrameSize(int width, int height);
+  void GetVideoSize(int& width, int& height);
+  // Values <= 0 are ignored.
+  void SetFrameDuration(int64_t duration);
+  int64_t GetFrameDuration();
+  // Also sets the byte rate to rate x channels x bits / 8.
+  void SetSampleFormat(int rate, int channels, int bits);
+  void GetSampleFormat(int& rate, int& channels, int& bits);
+  void SetParameter(int width, int height, int rate, int channels, int bits);
+  void SetOutType(int type);
+  int GetOutType();
+  void SetOutXmlID(unsigned profile, unsigned format);
+  unsigned GetOutProfileXmlID();
+  unsigned GetOutFormatXmlID();
+  // Copies the 848-byte block (a null block changes nothing) and both ids.
+  void SetOutFileFormat(const tagFileFormatContext* format, unsigned profile, unsigned formatId, int unused);
+  // The block itself, for the caller to edit in place; its head is the path.
+  tagFileFormatContext* GetOutFileFormat();
+  WCHAR* GetOutFilePathName();
+  // False, with the block unchanged, for null or a path longer than 259
+  // characters.
+  bool SetOutFilePathName(const WCHAR* path);
+  // Keeps a copy of len bytes; null or len <= 0 drops what is stored.
+  void SetExternData(void* data, int len);
+  // Copies min(len, stored) bytes; 0 for a null buffer or nothing stored.
+  int GetExternData(void* buffer, int len);
+  // Narration is being recorded: production continues past the end.
+  void SetCaptureSound(bool capture);
+  // The expected size in bytes of the output from the block's bit rates.
+  int64_t EstimateVideoSize();
+
+  // ---- tracks ----
+  CClipList* GetMediaList();
+  CClipList* GetMusicList();
+  CClipList* GetTextList();
+  CClipList* GetDecorateList();
+  int GetMediaCount();
+  int GetMusicCount();
+  int GetTextCount();
+  int GetDecorateCount();
+  int GetElementListCount(ListType type);
+  // 1 when all four tracks are empty.
+  int Empty();
+  // Null when the index names no element.
+  CMultiTransitionObject* GetMediaObject(int index);
+  CClipObject* GetMusicObject(int index);
+  CTextEffectContext* GetTextObject(int index);
+  CDecorateObject* GetDecorateObject(int index);
+
+  // ---- timing (100-ns units) ----
+  // The end of media element n - 1; n < 0 means all of them.
+  int64_t GetMediaTrackLength(int n);
+  int64_t GetMusicTrackLength();
+  int64_t GetTextEffectLength();
+  int64_t GetDecorateTrackLength();
+  int64_t GetTimeLineLength();
+  int64_t GetStartTime(int index, ListType type);
+  int64_t GetEndTime(int index, ListType type);
+  // The first element at time t (media: the first whose end is at or after
+  // t); -1 when none.
+  int GetElementIndex(int64_t time, ListType type);
+  int64_t GetElementTrackLength(int index, ListType type);
+  void SetElementTrackLength(int index, int64_t length, ListType type);
+  void SetElementTrackStart(int index, int64_t start, ListType type);
+  int64_t GetElementCropStart(int index, ListType type);
+  void SetElementCropStart(int index, int64_t start, ListType type);
+  int64_t GetMediaStayTime(int index);
+  void SetMediaStayTime(int64_t stay, int index);
+  int64_t GetMediaTransitionInTime(int index);
+  int64_t GetMediaTransitionOutTime(int index);
+  void SetMediaTransitionOut(int64_t time, int index);
+  unsigned GetTransitionID(int index);
+  bool SetTransitionID(unsigned id, int index);
+  int64_t GetTransitionLength(int index);
+  bool SetTransitionLength(int64_t length, int index);
+  bool VideoValidate();
+  bool AudioValidate();
+  bool VideoValidate(int index, ListType type);
+  bool AudioValidate(int index, ListType type);
+
+  // ---- selection ----
+  bool GetElementSelected(int index, ListType type);
+  bool SetElementSelected(int index, bool select, ListType type);
+  bool SelecteElementAll(bool select, ListType type);
+  bool SelectedAll(bool select);
+  void GetElementSelectedRange(int& first, int& last, ListType type);
+  int GetSelectedIndex(ListType type);
+
+  // ---- media elements ----
+  // 0 image, 1 solid colour, 2 video, 3 sound only; -1 for no element.
+  int GetMediaType(int index);
+  const WCHAR* GetMediaFileName(int index);
+  unsigned GetMediaColor(int index);
+  int GetMediaDefaultWidth();
+  int GetMediaDefaultHeight();
+  void* GetMediaEditData(int index);
+  void SetMediaEditData(int index, void* data);
+  int GetMediaClipValidate(int index);
+  void SetMediaClipValidate(int index, int valid);
+  int64_t GetMediaClipStart(int index);
+  void SetMediaClipStart(int index, int64_t start);
+  int64_t GetMediaClipEnd(int index);
+  void SetMediaClipEnd(int index, int64_t end);
+  int64_t GetMediaOriginalLength(int index);
+  bool MediaAudioExist(int index);
+  bool MediaAudioValidate(int index);
+  void SetMediaAudioValidate(bool use, int index);
+  int GetMediaAudioVolume(int index);
+  void SetMediaAudioVolume(int volume, int index);
+  int GetMediaReservedData(int index, unsigned* id, void** ptr);
+  void SetMediaReservedData(int index, unsigned id, void* ptr);
+  int GetMediaExternData(int index, void* buffer, int len);
+  int SetMediaExternData(int index, void* data, int len);
+
+  // ---- music elements ----
+  const WCHAR* GetMusicFileName(int index);
+  int64_t GetFadeInTime(int index);
+  int64_t GetFadeOutTime(int index);
+  void SetFadeInTime(int index, int64_t time);
+  void SetFadeOutTime(int index, int64_t time);
+  int64_t GetMusicClipStart(int index);
+  int64_t GetMusicClipEnd(int index);
+  void SetMusicClipStart(int index, int64_t start);
+  void SetMusicClipEnd(int index, int64_t end);
+  void SetMusicClipValidate(int index, int valid);
+  int64_t GetMusicOriginalLength(int index);
+  int GetMusicVolume(int index);
+  void SetMusicVolume(int volume, int index);
+
+  // ---- edits ----
+  // Queued for the track's decode thread; the track's result (-1 when
+  // nothing could be queued).
+  int AddMedia(const WCHAR* path, bool wait);
+  int AddColor(unsigned argb, bool wait);
+  int AddMedias(WCHAR** paths, int count, bool wait);
+  int InsertMedia(int index, const WCHAR* path, bool wait);
+  int InsertMedias(int index, WCHAR** paths, int count, bool wait);
+  int InsertColor(int index, unsigned argb, bool wait);
+  int AddMusic(const WCHAR* path, bool wait);
+  int AddMusics(WCHAR** paths, int count, bool wait);
+  int InsertMusic(int index, const WCHAR* path, bool wait);
+  int InsertMusics(int index, WCHAR** paths, int count, bool wait);
+  void DeleteMedia(int index);
+  void DeleteSelMedia();
+  void ClearMedia();
+  void DeleteMusic(int index);
+  void DeleteSelMusic();
+  void ClearMusic();
+  void DeleteSelected();
+  void ClearAll();
+  // The document adds its own copy of text and selects only that.
+  int AddTextEffect(CTextEffectContext* text);
+  // A copy of text replaces item index; nothing happens outside the track.
+  void UpdateTextEffect(int index, CTextEffectContext* text);
+  void DeleteTextEffect(int index);
+  void DeleteSelTextEffect();
+  void ClearTextEffect();
+  // The document takes decoration over (also when it cannot use it) and
+  // selects only it.
+  int AddDecorate(CDecorateObject* decoration);
+  void UpdateDecorate(int index, CDecorateObject* decoration);
+  void DeleteDecorate(int index);
+  void DeleteSelDecorate();
+  void ClearDecorate();
+  void MoveSelectedElement(int to, ListType type);
+  void SortElementObjects(CompareType compare, SortDirection direction, ListType type);
+  // flags bit 0: element index's transition id to every other media
+  // element; bit 1: its out time.
+  void AppleToAll(int index, unsigned flags);
+  void RandomMediaTransition();
+
+ protected:
+  CClipList* TrackOf(ListType type);
+  CElementObject* ElementOf(int index, ListType type);
+  CClipObject* MediaClip(int index);
+
+  // Releases what frame production holds open; the caller holds the
+  // document lock.
+  void ReleaseStreams();
+  // Runs an edit that may free media or music elements: under the document
+  // lock, after the streams are released.
+  void EditElements(const std::function<void()>& edit);
+  // Runs an edit that may free text effects or decorations: under the
+  // overlay lock, which production holds while it draws them.
+  void EditOverlays(const std::function<void()>& edit);
+
+  // Field order as the document has always had it.
+  CTransitionClipList media_;
+  CMusicList music_;
+  CTextList text_;
+  CDecorateList decorate_;
+  int32_t frameWidth_ = kDefaultFrameWidth;
+  int32_t frameHeight_ = kDefaultFrameHeight;
+  int32_t sampleRate_ = 44100;
+  int32_t channels_ = 2;
+  int32_t bitsPerSample_ = 16;
+  CRITICAL_SECTION lock_;
+  CRITICAL_SECTION overlayLock_;
+  int64_t frameDuration_ = kDefaultFrameDuration;
+  int64_t byteRate_ = 176400;
+  tagFileFormatContext outFormat_{};
+  int32_t outType_ = 0;
+  uint32_t profileXmlId_ = kNoXmlID;
+  uint32_t formatXmlId_ = kNoXmlID;
+  std::atomic<bool> captureSound_{false};
+  std::vector<unsigned char> externData_;
+
+ private:
+  struct Header;
+  void ApplyHeader(const Header& header);
+
+  // Set while ReadFromFile(path, true) reads: the record's elements are
+  // then handed to their tracks waiting.
+  bool waitingRead_ = false;
+};

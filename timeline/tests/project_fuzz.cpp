@@ -1,0 +1,128 @@
+// Fuzz target for the project reader: any bytes given as a "Timeline
+// Document" record are either read whole or refused with the document
+// unchanged, never a crash, an out-of-bounds read or a huge allocation.
+// Built with libFuzzer under clang (-DQV_LIBFUZZER=ON), otherwise as a short
+// deterministic mutation run that CTest executes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Basekit.h"
+#include "DecorateObject.h"
+#include "Medialib.h"
+#include "QVMemoryStream.h"
+#include "TextEffect.h"
+#include "TimeLineDoc.h"
+#ifndef QV_LIBFUZZER
+#include "media_fixtures.h"
+#endif
+
+namespace {
+
+const tagFileFormatContext kBlankFormat{};
+
+std::vector<uint8_t> RecordOf(CTimeLineDoc& doc) {
+  CQVMemoryStream s;
+  doc.WriteToStream(&s);
+  const auto* data = static_cast<const uint8_t*>(s.GetData());
+  return std::vector<uint8_t>(data, data + s.GetLength());
+}
+
+int g_read = 0;
+
+void ReadOne(const uint8_t* data, size_t size) {
+  // One document for the whole run (its tracks' threads are started once),
+  // emptied after every read that succeeds.
+  static CTimeLineDoc* const doc = new CTimeLineDoc;
+  static const std::vector<uint8_t> before = RecordOf(*doc);
+  CQVMemoryStream s(data, static_cast<int>(size));
+  if (doc->ReadFromStream(&s)) {
+    ++g_read;
+    doc->ClearAll();
+    doc->SetParameter(CTimeLineDoc::kDefaultFrameWidth, CTimeLineDoc::kDefaultFrameHeight, 44100, 2, 16);
+    doc->SetFrameDuration(CTimeLineDoc::kDefaultFrameDuration);
+    doc->SetOutFileFormat(&kBlankFormat, CTimeLineDoc::kNoXmlID, CTimeLineDoc::kNoXmlID, 0);
+    doc->SetOutType(0);
+    doc->SetExternData(nullptr, 0);
+  }
+  if (RecordOf(*doc) != before) std::abort();  // a refusal changed the document
+}
+
+}  // namespace
+
+#ifdef QV_LIBFUZZER
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitializeBasekit();
+  QVInitializeMedialib();
+  return 0;
+}
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  ReadOne(data, size);
+  return 0;
+}
+
+#ifndef QV_LIBFUZZER
+// A seed project (colour clips, one with a transition, a music item whose
+// file is then removed, a caption and a filter), then random byte flips,
+// truncations, extensions and dwords set to edge values.
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+  InitializeBasekit();
+  QVInitializeMedialib();
+  std::vector<uint8_t> seed;
+  {
+    const char* base = std::getenv("QV_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("project-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    fixtures::WriteWav(dir / "song.wav", 8000, 1, 4000, [](int i, int) { return int16_t(i * 37); });
+    CTimeLineDoc doc;
+    doc.AddColor(0xFF204060, true);
+    doc.AddColor(0xFF604020, true);
+    doc.SetTransitionID(4, 0);
+    doc.AddMusic(fixtures::U16(dir / "song.wav").c_str(), true);
+    const char data[] = "editor";
+    doc.SetExternData(const_cast<char*>(data), 6);
+    CTextEffectContext text;
+    doc.AddTextEffect(&text);
+    doc.AddDecorate(new CFilterDecorate(2, 9));
+    while (doc.GetTextCount() < 1 || doc.GetDecorateCount() < 1) std::this_thread::yield();
+    seed = RecordOf(doc);
+    // The inputs name a file that is gone: loading them never decodes it.
+    std::filesystem::remove_all(dir);
+  }
+  std::mt19937 rng(20240611);
+  const uint32_t edges[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 1024, 1025, 257};
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<uint8_t> input = seed;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      switch (rng() % 4) {
+        case 0: input[rng() % input.size()] = static_cast<uint8_t>(rng()); break;
+        case 1: input.resize(rng() % (input.size() + 1)); break;
+        case 2: input.push_back(static_cast<uint8_t>(rng())); break;
+        default:
+          if (input.size() >= 4) {
+            const size_t at = rng() % (input.size() - 3);
+            const uint32_t v = edges[rng() % (sizeof edges / sizeof edges[0])];
+            std::memcpy(&input[at], &v, 4);
+          }
+      }
+      if (input.empty()) input.push_back(0);
+    }
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+  }
+  std::printf("project fuzz: %d records read and %d refused without a fault\n", g_read, rounds - g_read);
+  return 0;
+}
+#endif
