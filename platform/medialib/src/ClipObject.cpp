@@ -347,9 +347,13 @@ bool CClipObject::Initialize() {
     OrvoPrintfTextA("Media file has no picture that decodes: %s", Utf8Path(this).c_str());
     return false;
   }
-  std::lock_guard<std::recursive_mutex> g(st.lock);
-  st.initialized = true;
-  SetInitialized(true);
+  {
+    std::lock_guard<std::recursive_mutex> g(st.lock);
+    st.initialized = true;
+    SetInitialized(true);
+  }
+  // Outside the clip's lock: an element's SetTrackLength may look at its
+  // neighbours under its list's lock, and lists delete clips under theirs.
   if (GetTrackLength() <= 0) SetTrackLength(GetActualLength());
   return true;
 }
