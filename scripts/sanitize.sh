@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds the test programs listed in cmake/sanitized-tests.txt under
-# AddressSanitizer and ThreadSanitizer and runs them; with clang present,
-# also gives the store reader a short libFuzzer run.
+# After scripts/test.sh has built and run the suite under AddressSanitizer in
+# build-test: runs the programs listed in cmake/sanitized-tests.txt with leak
+# checks there, builds and runs the ThreadSanitizer ones in build-thread, and
+# with clang present gives the store reader a short libFuzzer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tsan_supp="$PWD/cmake/tsan-suppressions.txt"
 mapfile -t rows < <(grep -vE '^\s*(#|$)' cmake/sanitized-tests.txt)
-targets=()
-for r in "${rows[@]}"; do targets+=("${r%% *}"); done
 
 run_in() {  # folder, command...
   local dir=$1; shift
@@ -16,16 +15,29 @@ run_in() {  # folder, command...
     ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" "$@" )
 }
 
-for kind in address thread; do
-  dir="build-$kind"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE="$kind" -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
-  for r in "${rows[@]}"; do
-    echo "== $r (${kind} sanitizer)"
-    read -r -a cmd <<<"$r"
-    run_in "$dir" "bin/${cmd[0]}" "${cmd[@]:1}"
-  done
+for r in "${rows[@]}"; do
+  read -r -a f <<<"$r"
+  [[ ${f[0]} == *asan* ]] || continue
+  echo "== ${f[*]:1} (address sanitizer, leaks checked)"
+  run_in build-test "bin/${f[1]}" "${f[@]:2}"
 done
+
+tsan_targets=()
+for r in "${rows[@]}"; do
+  read -r -a f <<<"$r"
+  [[ ${f[0]} == *tsan* ]] && tsan_targets+=("${f[1]}")
+done
+if [ ${#tsan_targets[@]} -gt 0 ]; then
+  cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_SANITIZE=thread -DQV_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-thread -j"$(nproc)" --target "${tsan_targets[@]}"
+  for r in "${rows[@]}"; do
+    read -r -a f <<<"$r"
+    [[ ${f[0]} == *tsan* ]] || continue
+    echo "== ${f[*]:1} (thread sanitizer)"
+    run_in build-thread "bin/${f[1]}" "${f[@]:2}"
+  done
+fi
 
 if command -v clang++ >/dev/null; then
   dir=build-fuzz

@@ -17,7 +17,9 @@
 class CQVMemoryStream;
 class CMBImageDecorder;
 
-enum DecorateType { DecorateFilter = 0, DecoratePhotoFrame = 1, DecorateBanner = 2 };
+// Int-sized on purpose: callers pass any int through the exports, which refuse
+// values outside the three types.
+enum DecorateType : int { DecorateFilter = 0, DecoratePhotoFrame = 1, DecorateBanner = 2 };
 
 class QV_API CDecorateObject : public CElementObject {
  public:
