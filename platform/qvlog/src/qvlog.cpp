@@ -127,7 +127,7 @@ std::string Format(const char* f, va_list ap) {
     }
     const char conv = *f;
     if (!conv) {
-      out += specStart;  // a cut-off specification is printed as it stands
+      out += specStart;  // a cut-off conversion is printed as it stands
       break;
     }
     ++f;
