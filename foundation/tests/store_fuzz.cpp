@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ResourceLoad.h"
+#include "fuzz_mutation.h"
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
@@ -81,21 +81,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(12345);
   for (int r = 0; r < rounds; ++r) {
     std::vector<uint8_t> input = seed;
-    const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits; ++e) {
-      switch (rng() % 4) {
-        case 0: input[rng() % input.size()] = static_cast<uint8_t>(rng()); break;
-        case 1: input.resize(rng() % (input.size() + 1)); break;
-        case 2: input.push_back(static_cast<uint8_t>(rng())); break;
-        default:
-          if (input.size() >= 4) {
-            const size_t at = rng() % (input.size() - 3);
-            const uint32_t v = (rng() % 2) ? 0xFFFFFFFFu : static_cast<uint32_t>(rng() % 64);
-            std::memcpy(&input[at], &v, 4);
-          }
-      }
-      if (input.empty()) input.push_back(0);
-    }
+    testsupport::Mutate(input, rng, [&] { return (rng() % 2) ? 0xFFFFFFFFu : static_cast<uint32_t>(rng() % 64); });
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
   std::remove(ScratchFile().c_str());

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
 #ifndef QV_LIBFUZZER
+#include "fuzz_mutation.h"
 #include "media_fixtures.h"
 #endif
 
@@ -105,21 +105,7 @@ int main(int argc, char** argv) {
   const uint32_t edges[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 1024, 1025, 257};
   for (int r = 0; r < rounds; ++r) {
     std::vector<uint8_t> input = seed;
-    const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits; ++e) {
-      switch (rng() % 4) {
-        case 0: input[rng() % input.size()] = static_cast<uint8_t>(rng()); break;
-        case 1: input.resize(rng() % (input.size() + 1)); break;
-        case 2: input.push_back(static_cast<uint8_t>(rng())); break;
-        default:
-          if (input.size() >= 4) {
-            const size_t at = rng() % (input.size() - 3);
-            const uint32_t v = edges[rng() % (sizeof edges / sizeof edges[0])];
-            std::memcpy(&input[at], &v, 4);
-          }
-      }
-      if (input.empty()) input.push_back(0);
-    }
+    testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
   std::printf("project fuzz: %d records read and %d refused without a fault\n", g_read, rounds - g_read);
