@@ -224,6 +224,10 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   CClipList* TrackOf(ListType type);
   CElementObject* ElementOf(int index, ListType type);
   CClipObject* MediaClip(int index);
+  // MediaClip, logging an index that names no element.
+  CClipObject* CheckedMediaClip(int index);
+  // Deselects every element of every track, then queues element selected.
+  int AddSelectedAlone(CClipList& track, CElementObject* element);
 
   // Releases what frame production holds open; the caller holds the
   // document lock.

@@ -1,7 +1,6 @@
 // The music track: sound items that close their gaps as items come and go.
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 #include "ClipObject.h"
 #include "TimeLineList.h"
@@ -25,6 +24,8 @@ class StoredMusicClip final : public CClipObject {
  private:
   std::atomic<bool> keepStart_{true};
 };
+
+CElementObject* ReadMusic(CQVMemoryStream* in) { return timeline::ReadNew(new StoredMusicClip, in); }
 }  // namespace
 
 CMusicList::CMusicList() : CClipList(512) {}
@@ -98,18 +99,11 @@ void CMusicList::DeleteSelected() {
 }
 
 bool CMusicList::ReadElements(CQVMemoryStream* s, timeline::RecordElements& out) {
-  return timeline::ReadListRecord(s, kMusicListTag, GetMaxCaps(), [](CQVMemoryStream* in) -> CElementObject* {
-    auto clip = std::make_unique<StoredMusicClip>();
-    return clip->ReadFromStream(in) ? clip.release() : nullptr;
-  }, out);
+  return timeline::ReadListRecord(s, kMusicListTag, GetMaxCaps(), ReadMusic, out);
 }
 
 bool CMusicList::ReadFromStream(CQVMemoryStream* s) {
-  timeline::RecordElements items;
-  if (!ReadElements(s, items)) return false;
-  Clear(true);
-  items.HandTo(*this, false);
-  return true;
+  return timeline::ReadIntoList(*this, s, kMusicListTag, ReadMusic, true);
 }
 
 bool CMusicList::WriteToStream(CQVMemoryStream* s) {

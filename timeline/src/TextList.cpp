@@ -1,6 +1,4 @@
 // The text track: captions the document hands over ready-made.
-#include <memory>
-
 #include "TextEffect.h"
 #include "TimeLineList.h"
 #include "TrackRecord.h"
@@ -8,6 +6,8 @@
 namespace {
 constexpr char16_t kTextListTag[] = u"Text Object List";
 static_assert(sizeof(kTextListTag) == 34);
+
+CElementObject* ReadText(CQVMemoryStream* in) { return timeline::ReadNew(new CTextEffectContext, in); }
 }  // namespace
 
 CTextList::CTextList() : CClipList(512) {}
@@ -15,17 +15,11 @@ CTextList::CTextList() : CClipList(512) {}
 CTextList::~CTextList() { StopLoading(); }
 
 bool CTextList::ReadElements(CQVMemoryStream* s, timeline::RecordElements& out) {
-  return timeline::ReadListRecord(s, kTextListTag, GetMaxCaps(), [](CQVMemoryStream* in) -> CElementObject* {
-    auto text = std::make_unique<CTextEffectContext>();
-    return text->ReadFromStream(in) ? text.release() : nullptr;
-  }, out);
+  return timeline::ReadListRecord(s, kTextListTag, GetMaxCaps(), ReadText, out);
 }
 
 bool CTextList::ReadFromStream(CQVMemoryStream* s) {
-  timeline::RecordElements items;
-  if (!ReadElements(s, items)) return false;
-  items.HandTo(*this, false);
-  return true;
+  return timeline::ReadIntoList(*this, s, kTextListTag, ReadText, false);
 }
 
 bool CTextList::WriteToStream(CQVMemoryStream* s) { return timeline::WriteListRecord(s, kTextListTag, *this); }

@@ -354,27 +354,26 @@ bool CTimeLineDoc::VideoValidate() {
 
 bool CTimeLineDoc::AudioValidate() { return GetTimeLineLength() > 0; }
 
+CClipObject* CTimeLineDoc::CheckedMediaClip(int index) {
+  CClipObject* clip = MediaClip(index);
+  if (!clip) OrvoPrintfTextA("index out of range(%d->%d)", index, GetMediaCount());
+  return clip;
+}
+
 bool CTimeLineDoc::VideoValidate(int index, ListType type) {
-  switch (type) {
-    case ListMedia:
-      if (CClipObject* clip = MediaClip(index)) return clip->VideoValidate();
-      OrvoPrintfTextA("index out of range(%d->%d)", index, GetMediaCount());
-      return false;
-    case ListText:
-    case ListDecorate: return true;
-    default: return false;
+  if (type == ListMedia) {
+    CClipObject* clip = CheckedMediaClip(index);
+    return clip && clip->VideoValidate();
   }
+  return type == ListText || type == ListDecorate;
 }
 
 bool CTimeLineDoc::AudioValidate(int index, ListType type) {
-  switch (type) {
-    case ListMedia:
-      if (CClipObject* clip = MediaClip(index)) return clip->AudioValidate();
-      OrvoPrintfTextA("index out of range(%d->%d)", index, GetMediaCount());
-      return false;
-    case ListMusic: return true;
-    default: return false;
+  if (type == ListMedia) {
+    CClipObject* clip = CheckedMediaClip(index);
+    return clip && clip->AudioValidate();
   }
+  return type == ListMusic;
 }
 
 // ---- selection ----

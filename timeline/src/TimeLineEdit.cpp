@@ -74,13 +74,14 @@ void CTimeLineDoc::ClearAll() {
 
 // ---- text effects (copied) and decorations (taken over) ----
 
+int CTimeLineDoc::AddSelectedAlone(CClipList& track, CElementObject* element) {
+  SelectedAll(false);
+  element->SetSelected(true);
+  return track.AddObject(element, false);
+}
+
 int CTimeLineDoc::AddTextEffect(CTextEffectContext* text) {
-  if (!text) return -1;
-  auto* copy = new CTextEffectContext(text);
-  for (CClipList* track : {TrackOf(ListText), TrackOf(ListDecorate), TrackOf(ListMusic), TrackOf(ListMedia)})
-    track->SelectedAll(false);
-  copy->SetSelected(true);
-  return text_.AddObject(copy, false);
+  return text ? AddSelectedAlone(text_, new CTextEffectContext(text)) : -1;
 }
 
 void CTimeLineDoc::UpdateTextEffect(int index, CTextEffectContext* text) {
@@ -95,11 +96,7 @@ void CTimeLineDoc::DeleteSelTextEffect() { EditOverlays([&] { text_.DeleteSelect
 void CTimeLineDoc::ClearTextEffect() { EditOverlays([&] { text_.Clear(true); }); }
 
 int CTimeLineDoc::AddDecorate(CDecorateObject* decoration) {
-  if (!decoration) return -1;
-  for (CClipList* track : {TrackOf(ListDecorate), TrackOf(ListText), TrackOf(ListMusic), TrackOf(ListMedia)})
-    track->SelectedAll(false);
-  decoration->SetSelected(true);
-  return decorate_.AddObject(decoration, false);
+  return decoration ? AddSelectedAlone(decorate_, decoration) : -1;
 }
 
 void CTimeLineDoc::UpdateDecorate(int index, CDecorateObject* decoration) {

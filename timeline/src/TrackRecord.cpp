@@ -29,6 +29,12 @@ void RecordElements::HandTo(CClipList& list, bool wait) {
   list.AddObjects(array, n, wait);
 }
 
+CElementObject* ReadNew(CElementObject* item, CQVMemoryStream* s) {
+  if (item && item->ReadFromStream(s)) return item;
+  delete item;
+  return nullptr;
+}
+
 bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const ReadElementFn& read,
                     RecordElements& out) {
   if (!s) return false;
@@ -48,6 +54,15 @@ bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const 
     s->Seek(start, QVSeekBegin);
   }
   return ok;
+}
+
+bool ReadIntoList(CClipList& list, CQVMemoryStream* s, std::u16string_view tag, const ReadElementFn& read,
+                  bool replace) {
+  RecordElements items;
+  if (!ReadListRecord(s, tag, list.GetMaxCaps(), read, items)) return false;
+  if (replace) list.Clear(true);
+  items.HandTo(list, false);
+  return true;
 }
 
 bool WriteListRecord(CQVMemoryStream* s, std::u16string_view tag, CClipList& list, const WriteElementFn& write) {

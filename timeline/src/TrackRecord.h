@@ -34,10 +34,18 @@ class RecordElements {
 // record fails (the stream then stands anywhere).
 using ReadElementFn = std::function<CElementObject*(CQVMemoryStream*)>;
 
+// The new element when it reads its own record; null (and freed) when not.
+CElementObject* ReadNew(CElementObject* item, CQVMemoryStream* s);
+
 // False, with the stream where it began and nothing kept, for a wrong tag,
 // a count above cap or above the bytes left, or an element that fails.
 bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const ReadElementFn& read,
                     RecordElements& out);
+
+// A list's own ReadFromStream: the record read whole, then (replace: after
+// the list was cleared) its elements queued for the decode thread.
+bool ReadIntoList(CClipList& list, CQVMemoryStream* s, std::u16string_view tag, const ReadElementFn& read,
+                  bool replace);
 
 using WriteElementFn = std::function<bool(CQVMemoryStream*, CElementObject*)>;
 

@@ -1,6 +1,4 @@
 // The media track: makes, admits, stores and re-clamps media elements.
-#include <memory>
-
 #include "MultiTransitionObject.h"
 #include "TimeLineList.h"
 #include "TrackRecord.h"
@@ -13,6 +11,20 @@ static_assert(sizeof(kMediaListTag) == 42);
 constexpr int64_t kShortestMedia = 10000000;  // 1 s
 constexpr int kSmallestSide = 2;
 constexpr int kLargestSide = 8192;
+
+// Runs an edit and the clamp under the track lock, so no other thread sees
+// the track between the two.
+template <typename Edit>
+void EditAndClamp(CTransitionClipList* list, Edit edit) {
+  list->BeginUpdateItem();
+  edit();
+  list->ClampTransitions();
+  list->EndUpdateItem();
+}
+
+timeline::ReadElementFn MediaReader(CTransitionClipList* list) {
+  return [list](CQVMemoryStream* in) { return timeline::ReadNew(new CMultiTransitionObject(list), in); };
+}
 }  // namespace
 
 CTransitionClipList::CTransitionClipList() : CClipList(512) {}
@@ -74,18 +86,6 @@ void CTransitionClipList::ClampTransitions() {
   EndUpdateItem();
 }
 
-namespace {
-// Runs an edit and the clamp under the track lock, so no other thread sees
-// the track between the two.
-template <typename Edit>
-void EditAndClamp(CTransitionClipList* list, Edit edit) {
-  list->BeginUpdateItem();
-  edit();
-  list->ClampTransitions();
-  list->EndUpdateItem();
-}
-}  // namespace
-
 int CTransitionClipList::UpdateObject(int index, CElementObject* item) {
   int result = index;
   EditAndClamp(this, [&] { result = CClipList::UpdateObject(index, item); });
@@ -123,18 +123,11 @@ void CTransitionClipList::SucceedLoad(const WCHAR* caption, int index, int perce
 }
 
 bool CTransitionClipList::ReadElements(CQVMemoryStream* s, timeline::RecordElements& out) {
-  return timeline::ReadListRecord(s, kMediaListTag, GetMaxCaps(), [this](CQVMemoryStream* in) -> CElementObject* {
-    auto media = std::make_unique<CMultiTransitionObject>(this);
-    return media->ReadFromStream(in) ? media.release() : nullptr;
-  }, out);
+  return timeline::ReadListRecord(s, kMediaListTag, GetMaxCaps(), MediaReader(this), out);
 }
 
 bool CTransitionClipList::ReadFromStream(CQVMemoryStream* s) {
-  timeline::RecordElements items;
-  if (!ReadElements(s, items)) return false;
-  Clear(true);
-  items.HandTo(*this, false);
-  return true;
+  return timeline::ReadIntoList(*this, s, kMediaListTag, MediaReader(this), true);
 }
 
 bool CTransitionClipList::WriteToStream(CQVMemoryStream* s) {
