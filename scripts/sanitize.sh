@@ -2,7 +2,7 @@
 # After scripts/test.sh has built and run the suite under AddressSanitizer in
 # build-test: runs the programs listed in cmake/sanitized-tests.txt with leak
 # checks there, builds and runs the ThreadSanitizer ones in build-thread, and
-# with clang present gives the store reader a short libFuzzer run.
+# with clang present gives the store and project readers short libFuzzer runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tsan_supp="$PWD/cmake/tsan-suppressions.txt"
@@ -43,8 +43,11 @@ if command -v clang++ >/dev/null; then
   dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_LIBFUZZER=ON \
     -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j"$(nproc)" --target store_fuzz
+  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz
   echo "== store_fuzz (libFuzzer, 20 s)"
   run_in "$dir" bin/store_fuzz -max_total_time=20 -max_len=4096 > "$dir/store_fuzz.log" 2>&1 || { tail -40 "$dir/store_fuzz.log"; exit 1; }
   tail -1 "$dir/store_fuzz.log"
+  echo "== project_fuzz (libFuzzer, 15 s)"
+  run_in "$dir" bin/project_fuzz -max_total_time=15 -max_len=8192 > "$dir/project_fuzz.log" 2>&1 || { tail -40 "$dir/project_fuzz.log"; exit 1; }
+  tail -1 "$dir/project_fuzz.log"
 fi
