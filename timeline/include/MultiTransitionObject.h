@@ -47,8 +47,6 @@ class QV_API CMultiTransitionObject : public CMultiClipObject {
   // kDefaultTransitionOutTime (clamped).
   virtual bool SetTransitionID(unsigned id);
 
-  CClipList* GetOwnerList() const { return list_; }
-
  private:
   friend class CTransitionClipList;
   // SetTransitionOutTime's clamp with the neighbours already known (the

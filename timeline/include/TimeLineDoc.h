@@ -54,9 +54,11 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Values <= 0 are ignored.
   void SetFrameDuration(int64_t duration);
   int64_t GetFrameDuration();
-  // Also sets the byte rate to rate x channels x bits / 8.
+  // Also sets the byte rate to rate x channels x bits / 8; ignored unless
+  // all three are > 0.
   void SetSampleFormat(int rate, int channels, int bits);
   void GetSampleFormat(int& rate, int& channels, int& bits);
+  // SetFrameSize and SetSampleFormat at once, each with its own rule.
   void SetParameter(int width, int height, int rate, int channels, int bits);
   void SetOutType(int type);
   int GetOutType();

@@ -92,10 +92,12 @@ void CTimeLineDoc::SetFrameDuration(int64_t duration) {
 int64_t CTimeLineDoc::GetFrameDuration() { return frameDuration_; }
 
 void CTimeLineDoc::SetSampleFormat(int rate, int channels, int bits) {
+  // The audio position advances by bytes over the byte rate: the rate must
+  // follow the format and never be 0.
+  if (rate <= 0 || channels <= 0 || bits <= 0) return;
   sampleRate_ = rate;
   channels_ = channels;
   bitsPerSample_ = bits;
-  // The audio position advances by this rate: it must follow the format.
   byteRate_ = ByteRateOf(rate, channels, bits);
 }
 
@@ -106,8 +108,7 @@ void CTimeLineDoc::GetSampleFormat(int& rate, int& channels, int& bits) {
 }
 
 void CTimeLineDoc::SetParameter(int width, int height, int rate, int channels, int bits) {
-  frameWidth_ = width;
-  frameHeight_ = height;
+  SetFrameSize(width, height);
   SetSampleFormat(rate, channels, bits);
 }
 

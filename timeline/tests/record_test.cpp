@@ -88,6 +88,8 @@ TEST(Record, SettingsAndExternDataTravelInTheRecord) {
   doc.SetFrameSize(640, 360);
   doc.SetFrameDuration(400000);
   doc.SetSampleFormat(48000, 1, 16);  // the byte rate follows the format
+  doc.SetSampleFormat(0, 2, 16);      // a format without bytes is ignored
+  doc.SetParameter(0, 0, 48000, -1, 16);
   doc.SetOutType(3);
   doc.SetOutXmlID(0x0203FFFF, 17);
   const char ten[] = "0123456789";
@@ -115,6 +117,14 @@ TEST(Record, SettingsAndExternDataTravelInTheRecord) {
   EXPECT_EQ(copy.GetOutFormatXmlID(), 17u);
   EXPECT_EQ(tlt::RecordOf(copy), bytes);
 
+  std::vector<uint8_t> silent = bytes;
+  PutI32(silent, 52, 0);  // no channels: the format read is not taken
+  CTimeLineDoc defaults;
+  ASSERT_TRUE(tlt::ReadRecord(defaults, silent));
+  defaults.GetSampleFormat(rate, channels, bits);
+  EXPECT_EQ(rate * 100 + channels * 10 + bits, 4410000 + 20 + 16);
+  EXPECT_EQ(tlt::RecordOf(defaults)[68], 176400 & 0xFF);
+
   doc.SetExternData(const_cast<char*>(ten), 0);  // a zero size drops the data
   EXPECT_EQ(doc.GetExternData(four, 4), 0);
   std::vector<uint8_t> negative = tlt::RecordOf(copy);
@@ -122,6 +132,14 @@ TEST(Record, SettingsAndExternDataTravelInTheRecord) {
   PutI32(negative, 936, 0xFFFFFFF6);  // -10
   ASSERT_TRUE(tlt::ReadRecord(copy, negative));
   EXPECT_EQ(copy.GetExternData(four, 4), 0);
+}
+
+TEST(Record, AProjectThatCannotBeReadIsNotWaitedFor) {
+  const fs::path dir = testsupport::ScratchDir();
+  CTimeLineDoc doc;
+  EXPECT_FALSE(doc.ReadFromFile(fixtures::U16(dir / "missing.pxs").c_str(), true));
+  EXPECT_FALSE(doc.ReadFromFile(nullptr, true));
+  EXPECT_EQ(doc.Empty(), 1);
 }
 
 TEST(Record, OutputBlockEstimateAndPath) {
