@@ -10,14 +10,23 @@
 // The overlay lock guards text effects and decorations while production
 // draws them: their deletes, clears and replacements take it. Adds,
 // accessors and timing queries take only the tracks' own locks.
+//
+// Production. A puller (the preview's playback thread, an output engine)
+// walks forward from the last seek: each GetNextVideoFrame gives the frame
+// at the video position and advances it by the frame duration, each
+// GetNextAudioFrame the mixed sound at the audio position and advances it
+// by the bytes delivered. The two positions are independent; Seek sets
+// both. Only the clips near the positions are open.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ClipObject.h"
 #include "MultiTransitionObject.h"
 #include "TimeLineList.h"
+#include "TimeLineStreams.h"
 #include "TimeLineTypes.h"
 #include "win32/sync.h"
 
@@ -46,6 +55,26 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Clears the document, then reads the project file; with wait, returns
   // only after the media and music tracks have taken in every element.
   virtual bool ReadFromFile(const WCHAR* path, bool wait);
+  // Fills the caller's audio frame (at most 8192 bytes) for the audio
+  // position and advances it; false past the end unless sound is captured.
+  virtual bool GetNextAudioFrame(tagAudioFrame& frame);
+  // Fills the caller's frame (allocated at the output size), stamps it
+  // [position, position + frame duration] and advances; false past the end
+  // unless sound is captured.
+  virtual bool GetNextVideoFrame(tagVideoFrame& frame);
+
+  // ---- production ----
+  // Moves both positions (wrapped into the timeline) and reopens the clips
+  // there; writes back the position used, which is the start of a clip that
+  // could not seek. Always true.
+  bool Seek(int64_t& position);
+  // The first picture of media element 0; false without media.
+  bool GetFirstFrame(tagVideoFrame& frame);
+  void FlushAudio();
+  void FlushVideo();
+  // Close every open sound, or both video slots.
+  void freeAudioStream();
+  void freeVideoStream();
 
   // ---- settings ----
   // Ignored unless both are > 0.
@@ -241,6 +270,14 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // overlay lock, which production holds while it draws them.
   void EditOverlays(const std::function<void()>& edit);
 
+  // Production's loading steps and overlay pass; the caller holds the
+  // document lock (not for the overlay pass).
+  void LoadVideoStream(int64_t position);
+  void LoadVideoStream(int index, VideoStreamFrame* slot);
+  void LoadAudioStream(int64_t position);
+  void LoadAudioStream(int index, int64_t start, int64_t end, CClipObject* clip);
+  void DoTextAndDecorate(tagVideoFrame& frame, int64_t time);
+
   // Field order as the document has always had it.
   CTransitionClipList media_;
   CMusicList music_;
@@ -251,6 +288,10 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   int32_t sampleRate_ = 44100;
   int32_t channels_ = 2;
   int32_t bitsPerSample_ = 16;
+  // Production state, under the document lock.
+  VideoStreamFrame videoStreams_[2];
+  std::vector<std::unique_ptr<AudioStreamItem>> audioStreams_;
+  std::vector<tagAudioFrame*> mixerInputs_;
   CRITICAL_SECTION lock_;
   CRITICAL_SECTION overlayLock_;
   int64_t frameDuration_ = kDefaultFrameDuration;
@@ -261,6 +302,10 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   uint32_t formatXmlId_ = kNoXmlID;
   std::atomic<bool> captureSound_{false};
   std::vector<unsigned char> externData_;
+  // Read without the lock by the pullers; written under it.
+  std::atomic<int64_t> videoPosition_{0};
+  std::atomic<int64_t> audioPosition_{0};
+  OwnedVideoFrame scratchFrame_;
 
  private:
   struct Header;

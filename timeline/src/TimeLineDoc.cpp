@@ -68,8 +68,8 @@ CTimeLineDoc::~CTimeLineDoc() {
 }
 
 void CTimeLineDoc::ReleaseStreams() {
-  // Frame production keeps its open clips here; nothing is open until it
-  // runs.
+  freeAudioStream();
+  freeVideoStream();
 }
 
 // ---- settings ----

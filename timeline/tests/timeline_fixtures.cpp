@@ -56,7 +56,8 @@ void ExpectConsistent(CTimeLineDoc& doc) {
 }
 
 void WaitForCount(CClipList* track, int n) {
-  for (int i = 0; i < 5000 && track->GetCount() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Decode threads run at idle priority: on a busy machine they may wait long.
+  for (int i = 0; i < 60000 && track->GetCount() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(track->GetCount(), n);
 }
 

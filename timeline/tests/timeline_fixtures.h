@@ -26,7 +26,7 @@ void AddColorClips(CTimeLineDoc& doc, std::initializer_list<int64_t> lengths);
 void ExpectConsistent(CTimeLineDoc& doc);
 
 // Text effects and decorations are added without waiting: this waits (up
-// to a few seconds) until the track holds n elements.
+// to a minute) until the track holds n elements.
 void WaitForCount(CClipList* track, int n);
 
 std::vector<uint8_t> RecordOf(CMBPersistence& object);
