@@ -1,0 +1,38 @@
+#pragma once
+// What frame and audio production of a timeline document keeps open: the
+// media clips near the video position (two slots) and the sounding clips
+// near the audio position (one item each).
+#include <cstdint>
+
+#include "AudioFrame.h"
+#include "VideoFrame.h"
+
+class CClipObject;
+
+// A frame whose pixel buffer goes with it.
+struct OwnedVideoFrame : tagVideoFrame {
+  OwnedVideoFrame() : tagVideoFrame{} {}
+  ~OwnedVideoFrame();
+  OwnedVideoFrame(const OwnedVideoFrame&) = delete;
+  OwnedVideoFrame& operator=(const OwnedVideoFrame&) = delete;
+};
+
+// A media clip loaded for playback; free while clip is null.
+struct VideoStreamFrame {
+  int32_t index = 0;          // media element index
+  CClipObject* clip = nullptr;
+  OwnedVideoFrame frame;      // the clip's own picture during transitions
+  int64_t start = 0;          // its place on the time axis
+  int64_t end = 0;
+  bool failed = false;        // gave no frame: not asked again until reopened
+};
+
+// The sound of one clip loaded for playback.
+struct AudioStreamItem {
+  int32_t index = 0;  // -1 for a media clip's own sound, else the music element index
+  CClipObject* clip = nullptr;
+  tagAudioFrame frame{};  // its latest audio frame
+  int64_t start = 0;      // where its sound lies on the time axis
+  int64_t end = 0;
+  bool failed = false;    // gave no sound: not asked again until reopened
+};

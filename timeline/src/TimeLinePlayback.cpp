@@ -1,0 +1,387 @@
+// The document: frame and audio production. Video frames are black, then
+// the media clip (or two clips through the transition), then the text
+// effects and decorations at that time; audio is the mix of the clips' own
+// sound and the music at that time. Only the clips near the two positions
+// are open.
+#include <cstring>
+#include <vector>
+
+#include "DecorateObject.h"
+#include "MultiClipObject.h"
+#include "QVTransition.h"
+#include "TextEffect.h"
+#include "TimeLineDoc.h"
+#include "qvlog.h"
+
+namespace {
+
+constexpr unsigned kOpaqueBlack = 0xFF000000;
+// What every clip is asked for at a time, and what silence delivers.
+constexpr int kAudioFrameBytes = 8192;
+
+bool FrameUsable(const tagVideoFrame& f) { return f.bits && f.width > 0 && f.height > 0 && f.pitch >= f.width * 4; }
+
+void ClearFrame(const tagVideoFrame& f) {
+  for (int y = 0; y < f.height; ++y) std::memset(f.bits + static_cast<ptrdiff_t>(y) * f.pitch, 0, size_t(f.width) * 4);
+}
+
+// A work frame the size of the caller's, cleared; its buffer is kept from
+// frame to frame and only reallocated when the size changes.
+bool PrepareWorkFrame(tagVideoFrame& work, const tagVideoFrame& like) {
+  if (!reallocFrame(work, like.width, like.height)) return false;
+  ClearFrame(work);
+  return true;
+}
+
+void Silence(tagAudioFrame& frame) {
+  std::memset(frame.data, 0, sizeof frame.data);
+  frame.valid = kAudioFrameBytes;
+}
+
+const WCHAR* PathOf(CClipObject* clip) { return clip->GetFilePath(); }
+
+void FreeSlot(VideoStreamFrame& slot) {
+  slot.index = 0;
+  slot.clip = nullptr;
+  slot.start = slot.end = 0;
+  slot.failed = false;
+}
+
+template <typename Holders, typename Get>
+bool Holds(const Holders& holders, CClipObject* clip, Get get) {
+  for (const auto& h : holders)
+    if (get(h) == clip) return true;
+  return false;
+}
+
+bool HeldBySlot(const VideoStreamFrame (&slots)[2], CClipObject* clip) {
+  return Holds(slots, clip, [](const VideoStreamFrame& s) { return s.clip; });
+}
+
+bool HeldByItem(const std::vector<std::unique_ptr<AudioStreamItem>>& items, CClipObject* clip) {
+  return Holds(items, clip, [](const std::unique_ptr<AudioStreamItem>& item) { return item->clip; });
+}
+
+// The slot's clip draws time v of its span into a frame; a clip that fails
+// is not asked again until it is reopened.
+void PullPicture(VideoStreamFrame& slot, tagVideoFrame& into, int64_t v) {
+  if (slot.failed) return;
+  if (slot.clip->GetNextVideoFrame(into, v - slot.start, slot.end - slot.start)) return;
+  slot.failed = true;
+  OrvoPrintfTextA("Failed to Get Next Video Frame(%ls)", PathOf(slot.clip));
+}
+
+// The media part of the frame at v: black, then the one clip covering v,
+// or the outgoing and incoming clips through their transition.
+void ComposeMedia(VideoStreamFrame (&slots)[2], tagVideoFrame& scratch, const tagVideoFrame& frame, int64_t v) {
+  VideoStreamFrame* covering[2] = {};
+  int n = 0;
+  for (VideoStreamFrame& slot : slots)
+    if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
+  if (n == 1) {
+    const bool ready = PrepareWorkFrame(scratch, frame);
+    fillFrame(frame, kOpaqueBlack);
+    if (!ready) return;
+    PullPicture(*covering[0], scratch, v);
+    blendFrame(frame, scratch);
+    return;
+  }
+  fillFrame(frame, kOpaqueBlack);
+  if (n == 0) return;
+  if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);
+  VideoStreamFrame& out = *covering[0];
+  VideoStreamFrame& in = *covering[1];
+  for (VideoStreamFrame* slot : covering) {
+    if (!PrepareWorkFrame(slot->frame, frame)) return;
+    PullPicture(*slot, slot->frame, v);
+  }
+  if (!PrepareWorkFrame(scratch, frame)) return;
+  auto* outgoing = dynamic_cast<CMultiTransitionObject*>(out.clip);
+  tagTransitionFrames frames{&out.frame, &in.frame, &scratch};
+  tagTransitionParam param{};
+  param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
+  param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
+  param.position = v - in.start;
+  if (!OrvoDoTransition(&frames, &param)) OrvoPrintfTextA("Failed to do Transition(%d)", param.id);
+  blendFrame(frame, scratch);
+}
+
+}  // namespace
+
+OwnedVideoFrame::~OwnedVideoFrame() { freeFrame(*this); }
+
+// ---- opening and releasing clips ----------------------------------------------
+
+namespace {
+
+struct ClipFormat {
+  int width, height, rate, channels, bits;
+  int64_t frameDuration;
+};
+
+// Opens a clip for production; span >= 0 for a media clip, whose styles
+// and motion then run over exactly its span on the time axis (transitions
+// included). A clip that cannot load fails on its first pull.
+void OpenClip(CClipObject* clip, const ClipFormat& f, int64_t span) {
+  clip->UnloadData();  // never open twice
+  if (span >= 0) {
+    if (auto* motion = dynamic_cast<CMotionClipObject*>(clip)) {
+      motion->SetFrameDuration(f.frameDuration);
+      motion->SetTotalDuration(span);
+    }
+  }
+  int w = f.width, h = f.height, rate = f.rate, channels = f.channels, bits = f.bits;
+  clip->LoadData(&w, &h, &rate, &channels, &bits);
+}
+
+}  // namespace
+
+void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
+  CClipObject* clip = MediaClip(index);
+  if (!clip || !slot) return;
+  slot->index = index;
+  slot->clip = clip;
+  slot->start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
+  slot->end = GetMediaTrackLength(index + 1);
+  slot->failed = false;
+  OpenClip(clip, {frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_},
+           slot->end - slot->start);
+  if (clip->AudioValidate()) LoadAudioStream(-1, slot->start, slot->end, clip);
+}
+
+void CTimeLineDoc::LoadVideoStream(int64_t position) {
+  // The first element still running at the position, then the next one.
+  const int count = GetMediaCount();
+  int first = GetElementIndex(position, ListMedia);
+  while (first >= 0 && first < count && GetEndTime(first, ListMedia) <= position) ++first;
+  if (first < 0 || first >= count) return;
+  LoadVideoStream(first, &videoStreams_[0]);
+  if (first + 1 < count) LoadVideoStream(first + 1, &videoStreams_[1]);
+}
+
+void CTimeLineDoc::LoadAudioStream(int index, int64_t start, int64_t end, CClipObject* clip) {
+  auto item = std::make_unique<AudioStreamItem>();
+  item->index = index;
+  item->clip = clip;
+  item->start = start;
+  item->end = end;
+  audioStreams_.push_back(std::move(item));
+}
+
+void CTimeLineDoc::LoadAudioStream(int64_t position) {
+  struct Covering {
+    int index;
+    CClipObject* clip;
+    int64_t start, end;
+  };
+  std::vector<Covering> opening;
+  music_.BeginUpdateItem();
+  for (int i = 0, n = music_.GetCount(); i < n; ++i) {
+    auto* clip = dynamic_cast<CClipObject*>(music_.GetObjectW(i));
+    if (!clip) continue;
+    const int64_t start = clip->GetTrackStart(), end = start + clip->GetTrackLength();
+    if (start > position || position >= end) continue;
+    bool open = false;
+    for (const auto& item : audioStreams_) open = open || item->clip == clip;
+    if (!open) opening.push_back({i, clip, start, end});
+  }
+  music_.EndUpdateItem();
+  // Opened outside the track's lock: deletes wait for the document lock,
+  // which the caller holds, so the items stay.
+  for (const Covering& c : opening) {
+    OpenClip(c.clip, {0, 0, sampleRate_, channels_, bitsPerSample_, frameDuration_}, -1);
+    LoadAudioStream(c.index, c.start, c.end, c.clip);
+  }
+}
+
+// A clip both sides use (a media clip with sound) is unloaded by whichever
+// side lets go of it last.
+void CTimeLineDoc::freeAudioStream() {
+  CriticalSectionLock lk(&lock_);
+  for (const auto& item : audioStreams_) {
+    const bool media = item->index == -1;
+    if (media && HeldBySlot(videoStreams_, item->clip)) continue;
+    // A clip deleted from its track meanwhile is not touched.
+    if ((media ? static_cast<CClipList&>(media_) : music_).CheckItemExist(item->clip)) item->clip->UnloadData();
+  }
+  audioStreams_.clear();
+  audioStreams_.shrink_to_fit();
+  audioStreams_.reserve(8);
+}
+
+void CTimeLineDoc::freeVideoStream() {
+  CriticalSectionLock lk(&lock_);
+  for (VideoStreamFrame& slot : videoStreams_) {
+    if (slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip))
+      slot.clip->UnloadData();
+    FreeSlot(slot);
+  }
+}
+
+void CTimeLineDoc::FlushAudio() {}
+void CTimeLineDoc::FlushVideo() {}
+
+// ---- seeking -------------------------------------------------------------------
+
+bool CTimeLineDoc::Seek(int64_t& position) {
+  int64_t p = position;
+  for (;;) {
+    const int64_t length = GetTimeLineLength();
+    p = length != 0 ? p % length : 0;
+    if (p < 0) p = 0;  // before the start is the start
+    CriticalSectionLock lk(&lock_);
+    ReleaseStreams();
+    videoPosition_ = p;
+    audioPosition_ = p;
+    LoadVideoStream(p);
+    const VideoStreamFrame* unseekable = nullptr;
+    for (const VideoStreamFrame& slot : videoStreams_) {
+      if (!slot.clip || p <= slot.start || slot.clip->Seek(p - slot.start, 0)) continue;
+      OrvoPrintfTextA("Failed to Seek File(%ls)", PathOf(slot.clip));
+      unseekable = &slot;
+      break;
+    }
+    if (unseekable) {
+      // Again from the start of the clip that could not seek.
+      p = unseekable->start;
+      continue;
+    }
+    LoadAudioStream(p);
+    for (const auto& item : audioStreams_)
+      if (item->index != -1 && p > item->start) item->clip->Seek(p - item->start, 0);
+    break;
+  }
+  position = p;
+  return true;
+}
+
+// ---- video ---------------------------------------------------------------------
+
+bool CTimeLineDoc::GetFirstFrame(tagVideoFrame& frame) {
+  CriticalSectionLock lk(&lock_);  // keeps element 0 from being deleted meanwhile
+  CMultiTransitionObject* first = GetMediaObject(0);
+  return first && first->GetFirstFrame(frame);
+}
+
+bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
+  if (!FrameUsable(frame)) return false;
+  int64_t v = videoPosition_;
+  const int64_t step = frameDuration_;
+  const int64_t length = GetTimeLineLength();
+  const int64_t mediaLength = GetMediaTrackLength(-1);
+  if (v > length) {
+    if (!captureSound_) return false;
+    fillFrame(frame, kOpaqueBlack);
+  } else {
+    {
+      CriticalSectionLock lk(&lock_);
+      // Clips that have ended close at once, also past the last clip.
+      int highest = -1;
+      for (VideoStreamFrame& slot : videoStreams_) {
+        if (!slot.clip) continue;
+        highest = std::max(highest, slot.index);
+        if (slot.end > v) continue;
+        // Its own sound still playing: the audio side unloads it.
+        if (HeldByItem(audioStreams_, slot.clip))
+          OrvoPrintfTextA("unload in audio stream, because of audio stream don't end.");
+        else
+          slot.clip->UnloadData();
+        FreeSlot(slot);
+      }
+      if (v > mediaLength) {
+        fillFrame(frame, kOpaqueBlack);
+      } else {
+        // Free slots take the following clips that have not ended yet.
+        const int count = GetMediaCount();
+        for (VideoStreamFrame& slot : videoStreams_) {
+          while (!slot.clip && highest + 1 < count) {
+            ++highest;
+            if (GetEndTime(highest, ListMedia) > v) LoadVideoStream(highest, &slot);
+          }
+        }
+        ComposeMedia(videoStreams_, scratchFrame_, frame, v);
+      }
+    }
+    DoTextAndDecorate(frame, v);
+  }
+  frame.start = v;
+  frame.end = v + step;
+  // A seek from another thread meanwhile wins over this step.
+  videoPosition_.compare_exchange_strong(v, v + step);
+  return true;
+}
+
+void CTimeLineDoc::DoTextAndDecorate(tagVideoFrame& frame, int64_t time) {
+  // Deletes and replacements of these items wait for the overlay lock, so
+  // the items found stay alive while they draw; the track's own lock is
+  // held only while they are found.
+  CriticalSectionLock lk(&overlayLock_);
+  struct Active {
+    CElementObject* item;
+    int64_t start, length;
+  };
+  auto activeOn = [time](CClipList& track) {
+    std::vector<Active> active;
+    track.BeginUpdateItem();
+    for (int i = 0, n = track.GetCount(); i < n; ++i) {
+      CElementObject* item = track.GetObjectW(i);
+      const int64_t start = item->GetTrackStart(), length = item->GetTrackLength();
+      if (start <= time && time <= start + length) active.push_back({item, start, length});
+    }
+    track.EndUpdateItem();
+    return active;
+  };
+  for (const Active& a : activeOn(text_)) {
+    auto* text = dynamic_cast<CTextEffectContext*>(a.item);
+    if (!text || text->DoTextEffect(frame, time - a.start, a.length)) continue;
+    OrvoPrintfTextA("Warning: Failed do Text Effect(%ls), Entrance id: %d, Remain ID: %d, Exit ID: %d",
+                    text->GetEffectCaption(), text->GetEntranceIndex(), text->GetRemainIndex(), text->GetExitIndex());
+  }
+  // Decorations lie above the text, later items above earlier ones.
+  for (const Active& a : activeOn(decorate_))
+    if (auto* decoration = dynamic_cast<CDecorateObject*>(a.item)) decoration->DecorateFrame(frame, time - a.start);
+}
+
+// ---- audio -----------------------------------------------------------------------
+
+bool CTimeLineDoc::GetNextAudioFrame(tagAudioFrame& frame) {
+  int64_t a = audioPosition_;
+  const int64_t length = GetTimeLineLength();
+  if (a > length) {
+    if (!captureSound_) return false;
+    Silence(frame);
+  } else {
+    CriticalSectionLock lk(&lock_);
+    // Sounds that have ended close; a media clip whose picture still shows
+    // is left to the video side.
+    std::erase_if(audioStreams_, [&](const std::unique_ptr<AudioStreamItem>& item) {
+      if (item->end > a) return false;
+      if (item->index == -1 && HeldBySlot(videoStreams_, item->clip))
+        OrvoPrintfTextA("unload in video stream, because video stream don't end.");
+      else
+        item->clip->UnloadData();
+      return true;
+    });
+    LoadAudioStream(a);
+    mixerInputs_.clear();
+    for (const auto& item : audioStreams_) {
+      if (item->start > a || a > item->end) continue;
+      item->frame.valid = kAudioFrameBytes;
+      if (item->failed) continue;
+      if (item->clip->GetNextAudioFrame(item->frame)) {
+        mixerInputs_.push_back(&item->frame);
+        continue;
+      }
+      item->failed = true;
+      item->frame.valid = 0;
+      OrvoPrintfTextA("Failed to Get Next Audio Frame(%ls)", PathOf(item->clip));
+    }
+    if (mixerInputs_.empty() ||
+        !MuxerAudio(mixerInputs_.data(), static_cast<int>(mixerInputs_.size()), &frame, bitsPerSample_))
+      Silence(frame);
+  }
+  frame.start = a;
+  const int64_t step = static_cast<int64_t>(frame.valid) * 10000000 / byteRate_;
+  audioPosition_.compare_exchange_strong(a, a + step);
+  return true;
+}

@@ -1,0 +1,440 @@
+// Frame and audio production: clips, transitions, overlays, mixed sound,
+// seeking, and edits of the overlays from another thread while frames are
+// pulled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DecorateObject.h"
+#include "TextEffect.h"
+#include "TimeLineDoc.h"
+#include "media_fixtures.h"
+#include "test_paths.h"
+#include "timeline_fixtures.h"
+
+using tlt::kSecond;
+
+namespace {
+
+constexpr unsigned kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr int64_t kTenth = kSecond / 10;
+constexpr int kWidth = 64, kHeight = 36;
+constexpr unsigned kInvertEffect = 5;  // the bitmap effect library's "Invert"
+
+// A pixel as a letter: r(ed), b(lue), c(yan), w(hite), k (black), ? other.
+char Tone(uint32_t argb) {
+  const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  auto hi = [](int v) { return v > 200; };
+  auto lo = [](int v) { return v < 60; };
+  if (hi(r) && lo(g) && lo(b)) return 'r';
+  if (lo(r) && lo(g) && hi(b)) return 'b';
+  if (lo(r) && hi(g) && hi(b)) return 'c';
+  if (hi(r) && hi(g) && hi(b)) return 'w';
+  if (lo(r) && lo(g) && lo(b)) return 'k';
+  return '?';
+}
+
+// Every tone in the frame, each once, in order of first appearance.
+std::string Tones(const fixtures::OwnedFrame& f) {
+  std::string seen;
+  for (uint32_t px : f.pixels)
+    if (seen.find(Tone(px)) == std::string::npos) seen += Tone(px);
+  return seen;
+}
+
+// Colour clips (waiting for each) with their lengths and out times.
+struct ColorClip {
+  unsigned argb;
+  int64_t length, out = 0;
+  unsigned transition = 0;
+};
+void AddClips(CTimeLineDoc& doc, std::initializer_list<ColorClip> clips) {
+  const int first = doc.GetMediaCount();
+  for (const ColorClip& c : clips) {
+    const int i = doc.GetMediaCount();
+    doc.AddColor(c.argb, true);
+    ASSERT_EQ(doc.GetMediaCount(), i + 1);
+    doc.SetElementTrackLength(i, c.length, ListMedia);
+  }
+  int i = first;
+  for (const ColorClip& c : clips) {
+    doc.SetTransitionID(c.transition, i);
+    doc.SetTransitionLength(c.out, i++);
+  }
+}
+
+// Pulls video frames from the current position until the pull fails (at
+// most limit), giving each frame's start and centre tone.
+struct Pulled {
+  int64_t start, end;
+  char tone;
+};
+std::vector<Pulled> PullAll(CTimeLineDoc& doc, int limit = 1000) {
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  std::vector<Pulled> frames;
+  while (int(frames.size()) < limit && doc.GetNextVideoFrame(f.frame))
+    frames.push_back({f.frame.start, f.frame.end, Tone(f.At(kWidth / 2, kHeight / 2))});
+  return frames;
+}
+
+char ToneAt(CTimeLineDoc& doc, int64_t t, fixtures::OwnedFrame& f) {
+  int64_t p = t;
+  doc.Seek(p);
+  EXPECT_EQ(p, t);
+  EXPECT_TRUE(doc.GetNextVideoFrame(f.frame));
+  EXPECT_EQ(f.frame.start, t);
+  return Tone(f.At(kWidth / 2, kHeight / 2));
+}
+
+class Playback : public ::testing::Test {
+ protected:
+  void SetUp() override { doc.SetFrameSize(kWidth, kHeight); }
+  CTimeLineDoc doc;
+};
+
+}  // namespace
+
+TEST_F(Playback, TwoClipsThroughATransitionFrameByFrame) {
+  // Red and blue of 5 s with 2 s of transition id 0 ("None": the outgoing
+  // clip for the first half, the incoming one for the second).
+  AddClips(doc, {{kRed, 5 * kSecond, 2 * kSecond}, {kBlue, 5 * kSecond}});
+  ASSERT_EQ(doc.GetTimeLineLength(), 8 * kSecond);
+
+  // From a new document (nothing open yet) and again after a seek to 0.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      int64_t p = 0;
+      ASSERT_TRUE(doc.Seek(p));
+    }
+    const std::vector<Pulled> frames = PullAll(doc);
+    // 0, 0.1, ... 8.0 s: the frame at the very end is still produced.
+    ASSERT_EQ(frames.size(), 81u) << "pass " << pass;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(frames[i].start, int64_t(i) * kTenth);
+      ASSERT_EQ(frames[i].end, frames[i].start + kTenth);
+    }
+    auto at = [&](int tenth) { return frames[tenth].tone; };
+    EXPECT_EQ(at(0), 'r');
+    EXPECT_EQ(at(29), 'r');
+    EXPECT_EQ(at(35), 'r');  // inside the transition, first half
+    EXPECT_EQ(at(39), 'r');
+    EXPECT_EQ(at(40), 'b');  // its middle
+    EXPECT_EQ(at(45), 'b');
+    EXPECT_EQ(at(50), 'b');  // the first clip has ended
+    EXPECT_EQ(at(79), 'b');
+    EXPECT_EQ(at(80), 'k');  // the second one too: black
+  }
+
+  fixtures::OwnedFrame first(kWidth, kHeight);
+  ASSERT_TRUE(doc.GetFirstFrame(first.frame));
+  EXPECT_EQ(Tone(first.At(1, 1)), 'r');
+}
+
+TEST_F(Playback, EndsOfTheWalk) {
+  // An empty document gives one black frame, then the end; with sound being
+  // captured, black frames and silence go on.
+  fixtures::OwnedFrame f(kWidth, kHeight, 0x12345678);
+  ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+  EXPECT_EQ(Tones(f), "k");
+  EXPECT_FALSE(doc.GetNextVideoFrame(f.frame));
+  auto audio = std::make_unique<tagAudioFrame>();
+  EXPECT_TRUE(doc.GetNextAudioFrame(*audio));  // silence at 0
+  EXPECT_FALSE(doc.GetNextAudioFrame(*audio));
+
+  doc.SetCaptureSound(true);
+  for (int i = 0; i < 5; ++i) {
+    f.pixels.assign(f.pixels.size(), 0xFFFFFFFF);
+    ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+    EXPECT_EQ(f.frame.start, (i + 1) * kTenth);  // the failed pull did not advance
+    EXPECT_EQ(Tones(f), "k");
+    audio->data[0] = 1;
+    ASSERT_TRUE(doc.GetNextAudioFrame(*audio));
+    EXPECT_EQ(audio->valid, 8192);
+    EXPECT_EQ(audio->data[0], 0);
+  }
+
+  // A frame that holds no pixels gets nothing and moves nothing.
+  tagVideoFrame none{};
+  EXPECT_FALSE(doc.GetNextVideoFrame(none));
+}
+
+TEST_F(Playback, LeftWipeSplitsTheFrameWhereItsEdgeIs) {
+  AddClips(doc, {{kRed, 5 * kSecond, 2 * kSecond, 9 /* "Left" */}, {kBlue, 5 * kSecond}});
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  ToneAt(doc, 4 * kSecond, f);  // halfway through the transition
+  // The incoming clip has come in from the left over half the width.
+  for (int y : {0, kHeight / 2, kHeight - 1}) {
+    EXPECT_EQ(Tone(f.At(0, y)), 'b');
+    EXPECT_EQ(Tone(f.At(kWidth / 2 - 1, y)), 'b');
+    EXPECT_EQ(Tone(f.At(kWidth / 2, y)), 'r');
+    EXPECT_EQ(Tone(f.At(kWidth - 1, y)), 'r');
+  }
+  // A quarter in: a quarter of the width.
+  ToneAt(doc, 3 * kSecond + 5 * kTenth, f);
+  EXPECT_EQ(Tone(f.At(kWidth / 4 - 1, 0)), 'b');
+  EXPECT_EQ(Tone(f.At(kWidth / 4, 0)), 'r');
+}
+
+TEST_F(Playback, TextEffectsAndDecorationsDrawOnlyWhileTheyRun) {
+  constexpr int w = 160, h = 90;
+  doc.SetFrameSize(w, h);
+  AddClips(doc, {{kRed, 5 * kSecond}});
+  CTextEffectContext text;
+  text.SetEffectCaption(u"WWWW");
+  text.SetTrackStart(kSecond);
+  text.SetTrackLength(kSecond);
+  ASSERT_EQ(doc.AddTextEffect(&text), 0);
+  auto* invert = new CFilterDecorate(kInvertEffect, 1);
+  invert->SetTrackStart(kSecond);
+  invert->SetTrackLength(kSecond);
+  ASSERT_EQ(doc.AddDecorate(invert), 0);
+  tlt::WaitForCount(doc.GetTextList(), 1);
+  tlt::WaitForCount(doc.GetDecorateList(), 1);
+
+  int64_t p = 9 * kTenth;
+  doc.Seek(p);
+  fixtures::OwnedFrame f(w, h);
+  for (int tenth = 9; tenth <= 21; ++tenth) {
+    ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+    ASSERT_EQ(f.frame.start, tenth * kTenth);
+    const std::string tones = Tones(f);
+    if (tenth < 10 || tenth > 20) {
+      EXPECT_EQ(tones, "r") << tenth;
+      continue;
+    }
+    // The inversion lies over the black caption: cyan with a white caption.
+    EXPECT_EQ(tones.find('r'), std::string::npos) << tenth << ' ' << tones;
+    EXPECT_EQ(tones.find('k'), std::string::npos) << tenth << ' ' << tones;
+    EXPECT_NE(tones.find('c'), std::string::npos) << tenth << ' ' << tones;
+    if (tenth < 20) {
+      EXPECT_NE(tones.find('w'), std::string::npos) << tenth << ' ' << tones;
+    }
+  }
+}
+
+TEST_F(Playback, EachClipRunsOverItsWholeSpan) {
+  // A clip's styles and motion take its span with both transitions; its
+  // frames are asked for from 0 at its start.
+  class SpanClip : public CMultiTransitionObject {
+   public:
+    using CMultiTransitionObject::CMultiTransitionObject;
+    void SetTotalDuration(int64_t span) override {
+      total = span;
+      CMultiTransitionObject::SetTotalDuration(span);
+    }
+    bool GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t span) override {
+      if (asked.empty()) asked = {t, span};
+      return CMultiTransitionObject::GetNextVideoFrame(frame, t, span);
+    }
+    int64_t total = -1;
+    std::vector<int64_t> asked;
+  };
+  AddClips(doc, {{kRed, 5 * kSecond, kSecond}});
+  auto* middle = new SpanClip(kBlue, doc.GetMediaList());
+  middle->Initialize();
+  doc.GetMediaList()->AddObject(middle, true);
+  ASSERT_EQ(doc.GetMediaObject(1), middle);
+  AddClips(doc, {{kRed, 5 * kSecond}});
+  doc.SetElementTrackLength(1, 5 * kSecond, ListMedia);
+  doc.SetTransitionLength(2 * kSecond, 1);
+  ASSERT_EQ(doc.GetStartTime(1, ListMedia), 4 * kSecond);
+
+  int64_t p = 3 * kSecond;
+  doc.Seek(p);
+  EXPECT_EQ(middle->total, 5 * kSecond);
+  PullAll(doc, 15);
+  EXPECT_EQ(middle->asked, (std::vector<int64_t>{0, 5 * kSecond}));
+}
+
+TEST_F(Playback, SeekWrapsAndFallsBackToTheStartOfAClipThatCannotSeek) {
+  const auto dir = testsupport::ScratchDir();
+  const auto picture = dir / "gone.png";
+  fixtures::WritePng(picture, 32, 18, 0xFF00FF00);
+  AddClips(doc, {{kRed, 5 * kSecond}});
+  ASSERT_EQ(doc.AddMedia(fixtures::U16(picture).c_str(), true), 1);
+  ASSERT_EQ(doc.GetMediaCount(), 2);
+  ASSERT_EQ(doc.GetTimeLineLength(), 10 * kSecond);
+
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  struct Case {
+    int64_t asked, used;
+  };
+  for (const Case& c : {Case{10 * kSecond, 0}, Case{12 * kSecond, 2 * kSecond}, Case{-kSecond, 0}}) {
+    int64_t p = c.asked;
+    EXPECT_TRUE(doc.Seek(p));
+    EXPECT_EQ(p, c.used) << c.asked;
+    ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+    EXPECT_EQ(f.frame.start, c.used);
+  }
+
+  // The picture disappears: it cannot be opened, so it cannot seek.
+  std::filesystem::remove(picture);
+  tlt::LogLines log;
+  int64_t p = 7 * kSecond;
+  EXPECT_TRUE(doc.Seek(p));
+  EXPECT_EQ(p, 5 * kSecond);
+  EXPECT_TRUE(log.Contains("Failed to Seek File(" + picture.string() + ")"));
+  // It shows black, and says so once.
+  const std::vector<Pulled> frames = PullAll(doc);
+  ASSERT_EQ(frames.size(), 51u);
+  for (const Pulled& pulled : frames) EXPECT_EQ(pulled.tone, 'k');
+  int failures = 0;
+  for (const std::string& line : log.Take()) failures += line.find("Failed to Get Next Video Frame(") == 0;
+  EXPECT_EQ(failures, 1);
+}
+
+namespace {
+
+// Music of constant samples, seconds long, 44100 Hz stereo 16 bits.
+std::filesystem::path ConstantWav(const std::filesystem::path& dir, const char* name, int16_t value, double seconds) {
+  const auto path = dir / name;
+  fixtures::WriteWav(path, 44100, 2, int(44100 * seconds), [value](int, int) { return value; });
+  return path;
+}
+
+int16_t FirstSample(const tagAudioFrame& frame) {
+  int16_t s;
+  std::memcpy(&s, frame.data, sizeof s);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Playback, MusicIsDeliveredWholeThenTheWalkEnds) {
+  const auto dir = testsupport::ScratchDir();
+  ASSERT_EQ(doc.AddMusic(fixtures::U16(ConstantWav(dir, "two.wav", 1000, 2.0)).c_str(), true), 0);
+  ASSERT_EQ(doc.GetTimeLineLength(), 2 * kSecond);
+
+  auto frame = std::make_unique<tagAudioFrame>();
+  int64_t total = 0, calls = 0, expectedStart = 0;
+  while (doc.GetNextAudioFrame(*frame) && calls < 1000) {
+    EXPECT_EQ(frame->start, expectedStart);
+    expectedStart += int64_t(frame->valid) * kSecond / 176400;
+    if (total + frame->valid <= 352800) {
+      EXPECT_EQ(FirstSample(*frame), 1000) << calls;
+    }
+    total += frame->valid;
+    ++calls;
+  }
+  EXPECT_LE(std::abs(total - 352800), 8192) << total;
+  EXPECT_FALSE(doc.GetNextAudioFrame(*frame));
+}
+
+TEST_F(Playback, OverlappingSoundsAreMixedWithClipping) {
+  const auto dir = testsupport::ScratchDir();
+  doc.AddMusic(fixtures::U16(ConstantWav(dir, "a.wav", 20000, 2.0)).c_str(), true);
+  doc.AddMusic(fixtures::U16(ConstantWav(dir, "b.wav", 15000, 2.0)).c_str(), true);
+  ASSERT_EQ(doc.GetMusicCount(), 2);
+  doc.SetElementTrackStart(1, kSecond, ListMusic);  // a from 0 to 2 s, b from 1 to 3 s
+
+  auto frame = std::make_unique<tagAudioFrame>();
+  std::string heard;  // one letter per change of the first sample
+  int16_t last = 0;
+  while (doc.GetNextAudioFrame(*frame)) {
+    const int16_t s = FirstSample(*frame);
+    if (!heard.empty() && s == last) continue;
+    last = s;
+    heard += s == 20000 ? 'a' : s == 32767 ? 'M' : s == 15000 ? 'b' : s == 0 ? '0' : '?';
+  }
+  EXPECT_EQ(heard, "aMb");
+}
+
+TEST_F(Playback, AClipWithSoundIsUnloadedByTheSideThatFinishesLast) {
+  const auto dir = testsupport::ScratchDir();
+  const auto video = dir / "tone.mkv";
+  fixtures::VideoSpec spec;
+  spec.seconds = 2.0;
+  fixtures::WriteVideo(video, spec);
+  ASSERT_EQ(doc.AddMedia(fixtures::U16(video).c_str(), true), 0);
+  ASSERT_TRUE(doc.AudioValidate(0, ListMedia));
+  const int64_t length = doc.GetEndTime(0, ListMedia);
+  ASSERT_GE(length, 2 * kSecond - kTenth);
+  // Silent music beyond the clip, so that the sound walk passes its end.
+  ASSERT_EQ(doc.AddMusic(fixtures::U16(ConstantWav(dir, "quiet.wav", 0, 3.0)).c_str(), true), 0);
+
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  auto audio = std::make_unique<tagAudioFrame>();
+  auto loud = [&] {
+    int peak = 0;
+    for (int i = 0; i + 1 < audio->valid; i += 2) {
+      int16_t s;
+      std::memcpy(&s, audio->data + i, 2);
+      peak = std::max(peak, std::abs(int(s)));
+    }
+    return peak > 1000;
+  };
+  for (bool videoFirst : {true, false}) {
+    tlt::LogLines log;
+    int64_t p = 0;
+    doc.Seek(p);
+    int pictures = 0, sounds = 0;
+    auto pullVideo = [&] {
+      while (doc.GetNextVideoFrame(f.frame)) pictures += f.frame.start < length - kTenth && Tones(f) != "k";
+    };
+    auto pullAudio = [&] {
+      while (doc.GetNextAudioFrame(*audio)) sounds += audio->start < length - kSecond / 4 && loud();
+    };
+    if (videoFirst) {
+      pullVideo();
+      pullAudio();
+      EXPECT_TRUE(log.Contains("unload in audio stream, because of audio stream don't end."));
+    } else {
+      pullAudio();
+      pullVideo();
+      EXPECT_TRUE(log.Contains("unload in video stream, because video stream don't end."));
+    }
+    // The side that came second still had the clip open.
+    EXPECT_GE(pictures, int(length / kTenth) - 2) << videoFirst;
+    EXPECT_GE(sounds, int((length - kSecond / 4) * 176400 / kSecond / 8192) - 2) << videoFirst;
+  }
+}
+
+TEST_F(Playback, OverlaysDeletedFromAnotherThreadWhileFramesArePulled) {
+  AddClips(doc, {{kRed, 2 * kSecond, kSecond}, {kBlue, 2 * kSecond}});
+  std::atomic<bool> done{false};
+  std::thread puller([&] {
+    fixtures::OwnedFrame f(kWidth, kHeight);
+    while (!done) {
+      if (doc.GetNextVideoFrame(f.frame)) continue;
+      int64_t p = 0;
+      doc.Seek(p);
+    }
+  });
+  CTextEffectContext text;
+  text.SetTrackLength(3 * kSecond);
+  for (int i = 0; i < 40; ++i) {
+    doc.AddTextEffect(&text);
+    auto* filter = new CFilterDecorate(kInvertEffect, 1);
+    filter->SetTrackLength(3 * kSecond);
+    doc.AddDecorate(filter);
+    tlt::WaitForCount(doc.GetTextList(), 1);
+    tlt::WaitForCount(doc.GetDecorateList(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    switch (i % 3) {
+      case 0:
+        doc.DeleteTextEffect(0);
+        doc.DeleteDecorate(0);
+        break;
+      case 1:
+        doc.SelectedAll(true);
+        doc.DeleteSelTextEffect();
+        doc.DeleteSelDecorate();
+        break;
+      default:
+        doc.ClearTextEffect();
+        doc.ClearDecorate();
+    }
+  }
+  done = true;
+  puller.join();
+  EXPECT_EQ(doc.GetTextCount(), 0);
+  EXPECT_EQ(doc.GetDecorateCount(), 0);
+}
