@@ -10,3 +10,8 @@
 // the incoming one in the second) and gives 0; a null argument writes
 // nothing and gives 0. 1 on success.
 QV_EXTERN_C QV_API int QV_STDCALL OrvoDoTransition(const tagTransitionFrames* frames, const tagTransitionParam* param);
+
+// The user's favourite transitions, loaded from the store on first use.
+QV_EXTERN_C QV_API int QV_STDCALL OrvoGetFavoriteTransitionCount();
+// The id of favourite index; 0 (no transition) outside 0 .. count - 1.
+QV_EXTERN_C QV_API int QV_STDCALL OrvoGetFavoriteTransitionID(int index);

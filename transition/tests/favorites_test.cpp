@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "QVTransition.h"
 #include "ResourceLoad.h"
 #include "TransitionIconMgr.h"
 #include "folder_fixture.h"
@@ -226,3 +227,14 @@ TEST_F(FavoriteConfigTest, TheProcessListsAreMadeEmptyAndFreed) {
 }
 
 }  // namespace
+
+TEST_F(FavoriteConfigTest, TheFlatCallsReadTheSavedFavourites) {
+  FreeFavoriteConfig();
+  StoreRecord(Record({1, 3}, {}));
+  EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 2);
+  EXPECT_EQ(OrvoGetFavoriteTransitionID(0), 1);
+  EXPECT_EQ(OrvoGetFavoriteTransitionID(1), 3);
+  EXPECT_EQ(OrvoGetFavoriteTransitionID(2), 0);
+  EXPECT_EQ(OrvoGetFavoriteTransitionID(-1), 0);
+  FreeFavoriteConfig();
+}
