@@ -5,6 +5,7 @@
 #include "Basekit.h"
 #include "DecorateObject.h"
 #include "TextEffect.h"
+#include "QVTransition.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
 
@@ -141,5 +142,21 @@ void CTimeLineDoc::AppleToAll(int index, unsigned flags) {
     if (!m || m == source) continue;
     if (flags & 1) m->SetTransitionID(id);
     if (flags & 2) m->SetTransitionOutTime(out);
+  }
+}
+
+void CTimeLineDoc::RandomMediaTransition() {
+  const int count = OrvoGetFavoriteTransitionCount();
+  if (count < 1) {
+    OrvoPrintfTextA("Error Transition count(%d)", count);
+    return;
+  }
+  SetRandomSeed(static_cast<int>(GetTickCount()));
+  for (int i = 0, n = GetMediaCount(); i < n; ++i) {
+    CMultiTransitionObject* m = GetMediaObject(i);
+    if (!m) continue;
+    const int id = OrvoGetFavoriteTransitionID(GetRandomNumber() % count);
+    // Every element gets a real transition: "None" stands in for 1.
+    m->SetTransitionID(id != 0 ? static_cast<unsigned>(id) : 1u);
   }
 }

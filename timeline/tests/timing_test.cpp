@@ -159,3 +159,19 @@ TEST(Timing, PlacedTracksAndTheEmptyDocument) {
   EXPECT_TRUE(doc.AudioValidate(0, ListMusic));
   EXPECT_EQ(doc.GetMediaType(0), -1);
 }
+
+TEST(Timing, RandomTransitionsAreFavouritesAndNeverNone) {
+  CTimeLineDoc doc;
+  tlt::AddColorClips(doc, {5 * kSecond, 5 * kSecond, 5 * kSecond, 5 * kSecond});
+  doc.RandomMediaTransition();
+  for (int i = 0; i < 4; ++i) {
+    CMultiTransitionObject* m = doc.GetMediaObject(i);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->GetTransitionID(), 0u) << i;
+    // Elements without an out time receive 2 s; the last one joins nothing.
+    if (i < 3) {
+      EXPECT_EQ(m->GetTransitionOutTime(), 2 * kSecond) << i;
+    }
+  }
+  tlt::ExpectConsistent(doc);
+}
