@@ -305,7 +305,6 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Read without the lock by the pullers; written under it.
   std::atomic<int64_t> videoPosition_{0};
   std::atomic<int64_t> audioPosition_{0};
-  OwnedVideoFrame scratchFrame_;
 
  private:
   struct Header;

@@ -3,6 +3,7 @@
 // media clips near the video position (two slots) and the sounding clips
 // near the audio position (one item each).
 #include <cstdint>
+#include <future>
 
 #include "AudioFrame.h"
 #include "VideoFrame.h"
@@ -25,6 +26,9 @@ struct VideoStreamFrame {
   int64_t start = 0;          // its place on the time axis
   int64_t end = 0;
   bool failed = false;        // gave no frame: not asked again until reopened
+  // A clip loaded before its start opens on a worker meanwhile; every use of
+  // the clip waits for this first.
+  std::future<void> opening;
 };
 
 // The sound of one clip loaded for playback.

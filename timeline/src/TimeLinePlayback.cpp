@@ -3,7 +3,11 @@
 // effects and decorations at that time; audio is the mix of the clips' own
 // sound and the music at that time. Only the clips near the two positions
 // are open.
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <system_error>
 #include <vector>
 
 #include "DecorateObject.h"
@@ -25,14 +29,6 @@ void ClearFrame(const tagVideoFrame& f) {
   for (int y = 0; y < f.height; ++y) std::memset(f.bits + static_cast<ptrdiff_t>(y) * f.pitch, 0, size_t(f.width) * 4);
 }
 
-// A work frame the size of the caller's, cleared; its buffer is kept from
-// frame to frame and only reallocated when the size changes.
-bool PrepareWorkFrame(tagVideoFrame& work, const tagVideoFrame& like) {
-  if (!reallocFrame(work, like.width, like.height)) return false;
-  ClearFrame(work);
-  return true;
-}
-
 void Silence(tagAudioFrame& frame) {
   std::memset(frame.data, 0, sizeof frame.data);
   frame.valid = kAudioFrameBytes;
@@ -40,7 +36,15 @@ void Silence(tagAudioFrame& frame) {
 
 const WCHAR* PathOf(CClipObject* clip) { return clip->GetFilePath(); }
 
-void FreeSlot(VideoStreamFrame& slot) {
+// Waits until the slot's clip, opening on a worker, is ready for use.
+void Settle(VideoStreamFrame& slot) {
+  if (slot.opening.valid()) slot.opening.get();
+}
+
+// Empties the slot; its clip is unloaded unless another user still has it.
+void FreeSlot(VideoStreamFrame& slot, bool unload) {
+  Settle(slot);
+  if (slot.clip && unload) slot.clip->UnloadData();
   slot.index = 0;
   slot.clip = nullptr;
   slot.start = slot.end = 0;
@@ -62,48 +66,80 @@ bool HeldByItem(const std::vector<std::unique_ptr<AudioStreamItem>>& items, CCli
   return Holds(items, clip, [](const std::unique_ptr<AudioStreamItem>& item) { return item->clip; });
 }
 
-// The slot's clip draws time v of its span into a frame; a clip that fails
-// is not asked again until it is reopened.
-void PullPicture(VideoStreamFrame& slot, tagVideoFrame& into, int64_t v) {
+// The slot's clip draws time v of its span into a frame: the whole frame,
+// transparent black where it shows nothing. A clip that fails leaves the
+// frame transparent black and is not asked again until it is reopened.
+void PullPicture(VideoStreamFrame& slot, const tagVideoFrame& into, int64_t v) {
+  Settle(slot);
+  tagVideoFrame frame = into;  // the clip stamps its own times on it
+  if (!slot.failed && slot.clip->GetNextVideoFrame(frame, v - slot.start, slot.end - slot.start)) return;
+  ClearFrame(into);
   if (slot.failed) return;
-  if (slot.clip->GetNextVideoFrame(into, v - slot.start, slot.end - slot.start)) return;
   slot.failed = true;
   OrvoPrintfTextA("Failed to Get Next Video Frame(%ls)", PathOf(slot.clip));
 }
 
+// A picture drawn over opaque black, in place: what filling a frame black
+// and blending the picture over it gives, in one pass.
+void ShowOverBlack(const tagVideoFrame& f) {
+  // c x a / 255, rounded, without a division (exact for 8-bit values), so
+  // that whole runs of pixels go through vector instructions.
+  auto overBlack = [](uint32_t px) {
+    const uint32_t a = px >> 24;
+    auto scaled = [a](uint32_t c) {
+      const uint32_t t = c * a + 128;
+      return (t + (t >> 8)) >> 8;
+    };
+    return kOpaqueBlack | scaled((px >> 16) & 0xFF) << 16 | scaled((px >> 8) & 0xFF) << 8 | scaled(px & 0xFF);
+  };
+  // Runs that are wholly opaque (most of a picture) are only read.
+  constexpr int kRun = 16;
+  for (int y = 0; y < f.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
+    int x = 0;
+    for (; x + kRun <= f.width; x += kRun) {
+      uint32_t all = kOpaqueBlack;
+      for (int k = 0; k < kRun; ++k) all &= row[x + k];
+      if (all == kOpaqueBlack) continue;
+      for (int k = 0; k < kRun; ++k) row[x + k] = overBlack(row[x + k]);
+    }
+    for (; x < f.width; ++x) row[x] = overBlack(row[x]);
+  }
+}
+
 // The media part of the frame at v: black, then the one clip covering v,
-// or the outgoing and incoming clips through their transition.
-void ComposeMedia(VideoStreamFrame (&slots)[2], tagVideoFrame& scratch, const tagVideoFrame& frame, int64_t v) {
+// or the outgoing and incoming clips through their transition. The clip or
+// the transition draws straight into the caller's frame, which then goes
+// over black.
+void ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int64_t v) {
   VideoStreamFrame* covering[2] = {};
   int n = 0;
   for (VideoStreamFrame& slot : slots)
     if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
-  if (n == 1) {
-    const bool ready = PrepareWorkFrame(scratch, frame);
-    fillFrame(frame, kOpaqueBlack);
-    if (!ready) return;
-    PullPicture(*covering[0], scratch, v);
-    blendFrame(frame, scratch);
-    return;
+  if (n == 1) PullPicture(*covering[0], frame, v);
+  if (n != 1) ClearFrame(frame);
+  if (n == 2) {
+    if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);
+    VideoStreamFrame& out = *covering[0];
+    VideoStreamFrame& in = *covering[1];
+    // The slots' own frames are kept from frame to frame, reallocated only
+    // when the size changes.
+    bool ready = true;
+    for (VideoStreamFrame* slot : covering) {
+      ready = ready && reallocFrame(slot->frame, frame.width, frame.height);
+      if (ready) PullPicture(*slot, slot->frame, v);
+    }
+    auto* outgoing = dynamic_cast<CMultiTransitionObject*>(out.clip);
+    tagVideoFrame result = frame;
+    tagTransitionFrames frames{&out.frame, &in.frame, &result};
+    tagTransitionParam param{};
+    param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
+    param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
+    param.position = v - in.start;
+    // A failed transition leaves what it wrote over the cleared frame.
+    if (ready && !OrvoDoTransition(&frames, &param)) OrvoPrintfTextA("Failed to do Transition(%d)", param.id);
   }
-  fillFrame(frame, kOpaqueBlack);
-  if (n == 0) return;
-  if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);
-  VideoStreamFrame& out = *covering[0];
-  VideoStreamFrame& in = *covering[1];
-  for (VideoStreamFrame* slot : covering) {
-    if (!PrepareWorkFrame(slot->frame, frame)) return;
-    PullPicture(*slot, slot->frame, v);
-  }
-  if (!PrepareWorkFrame(scratch, frame)) return;
-  auto* outgoing = dynamic_cast<CMultiTransitionObject*>(out.clip);
-  tagTransitionFrames frames{&out.frame, &in.frame, &scratch};
-  tagTransitionParam param{};
-  param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
-  param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
-  param.position = v - in.start;
-  if (!OrvoDoTransition(&frames, &param)) OrvoPrintfTextA("Failed to do Transition(%d)", param.id);
-  blendFrame(frame, scratch);
+  ShowOverBlack(frame);
 }
 
 }  // namespace
@@ -144,9 +180,20 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   slot->start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
   slot->end = GetMediaTrackLength(index + 1);
   slot->failed = false;
-  OpenClip(clip, {frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_},
-           slot->end - slot->start);
+  const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
+  const int64_t span = slot->end - slot->start;
   if (clip->AudioValidate()) LoadAudioStream(-1, slot->start, slot->end, clip);
+  if (slot->start <= videoPosition_) {
+    OpenClip(clip, format, span);
+    return;
+  }
+  // A clip that starts later opens (decodes its pictures) on a worker while
+  // the frames before it are made.
+  try {
+    slot->opening = std::async(std::launch::async, [clip, format, span] { OpenClip(clip, format, span); });
+  } catch (const std::system_error&) {
+    OpenClip(clip, format, span);
+  }
 }
 
 void CTimeLineDoc::LoadVideoStream(int64_t position) {
@@ -212,9 +259,7 @@ void CTimeLineDoc::freeAudioStream() {
 void CTimeLineDoc::freeVideoStream() {
   CriticalSectionLock lk(&lock_);
   for (VideoStreamFrame& slot : videoStreams_) {
-    if (slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip))
-      slot.clip->UnloadData();
-    FreeSlot(slot);
+    FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip));
   }
 }
 
@@ -235,8 +280,10 @@ bool CTimeLineDoc::Seek(int64_t& position) {
     audioPosition_ = p;
     LoadVideoStream(p);
     const VideoStreamFrame* unseekable = nullptr;
-    for (const VideoStreamFrame& slot : videoStreams_) {
-      if (!slot.clip || p <= slot.start || slot.clip->Seek(p - slot.start, 0)) continue;
+    for (VideoStreamFrame& slot : videoStreams_) {
+      if (!slot.clip || p <= slot.start) continue;
+      Settle(slot);
+      if (slot.clip->Seek(p - slot.start, 0)) continue;
       OrvoPrintfTextA("Failed to Seek File(%ls)", PathOf(slot.clip));
       unseekable = &slot;
       break;
@@ -282,11 +329,9 @@ bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
         highest = std::max(highest, slot.index);
         if (slot.end > v) continue;
         // Its own sound still playing: the audio side unloads it.
-        if (HeldByItem(audioStreams_, slot.clip))
-          OrvoPrintfTextA("unload in audio stream, because of audio stream don't end.");
-        else
-          slot.clip->UnloadData();
-        FreeSlot(slot);
+        const bool sounding = HeldByItem(audioStreams_, slot.clip);
+        if (sounding) OrvoPrintfTextA("unload in audio stream, because of audio stream don't end.");
+        FreeSlot(slot, !sounding);
       }
       if (v > mediaLength) {
         fillFrame(frame, kOpaqueBlack);
@@ -299,7 +344,7 @@ bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
             if (GetEndTime(highest, ListMedia) > v) LoadVideoStream(highest, &slot);
           }
         }
-        ComposeMedia(videoStreams_, scratchFrame_, frame, v);
+        ComposeMedia(videoStreams_, frame, v);
       }
     }
     DoTextAndDecorate(frame, v);
@@ -368,6 +413,8 @@ bool CTimeLineDoc::GetNextAudioFrame(tagAudioFrame& frame) {
       if (item->start > a || a > item->end) continue;
       item->frame.valid = kAudioFrameBytes;
       if (item->failed) continue;
+      for (VideoStreamFrame& slot : videoStreams_)
+        if (slot.clip == item->clip) Settle(slot);
       if (item->clip->GetNextAudioFrame(item->frame)) {
         mixerInputs_.push_back(&item->frame);
         continue;

@@ -181,6 +181,13 @@ TEST_F(Playback, LeftWipeSplitsTheFrameWhereItsEdgeIs) {
   ToneAt(doc, 3 * kSecond + 5 * kTenth, f);
   EXPECT_EQ(Tone(f.At(kWidth / 4 - 1, 0)), 'b');
   EXPECT_EQ(Tone(f.At(kWidth / 4, 0)), 'r');
+
+  // An id the catalogue does not hold: no transition, and a log line.
+  doc.SetTransitionID(9999, 0);
+  tlt::LogLines log;
+  EXPECT_EQ(ToneAt(doc, 3 * kSecond + 5 * kTenth, f), 'r');
+  EXPECT_EQ(ToneAt(doc, 4 * kSecond + 5 * kTenth, f), 'b');
+  EXPECT_TRUE(log.Contains("Failed to do Transition(9999)"));
 }
 
 TEST_F(Playback, TextEffectsAndDecorationsDrawOnlyWhileTheyRun) {
@@ -249,8 +256,8 @@ TEST_F(Playback, EachClipRunsOverItsWholeSpan) {
 
   int64_t p = 3 * kSecond;
   doc.Seek(p);
-  EXPECT_EQ(middle->total, 5 * kSecond);
   PullAll(doc, 15);
+  EXPECT_EQ(middle->total, 5 * kSecond);
   EXPECT_EQ(middle->asked, (std::vector<int64_t>{0, 5 * kSecond}));
 }
 
@@ -328,6 +335,18 @@ TEST_F(Playback, MusicIsDeliveredWholeThenTheWalkEnds) {
   EXPECT_FALSE(doc.GetNextAudioFrame(*frame));
 }
 
+TEST_F(Playback, MusicEndingAtThePositionIsClosedAndNotOpenedAgain) {
+  const auto dir = testsupport::ScratchDir();
+  doc.AddMusic(fixtures::U16(ConstantWav(dir, "one.wav", 1000, 1.0)).c_str(), true);
+  // Two steps of 8192 bytes long: the third pull lands exactly on its end.
+  const int64_t step = int64_t(8192) * kSecond / 176400;
+  doc.SetElementTrackLength(0, 2 * step, ListMusic);
+  auto frame = std::make_unique<tagAudioFrame>();
+  std::vector<int16_t> first;
+  while (doc.GetNextAudioFrame(*frame)) first.push_back(FirstSample(*frame));
+  EXPECT_EQ(first, (std::vector<int16_t>{1000, 1000, 0}));
+}
+
 TEST_F(Playback, OverlappingSoundsAreMixedWithClipping) {
   const auto dir = testsupport::ScratchDir();
   doc.AddMusic(fixtures::U16(ConstantWav(dir, "a.wav", 20000, 2.0)).c_str(), true);
@@ -397,7 +416,7 @@ TEST_F(Playback, AClipWithSoundIsUnloadedByTheSideThatFinishesLast) {
   }
 }
 
-TEST_F(Playback, OverlaysDeletedFromAnotherThreadWhileFramesArePulled) {
+TEST_F(Playback, ElementsDeletedFromAnotherThreadWhileFramesArePulled) {
   AddClips(doc, {{kRed, 2 * kSecond, kSecond}, {kBlue, 2 * kSecond}});
   std::atomic<bool> done{false};
   std::thread puller([&] {
@@ -433,8 +452,15 @@ TEST_F(Playback, OverlaysDeletedFromAnotherThreadWhileFramesArePulled) {
         doc.ClearDecorate();
     }
   }
+  // Media clips, some of them opening ahead of their start meanwhile.
+  for (int i = 0; i < 10; ++i) {
+    doc.AddColor(kBlue, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    doc.DeleteMedia(i % 2 ? 0 : doc.GetMediaCount() - 1);
+  }
   done = true;
   puller.join();
   EXPECT_EQ(doc.GetTextCount(), 0);
   EXPECT_EQ(doc.GetDecorateCount(), 0);
+  EXPECT_EQ(doc.GetMediaCount(), 2);
 }
