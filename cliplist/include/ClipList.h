@@ -220,7 +220,6 @@ class QV_API CClipList : public CMBPersistence {
   friend class CDecodeThread;
   friend class CSortArith;
   friend class COrvoIterator;
-  friend class CListObserver;
 
   enum class InsertResult { Inserted, Limit, Stale };
   // Decode thread: inserts a prepared item at index (append when outside
