@@ -18,4 +18,4 @@ chmod 700 build-test/xdg-runtime
 cd build-test
 # Leaks are checked for the programs listed in cmake/sanitized-tests.txt;
 # elsewhere the libraries the suite runs on (fontconfig, Mesa) keep caches.
-ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$(nproc)" "$@"
+ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout 900 -j"$(nproc)" "$@"

@@ -19,7 +19,9 @@
 #include "QVMemoryStream.h"
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
-#ifndef QV_LIBFUZZER
+#ifdef QV_LIBFUZZER
+#include <QImageReader>
+#else
 #include "fuzz_mutation.h"
 #include "media_fixtures.h"
 #endif
@@ -37,10 +39,21 @@ std::vector<uint8_t> RecordOf(CTimeLineDoc& doc) {
 
 int g_read = 0;
 
+// One document for the whole run (its tracks' threads are started once),
+// emptied after every read that succeeds.
+CTimeLineDoc* g_doc = nullptr;
+
+// Stops the tracks' threads: one may still be loading the last input's
+// elements, and must not do so while the process tears down the libraries
+// it decodes with.
+void CloseDocument() {
+  delete g_doc;
+  g_doc = nullptr;
+}
+
 void ReadOne(const uint8_t* data, size_t size) {
-  // One document for the whole run (its tracks' threads are started once),
-  // emptied after every read that succeeds.
-  static CTimeLineDoc* const doc = new CTimeLineDoc;
+  if (!g_doc) g_doc = new CTimeLineDoc;
+  CTimeLineDoc* const doc = g_doc;
   static const std::vector<uint8_t> before = RecordOf(*doc);
   CQVMemoryStream s(data, static_cast<int>(size));
   if (doc->ReadFromStream(&s)) {
@@ -61,6 +74,10 @@ void ReadOne(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitializeBasekit();
   QVInitializeMedialib();
+  // The fuzzer ends with exit(): the document closes before the image
+  // plugins' loader (made here first) is torn down.
+  QImageReader::supportedImageFormats();
+  std::atexit(CloseDocument);
   return 0;
 }
 #endif
@@ -108,6 +125,7 @@ int main(int argc, char** argv) {
     testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
+  CloseDocument();
   std::printf("project fuzz: %d records read and %d refused without a fault\n", g_read, rounds - g_read);
   return 0;
 }
