@@ -1,5 +1,6 @@
 #include "render/gdiframe.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/pixelframe.h"
@@ -23,7 +24,9 @@ bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64
   if (canvas.GetLastStatus() != Ok) return false;
   for (int y = 0; y < out.height; ++y)
     std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
-  GdiScene scene{canvas, from, to, a.width, a.height, duration, position, TransitionProgress(duration, position)};
+  // Positions outside the transition are taken as its nearer end, as p is.
+  const int64_t within = std::clamp<int64_t>(position, 0, std::max<int64_t>(duration, 0));
+  GdiScene scene{canvas, from, to, a.width, a.height, duration, within, TransitionProgress(duration, position)};
   draw(scene);
   return true;
 }

@@ -20,8 +20,9 @@ struct GdiScene {
   Gdiplus::Bitmap& a;  // outgoing frame
   Gdiplus::Bitmap& b;  // incoming frame
   int width, height;
-  int64_t duration, position;
-  float p;  // position / duration in single precision, within 0..1
+  int64_t duration;
+  int64_t position;  // within 0..duration, as p is within 0..1
+  float p;           // position / duration in single precision
 
   bool AtStart() const { return position <= 0; }
   bool AtEnd() const { return position >= duration; }

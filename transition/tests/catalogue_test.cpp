@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -71,6 +70,7 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   for (int id = 3; id <= 26; ++id) expected.insert(id);
   for (int id = 200; id <= 235; ++id)
     if (id < 228 || id > 231) expected.insert(id);
+  for (int id = 270; id <= 283; ++id) expected.insert(id);
   for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);
   EXPECT_EQ(rendered, expected);
   // A row is registered once; unknown ids are not taken.
@@ -81,8 +81,9 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
 
 TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // The soft bands of the Smooth wipes already stand in the frame at the
-  // start, so those rows are only held to the end.
-  const std::set<int32_t> softAtStart = {5, 8, 11, 14, 17, 20, 23, 26};
+  // start, so those rows are only held to the end. The bars over B keep B
+  // in the few rows their eleven bands leave out.
+  const std::set<int32_t> softAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 270, 273};
   TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
   for (int32_t id : BuiltRows(0, 399)) {
     ASSERT_TRUE(RenderRow(id, a, b, out, kTestDuration)) << id;
@@ -148,24 +149,6 @@ TEST(TransitionDispatch, MissingFramesOrParametersWriteNothing) {
   const tagTransitionFrames frames = {a.get(), a.get(), out.get()};
   EXPECT_FALSE(DispatchTransition(&frames, nullptr));
   EXPECT_EQ(out.at(3, 3), 0x01020304u);
-}
-
-// One sheet a family: a row a transition, at 0, 1/4, 1/2, 3/4 and the end.
-void WriteContactSheet(const std::string& file, const std::vector<int32_t>& ids) {
-  const int w = 320, h = 180, gap = 4;  // the soft bands are 100 pixels wide
-  QImage sheet(5 * (w + gap) + gap, static_cast<int>(ids.size()) * (h + gap) + gap, QImage::Format_ARGB32);
-  sheet.fill(0xFFFFFFFF);
-  TestFrame a = PictureA(w, h), b = PictureB(w, h), out(w, h);
-  for (size_t row = 0; row < ids.size(); ++row)
-    for (int step = 0; step <= 4; ++step) {
-      ASSERT_TRUE(RenderRow(ids[row], a, b, out, kTestDuration * step / 4)) << ids[row];
-      const int left = gap + step * (w + gap), top = gap + static_cast<int>(row) * (h + gap);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) sheet.setPixel(left + x, top + y, out.at(x, y));
-    }
-  const std::filesystem::path folder = QV_CONTACT_SHEET_DIR;
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(sheet.save(QString::fromStdString((folder / file).string()), "PNG"));
 }
 
 TEST(TransitionCatalogue, ContactSheetsOfTheBandWipesAndTheSlides) {

@@ -1,9 +1,12 @@
 #pragma once
 // Rendering catalogue rows in the tests of the 2D families, and comparing
 // their frames.
+#include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "TransitionCatalogue.h"
@@ -44,4 +47,23 @@ inline std::vector<int32_t> BuiltRows(int32_t firstId, int32_t lastId) {
   for (const TransitionEntry& row : TransitionTable())
     if (row.render && row.id >= firstId && row.id <= lastId) ids.push_back(row.id);
   return ids;
+}
+
+// One sheet a family, into the build's contact sheet folder: a row a
+// transition, at 0, 1/4, 1/2, 3/4 and the end.
+inline void WriteContactSheet(const std::string& file, const std::vector<int32_t>& ids) {
+  const int w = 320, h = 180, gap = 4;  // the soft bands are 100 pixels wide
+  QImage sheet(5 * (w + gap) + gap, static_cast<int>(ids.size()) * (h + gap) + gap, QImage::Format_ARGB32);
+  sheet.fill(0xFFFFFFFF);
+  TestFrame a = PictureA(w, h), b = PictureB(w, h), out(w, h);
+  for (size_t row = 0; row < ids.size(); ++row)
+    for (int step = 0; step <= 4; ++step) {
+      ASSERT_TRUE(RenderRow(ids[row], a, b, out, kTestDuration * step / 4)) << ids[row];
+      const int left = gap + step * (w + gap), top = gap + static_cast<int>(row) * (h + gap);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) sheet.setPixel(left + x, top + y, out.at(x, y));
+    }
+  const std::filesystem::path folder = QV_CONTACT_SHEET_DIR;
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(sheet.save(QString::fromStdString((folder / file).string()), "PNG"));
 }

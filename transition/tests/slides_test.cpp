@@ -139,7 +139,7 @@ TEST(Slides, EarlyOutsShowTheBaseFrame) {
 
 TEST(GdiFrame, EveryMemberChecksItsFramesBeforeDrawing) {
   const std::vector<int32_t> ids = BuiltRows(200, 315);
-  ASSERT_EQ(ids.size(), 32u);
+  ASSERT_GE(ids.size(), 32u);  // the slides and every other 2D family built
   TestFrame a = CoordinateFrame(64, 36), b = PictureB(64, 36);
   TestFrame noA = a, noB = b;
   noA.get()->bits = nullptr;
