@@ -26,7 +26,12 @@ struct Family {
   const char* name;
   int32_t first, last;  // catalogue ids
 };
-constexpr Family kFamilies[] = {{"band wipes", 3, 26}, {"slides, pushes and crushes", 200, 235}};
+constexpr Family kFamilies[] = {
+    {"band wipes", 3, 26},
+    {"slides, pushes and crushes", 200, 235},
+    {"bars, fly-ins and split slides", 270, 283},
+    {"clock wipes and fans", 284, 315},
+};
 
 // Copies three whole frames into three others.
 class ThreeCopies {

@@ -39,3 +39,13 @@ void DrawImageScaled(GdiScene& scene, Bitmap& image, float sx, float sy, float d
   scene.canvas.DrawImage(&image, 0, 0);
   scene.canvas.ResetTransform();
 }
+
+void DrawImageFaded(GdiScene& scene, Bitmap& image, float alpha) {
+  Gdiplus::ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = alpha;
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetColorMatrix(&fade, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
+  scene.canvas.DrawImage(&image, Gdiplus::Rect(0, 0, scene.width, scene.height), 0, 0, scene.width, scene.height,
+                         Gdiplus::UnitPixel, &attributes);
+}

@@ -43,3 +43,8 @@ void DrawImageAt(GdiScene& scene, Gdiplus::Bitmap& image, int x, int y);
 // The image at (0, 0) with the transform that scales it by (sx, sy) about the
 // origin and then moves it by (dx, dy); the transform is reset afterwards.
 void DrawImageScaled(GdiScene& scene, Gdiplus::Bitmap& image, float sx, float sy, float dx, float dy);
+// The whole image into the rectangle (0, 0, width, height) under the
+// canvas's current transform and clip, every pixel's alpha multiplied by
+// alpha through a colour matrix: over an opaque frame the result is
+// alpha x image + (1 - alpha) x frame.
+void DrawImageFaded(GdiScene& scene, Gdiplus::Bitmap& image, float alpha);

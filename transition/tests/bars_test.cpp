@@ -41,6 +41,9 @@ TEST(Bars, EachBandShowsTheOverlayUpToItsStep) {
       {270, 480, 270, 0, true, {{0, 480}, {135, 480}, {269, 480}}},
       {271, 480, 270, kHalf, false, {{0, 370}, {9, 370}, {10, 344}, {269, 110}}},
       {271, 480, 270, 0, false, {{0, 0}, {269, 0}}},
+      // Positions outside the transition are taken as its ends.
+      {270, 480, 270, -kHalf, true, {{0, 480}, {269, 480}}},
+      {272, 480, 270, 3 * kTestDuration, false, {{0, 480}, {269, 480}}},
       // From the bottom: band 0 is rows 244-269, the 10-row band rows 0-9.
       {272, 480, 270, kHalf, false, {{269, 370}, {244, 370}, {243, 344}, {10, 136}, {9, 110}, {0, 110}}},
       {273, 480, 270, kHalf, true, {{269, 110}, {244, 110}, {243, 136}, {0, 370}}},

@@ -70,7 +70,8 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   for (int id = 3; id <= 26; ++id) expected.insert(id);
   for (int id = 200; id <= 235; ++id)
     if (id < 228 || id > 231) expected.insert(id);
-  for (int id = 270; id <= 283; ++id) expected.insert(id);
+  for (int id = 270; id <= 297; ++id) expected.insert(id);
+  for (int id = 308; id <= 315; ++id) expected.insert(id);
   for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);
   EXPECT_EQ(rendered, expected);
   // A row is registered once; unknown ids are not taken.
@@ -82,10 +83,13 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
 TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // The soft bands of the Smooth wipes already stand in the frame at the
   // start, so those rows are only held to the end. The bars over B keep B
-  // in the few rows their eleven bands leave out.
+  // in the few rows their eleven bands leave out. Two of the two-pass fans
+  // end half opaque; their own tests hold them.
   const std::set<int32_t> softAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 270, 273};
+  const std::set<int32_t> halfOpaqueAtTheEnds = {312, 313};
   TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
   for (int32_t id : BuiltRows(0, 399)) {
+    if (halfOpaqueAtTheEnds.count(id)) continue;
     ASSERT_TRUE(RenderRow(id, a, b, out, kTestDuration)) << id;
     EXPECT_LE(LargestByteDifference(out, b), 1) << id;
     ASSERT_TRUE(RenderRow(id, a, b, out, 0)) << id;

@@ -1,0 +1,257 @@
+// Clock wipes and fans: one frame revealed through pie-shaped clips. The
+// clock wipes sweep or open sectors of a circle about the frame centre (four
+// workers); the fans open or close a wedge whose point lies in the middle of
+// the bottom or top edge (a render function each), the two-pass ones mixing
+// the frames at half opacity.
+#include <cmath>
+#include <cstdint>
+
+#include "TransitionCatalogue.h"
+#include "render/gdiframe.h"
+
+namespace {
+
+using Gdiplus::Bitmap;
+using Gdiplus::GraphicsPath;
+using Gdiplus::Rect;
+using Gdiplus::Region;
+
+constexpr float kTwelveOClock = -90;
+constexpr float kSixOClock = 90;
+
+// The frame diagonal, rounded: the circle of that diameter about the frame
+// centre covers the frame.
+int RoundedDiagonal(const GdiScene& s) {
+  const float sum = static_cast<float>(s.width * s.width + s.height * s.height);
+  return Trunc(std::sqrt(sum) + 0.5);
+}
+
+Rect CentredSquare(const GdiScene& s, int size) {
+  return Rect((s.width - size) / 2, (s.height - size) / 2, size, size);
+}
+
+// The clip of the clock-out wipes: a third of the diagonal through the first
+// half, then growing to the whole diagonal. The growth, truncated, stops a
+// pixel short of the diagonal when it is not a multiple of 3, which would
+// leave a corner of A in the last frame; the end takes the diagonal itself.
+Rect SmallCircle(const GdiScene& s) {
+  const int d = RoundedDiagonal(s);
+  if (s.position < s.duration / 2) return CentredSquare(s, d / 3);
+  if (s.AtEnd()) return CentredSquare(s, d);
+  return CentredSquare(s, Trunc((2.0 * s.p - 1.0) * d / 3.0 * 2 + d / 3));
+}
+
+Region PieRegion(const Rect& square, float start, float sweep) {
+  GraphicsPath path;
+  path.AddPie(square, start, sweep);
+  return Region(&path);
+}
+
+// Base image A; B inside the region.
+void RevealB(GdiScene& s, const Region& region) {
+  DrawImageAt(s, s.a, 0, 0);
+  s.canvas.SetClip(&region, Gdiplus::CombineModeReplace);
+  DrawImageAt(s, s.b, 0, 0);
+}
+
+// Clock wipes --------------------------------------------------------------
+
+// Hands at 12 o'clock and every further 360 / sectors degrees, each sweeping
+// through its own sector.
+bool RenderClock(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool clockwise, int sectors) {
+  return RunGdiTransition(frames, duration, position, [clockwise, sectors](GdiScene& s) {
+    const Rect square = CentredSquare(s, RoundedDiagonal(s));
+    const float sector = 360.0f / static_cast<float>(sectors);
+    float sweep = static_cast<float>(double{s.p} * sector);
+    if (!clockwise) sweep = -sweep;
+    GraphicsPath path;
+    path.AddPie(square, kTwelveOClock, sweep);
+    Region region(&path);
+    for (int k = 1; k < sectors; ++k) {
+      path.AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
+      const Region whole(&path);
+      region.Union(&whole);
+    }
+    RevealB(s, region);
+  });
+}
+
+// A hand sweeps B into the small circle by the middle, then the circle grows.
+bool RenderClockOut(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool clockwise) {
+  return RunGdiTransition(frames, duration, position, [clockwise](GdiScene& s) {
+    float sweep = static_cast<float>(720.0 * s.p);
+    if (!clockwise) sweep = -sweep;
+    RevealB(s, PieRegion(SmallCircle(s), kTwelveOClock, sweep));
+  });
+}
+
+// A wedge about 12 o'clock (top) or 6 o'clock opening both ways.
+bool RenderClockSplit(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool top) {
+  return RunGdiTransition(frames, duration, position, [top](GdiScene& s) {
+    float half = static_cast<float>(180.0 * s.p);
+    if (!top) half = -half;
+    const float start = static_cast<float>((top ? kTwelveOClock : kSixOClock) - double{half});
+    RevealB(s, PieRegion(CentredSquare(s, RoundedDiagonal(s)), start, 2 * half));
+  });
+}
+
+// The same wedge twice as fast, whole by the middle, inside the small circle.
+bool RenderClockSplitOut(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool top) {
+  return RunGdiTransition(frames, duration, position, [top](GdiScene& s) {
+    float half = static_cast<float>(360.0 * s.p);
+    if (top) half = -half;
+    const float start = static_cast<float>((top ? kTwelveOClock : kSixOClock) - double{half});
+    RevealB(s, PieRegion(SmallCircle(s), start, 2 * half));
+  });
+}
+
+template <bool Clockwise, int Sectors>
+bool QV_STDCALL Clock(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderClock(f, d, p, Clockwise, Sectors);
+}
+template <bool Clockwise>
+bool QV_STDCALL ClockOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderClockOut(f, d, p, Clockwise);
+}
+template <bool Top>
+bool QV_STDCALL ClockSplit(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderClockSplit(f, d, p, Top);
+}
+template <bool Top>
+bool QV_STDCALL ClockSplitOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderClockSplitOut(f, d, p, Top);
+}
+
+// Fans ---------------------------------------------------------------------
+
+enum class Pivot { Bottom, Top };
+
+// The circle about the middle of the pivot edge that reaches the far
+// corners, and the wedge of half-angle `half` about straight up from the
+// bottom pivot or straight down from the top one.
+Region Wedge(const GdiScene& s, Pivot pivot, float half) {
+  const float r2 = static_cast<float>(
+      2 * std::sqrt(static_cast<float>(s.width * (s.width / 2) / 2 + s.height * s.height)));
+  const int size = Trunc(r2), left = Trunc(s.width - double{r2}) / 2;
+  const int top = pivot == Pivot::Bottom ? Trunc(2.0 * s.height - r2) / 2 : -s.height - Trunc(r2 - 2.0 * s.height) / 2;
+  const float direction = pivot == Pivot::Bottom ? 270.0f : 90.0f;
+  return PieRegion(Rect(left, top, size, size), direction - half, 2 * half);
+}
+
+// Clips to the wedge, or to the frame without it.
+void ClipToWedge(GdiScene& s, const Region& wedge, bool outside) {
+  if (!outside) {
+    s.canvas.SetClip(&wedge, Gdiplus::CombineModeReplace);
+    return;
+  }
+  Region rest(Rect(0, 0, s.width, s.height));
+  rest.Exclude(&wedge);
+  s.canvas.SetClip(&rest, Gdiplus::CombineModeReplace);
+}
+
+// Single pass: a wedge of B widening over A, or of A narrowing over B.
+bool RenderFan(const tagTransitionFrames* frames, int64_t duration, int64_t position, Pivot pivot, bool narrowing) {
+  return RunGdiTransition(frames, duration, position, [pivot, narrowing](GdiScene& s) {
+    const float half = static_cast<float>(90.0 * (narrowing ? 1.0 - s.p : double{s.p}));
+    DrawImageAt(s, narrowing ? s.b : s.a, 0, 0);
+    ClipToWedge(s, Wedge(s, pivot, half), false);
+    DrawImageAt(s, narrowing ? s.a : s.b, 0, 0);
+  });
+}
+
+bool QV_STDCALL FanCloseFromBottom(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFan(f, d, p, Pivot::Bottom, false);
+}
+bool QV_STDCALL FanOpenFromBottom(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFan(f, d, p, Pivot::Bottom, true);
+}
+bool QV_STDCALL FanCloseFromTop(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFan(f, d, p, Pivot::Top, true);
+}
+bool QV_STDCALL FanOpenFromTop(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFan(f, d, p, Pivot::Top, false);
+}
+
+// Two passes: the wedge closes to nothing and opens again, or opens to 90
+// degrees and closes again; the first frame F (A, then B from past the
+// middle) and the other frame G are mixed at half opacity.
+struct TwoPass {
+  float half;
+  Bitmap* first;
+  Bitmap* other;
+};
+
+TwoPass TwoPassAt(GdiScene& s, bool closing) {
+  const double p = s.p;
+  double half;
+  if (closing)
+    half = p < 0.5 ? 90 * (1 - 2 * p) : 180 * (p - 0.5);
+  else
+    half = p < 0.5 ? 180 * p : 90 * (1 - 2 * (p - 0.5));
+  const bool firstHalf = p <= 0.5;
+  return {static_cast<float>(half), firstHalf ? &s.a : &s.b, firstHalf ? &s.b : &s.a};
+}
+
+constexpr float kHalfOpacity = 0.5f;
+
+// Bottom pivot: G clipped, then F at half opacity over the whole frame, so
+// where G is not drawn F's half-opaque pixels stay over the cleared frame.
+bool RenderFanTwoPassBottom(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool closing) {
+  return RunGdiTransition(frames, duration, position, [closing](GdiScene& s) {
+    const TwoPass pass = TwoPassAt(s, closing);
+    ClipToWedge(s, Wedge(s, Pivot::Bottom, pass.half), closing);
+    DrawImageAt(s, *pass.other, 0, 0);
+    s.canvas.ResetClip();
+    DrawImageFaded(s, *pass.first, kHalfOpacity);
+  });
+}
+
+// Top pivot: F whole, then G at half opacity in its clip.
+bool RenderFanTwoPassTop(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool closing) {
+  return RunGdiTransition(frames, duration, position, [closing](GdiScene& s) {
+    const TwoPass pass = TwoPassAt(s, closing);
+    DrawImageAt(s, *pass.first, 0, 0);
+    ClipToWedge(s, Wedge(s, Pivot::Top, pass.half), closing);
+    DrawImageFaded(s, *pass.other, kHalfOpacity);
+  });
+}
+
+bool QV_STDCALL FanCloseFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFanTwoPassBottom(f, d, p, true);
+}
+bool QV_STDCALL FanOpenFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFanTwoPassBottom(f, d, p, false);
+}
+bool QV_STDCALL FanCloseFromTopTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFanTwoPassTop(f, d, p, true);
+}
+bool QV_STDCALL FanOpenFromTopTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderFanTwoPassTop(f, d, p, false);
+}
+
+const TransitionFamily kClockWipes = {
+    {284, Clock<true, 1>},
+    {285, Clock<false, 1>},
+    {286, Clock<true, 2>},
+    {287, Clock<false, 2>},
+    {288, Clock<true, 4>},
+    {289, Clock<false, 4>},
+    {290, Clock<true, 8>},
+    {291, Clock<false, 8>},
+    {292, ClockOut<true>},
+    {293, ClockOut<false>},
+    {294, ClockSplit<true>},
+    {295, ClockSplit<false>},
+    {296, ClockSplitOut<true>},
+    {297, ClockSplitOut<false>},
+    {308, FanCloseFromBottom},
+    {309, FanOpenFromBottom},
+    {310, FanCloseFromTop},
+    {311, FanOpenFromTop},
+    {312, FanCloseFromBottomTwoPass},
+    {313, FanOpenFromBottomTwoPass},
+    {314, FanCloseFromTopTwoPass},
+    {315, FanOpenFromTopTwoPass},
+};
+
+}  // namespace
