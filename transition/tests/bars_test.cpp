@@ -11,14 +11,6 @@ namespace {
 
 constexpr int64_t kHalf = kTestDuration / 2, kQuarter = kTestDuration / 4;
 
-// B differs from A at every pixel and is as coordinate-coded.
-TestFrame CodedB(int w, int h) {
-  TestFrame b = CoordinateFrame(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.at(x, y) ^= 0x00C0C0C0u;
-  return b;
-}
-
 // A row of a bar: the overlay in columns 0..edge-1, the base image after.
 struct RowEdge {
   int y, edge;

@@ -15,13 +15,6 @@ namespace {
 constexpr int kW = 480, kH = 270;
 constexpr int64_t kHalf = kTestDuration / 2, kQuarter = kTestDuration / 4;
 
-TestFrame CodedB() {
-  TestFrame b = CoordinateFrame(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) b.at(x, y) ^= 0x00C0C0C0u;
-  return b;
-}
-
 int Channel(uint32_t v, int shift) { return static_cast<int>(v >> shift & 0xFF); }
 
 // What a pixel shows: A, B, the opaque half-and-half mix of the two, or
@@ -56,7 +49,7 @@ struct ClockCase {
 };
 
 void CheckProbes(const ClockCase& c) {
-  TestFrame a = CoordinateFrame(kW, kH), b = CodedB(), out(kW, kH);
+  TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH), out(kW, kH);
   ASSERT_TRUE(RenderRow(c.id, a, b, out, c.position)) << c.id;
   for (const Probe& probe : c.probes) {
     const double r = probe.angle * M_PI / 180;
@@ -163,7 +156,7 @@ TEST(Fans, TwoPassFansMixTheFramesAtHalfOpacity) {
   } frames[] = {{314, 0, kA}, {314, kHalf, kMix}, {315, kHalf, kMix}, {314, kTestDuration, kB},
                 {312, 0, kHalfOpaqueA}, {312, kHalf, kMix}, {313, 0, kHalfOpaqueA}};
   for (const auto& f : frames) {
-    TestFrame a = CoordinateFrame(kW, kH), b = CodedB(), out(kW, kH);
+    TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH), out(kW, kH);
     ASSERT_TRUE(RenderRow(f.id, a, b, out, f.position)) << f.id;
     int wrong = 0;
     for (int y = 0; y < kH; ++y)

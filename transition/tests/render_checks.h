@@ -23,6 +23,15 @@ inline bool RenderRow(int32_t id, TestFrame& a, TestFrame& b, TestFrame& out, in
   return row && row->render && row->render(&frames, duration, position);
 }
 
+// A coordinate-coded frame for B that differs from CoordinateFrame (A) at
+// every pixel.
+inline TestFrame CodedB(int w, int h) {
+  TestFrame b = CoordinateFrame(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.at(x, y) ^= 0x00C0C0C0u;
+  return b;
+}
+
 // Largest difference of one byte between the two frames.
 inline int LargestByteDifference(const TestFrame& x, const TestFrame& y) {
   const std::vector<uint32_t> px = x.Pixels(), py = y.Pixels();

@@ -14,14 +14,6 @@ namespace {
 constexpr int kW = 480, kH = 270;
 constexpr int64_t kHalf = kTestDuration / 2, kQuarter = kTestDuration / 4;
 
-// B differs from A at every pixel and is as coordinate-coded.
-TestFrame CodedB() {
-  TestFrame b = CoordinateFrame(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) b.at(x, y) ^= 0x00C0C0C0u;
-  return b;
-}
-
 // Red across, green down, no wrap-around, so samples between pixels stay
 // close to their neighbours.
 TestFrame Gradient(bool forB) {
@@ -71,7 +63,7 @@ TEST(Slides, MovedFramesArePlacedPixelForPixel) {
       {224, kHalf, 0, 0, -240, -135, true},  // A slides out over B
       {227, kQuarter, 0, 0, 120, 67, true},
   };
-  const TestFrame a = CoordinateFrame(kW, kH), b = CodedB();
+  const TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH);
   for (const MoveCase& c : cases) {
     TestFrame ca = a, cb = b, out(kW, kH);
     ASSERT_TRUE(RenderRow(c.id, ca, cb, out, c.position)) << c.id;
@@ -123,7 +115,7 @@ TEST(Slides, CornerCrushesScaleTowardTheirCorner) {
 }
 
 TEST(Slides, EarlyOutsShowTheBaseFrame) {
-  const TestFrame a = CoordinateFrame(kW, kH), b = CodedB();
+  const TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH);
   const struct {
     int32_t id;
     int64_t position;
