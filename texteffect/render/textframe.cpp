@@ -122,6 +122,12 @@ EnteringCaption TextStage::Enter(const CTextEffectBase& base, const WCHAR* capti
   return e;
 }
 
+EnteringCaption TextStage::Leave(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur) {
+  EnteringCaption e = Enter(base, caption, t, dur);
+  e.at = e.place.ExitSlide(base.GetTextDirection(), e.p);
+  return e;
+}
+
 void TextStage::Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush) {
   Check(graphics_.DrawString(text, n, &font_, Gdiplus::RectF(at.X, at.Y, 0, 0), nullptr, &brush));
 }

@@ -87,6 +87,9 @@ class TextStage {
   // The whole caption placed and slid in by the phase's direction at t of
   // dur (dur > 0).
   EnteringCaption Enter(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur);
+  // The same for an exit member: `at` is the exit slide position (at rest
+  // for any direction but the four edges).
+  EnteringCaption Leave(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur);
   // Draws the first n units of text with its top-left at (x, y), unclipped
   // and unwrapped, under the current clip and transform.
   void Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush);
@@ -111,6 +114,20 @@ class TextStage {
   float height_ = 0;
   bool failed_ = false;
 };
+
+// The steps every exit member shares: an empty caption or no duration
+// draws nothing and succeeds; otherwise the stage, the whole caption placed
+// and slid out, the member's own drawing (draw(stage, leaving)), and the
+// result of every operation on the graphics.
+template <typename Member>
+int DrawLeaving(const tagVideoFrame& frame, const CTextEffectBase& base, const WCHAR* caption, const tagOrvoFont* font,
+                int64_t t, int64_t dur, Member&& draw) {
+  if (NothingToDraw(caption, dur)) return 1;
+  TextStage stage(frame, font);
+  const EnteringCaption leaving = stage.Leave(base, caption, t, dur);
+  draw(stage, leaving);
+  return stage.Result();
+}
 
 // The None renderer: the caption at its rest position with the caption
 // brush, whatever the time (it divides by nothing, so dur 0 draws too).

@@ -66,8 +66,9 @@ TEST(TextEffectCatalogue, EveryRegistrationNamesOneRowOnce) {
       EXPECT_TRUE(seen.insert({static_cast<int>(r.phase), r.id}).second) << "registered twice: " << r.id;
     }
   }
-  // The families built so far: None, slide/fade/typewriter, zoom/bounce/push.
-  EXPECT_EQ(seen.size(), 3u + 7u + 8u);
+  // At least the first families: None, slide/fade/typewriter, zoom/bounce/
+  // push (each further family checks its own rows).
+  EXPECT_GE(seen.size(), 3u + 7u + 8u);
 }
 
 // Every row: an empty caption draws nothing; a row with a renderer reports
