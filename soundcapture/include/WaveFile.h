@@ -55,7 +55,6 @@ class QV_API WaveFile {
 
   bool WriteHeader();
   bool ReadHeader();
-  bool WriteAll(const void* data, size_t size);
   bool WriteAt(int64_t offset, const void* data, size_t size);
 
   Mode mode_ = Mode::Closed;

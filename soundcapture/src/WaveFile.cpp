@@ -10,34 +10,51 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "win32/wstring.h"
 
 namespace {
 
-void PutDword(BYTE* at, DWORD v) {
-  for (int i = 0; i < 4; ++i) at[i] = BYTE(v >> (8 * i));
+void PutWord(BYTE* at, WORD v) {
+  at[0] = BYTE(v);
+  at[1] = BYTE(v >> 8);
 }
 
-DWORD GetDword(const BYTE* at) { return DWORD(at[0]) | DWORD(at[1]) << 8 | DWORD(at[2]) << 16 | DWORD(at[3]) << 24; }
+void PutDword(BYTE* at, DWORD v) {
+  PutWord(at, WORD(v));
+  PutWord(at + 2, WORD(v >> 16));
+}
 
-// The format as stored: 16 bytes for PCM, else the 18-byte record and its
-// extra bytes.
+WORD GetWord(const BYTE* at) { return WORD(at[0] | at[1] << 8); }
+DWORD GetDword(const BYTE* at) { return DWORD(GetWord(at)) | DWORD(GetWord(at + 2)) << 16; }
+
+// The format as stored, field by field: 16 bytes for PCM, else the 18-byte
+// record and its extra bytes.
 std::vector<BYTE> FormatBytes(const WAVEFORMATEX& f, const std::vector<BYTE>& extra) {
-  std::vector<BYTE> out(sizeof(WAVEFORMATEX));
-  std::memcpy(out.data(), &f, sizeof(WAVEFORMATEX));
+  std::vector<BYTE> out(18);
+  PutWord(&out[0], f.wFormatTag);
+  PutWord(&out[2], f.nChannels);
+  PutDword(&out[4], f.nSamplesPerSec);
+  PutDword(&out[8], f.nAvgBytesPerSec);
+  PutWord(&out[12], f.nBlockAlign);
+  PutWord(&out[14], f.wBitsPerSample);
   if (f.wFormatTag == WAVE_FORMAT_PCM) {
     out.resize(16);
   } else {
+    PutWord(&out[16], WORD(extra.size()));
     out.insert(out.end(), extra.begin(), extra.end());
   }
   return out;
 }
 
-bool ReadExact(int fd, int64_t offset, void* data, size_t size) {
-  auto* p = static_cast<BYTE*>(data);
+// Moves all size bytes at offset through pread or pwrite, resuming after
+// short transfers and interruptions.
+template <typename Buffer, typename Transfer>
+bool TransferAll(Transfer transfer, int fd, int64_t offset, Buffer* data, size_t size) {
+  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const BYTE*, BYTE*>>(data);
   while (size > 0) {
-    const ssize_t n = pread(fd, p, size, offset);
+    const ssize_t n = transfer(fd, p, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -46,6 +63,8 @@ bool ReadExact(int fd, int64_t offset, void* data, size_t size) {
   }
   return true;
 }
+
+bool ReadExact(int fd, int64_t offset, void* data, size_t size) { return TransferAll(pread, fd, offset, data, size); }
 
 }  // namespace
 
@@ -65,8 +84,9 @@ bool WaveFile::Open(const WCHAR* path, const WAVEFORMATEX* format, DWORD mode) {
   }
   if (mode != WAVEFILE_WRITE || !format) return false;
   format_ = *format;
+  if (format_.wFormatTag == WAVE_FORMAT_PCM) format_.cbSize = 0;
   formatExtra_.clear();
-  if (format->wFormatTag != WAVE_FORMAT_PCM && format->cbSize > 0) {
+  if (format_.cbSize > 0) {
     const BYTE* extra = reinterpret_cast<const BYTE*>(format) + sizeof(WAVEFORMATEX);
     formatExtra_.assign(extra, extra + format->cbSize);
   }
@@ -126,7 +146,7 @@ bool WaveFile::WriteHeader() {
   riffSizeAt_ = 4;
   dataSizeAt_ = int64_t(head.size()) - 4;
   dataStart_ = int64_t(head.size());
-  return WriteAll(head.data(), head.size());
+  return WriteAt(0, head.data(), head.size());
 }
 
 bool WaveFile::ReadHeader() {
@@ -155,12 +175,17 @@ bool WaveFile::ReadHeader() {
   if (!find("fmt ", at, size) || size < 16) return false;
   BYTE fmt[18] = {};
   if (!ReadExact(fd_, at, fmt, 16)) return false;
-  std::memcpy(&format_, fmt, 16);
+  format_.wFormatTag = GetWord(fmt);
+  format_.nChannels = GetWord(fmt + 2);
+  format_.nSamplesPerSec = GetDword(fmt + 4);
+  format_.nAvgBytesPerSec = GetDword(fmt + 8);
+  format_.nBlockAlign = GetWord(fmt + 12);
+  format_.wBitsPerSample = GetWord(fmt + 14);
   format_.cbSize = 0;
   formatExtra_.clear();
   if (format_.wFormatTag != WAVE_FORMAT_PCM && size >= 18) {
     if (!ReadExact(fd_, at + 16, fmt + 16, 2)) return false;
-    std::memcpy(&format_.cbSize, fmt + 16, 2);
+    format_.cbSize = GetWord(fmt + 16);
     if (DWORD(format_.cbSize) > size - 18) return false;
     formatExtra_.resize(format_.cbSize);
     if (!formatExtra_.empty() && !ReadExact(fd_, at + 18, formatExtra_.data(), formatExtra_.size())) return false;
@@ -189,8 +214,11 @@ DWORD WaveFile::Read(BYTE* buffer, DWORD size) {
 DWORD WaveFile::Write(DWORD size, const BYTE* data) {
   if (mode_ != Mode::Writing || failed_ || !data || size == 0) return 0;
   // The data chunk's size is 32 bits; past that the file takes nothing more.
-  if (uint64_t(dataSize_) + size + 1 > 0xFFFFFFFFull - uint64_t(dataStart_)) return 0;
-  if (!WriteAll(data, size)) {
+  if (uint64_t(dataSize_) + size + 1 > 0xFFFFFFFFull - uint64_t(dataStart_)) {
+    failed_ = true;
+    return 0;
+  }
+  if (!WriteAt(dataStart_ + dataSize_, data, size)) {
     // Leave the file as it was before this write: sound after a hole would
     // play at the wrong time.
     // What part of it reached the file lies past the data chunk's size and
@@ -242,27 +270,6 @@ void WaveFile::Abandon() {
   temporary_.clear();
 }
 
-bool WaveFile::WriteAll(const void* data, size_t size) {
-  const auto* p = static_cast<const BYTE*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 bool WaveFile::WriteAt(int64_t offset, const void* data, size_t size) {
-  const auto* p = static_cast<const BYTE*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd_, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    offset += n;
-    size -= size_t(n);
-  }
-  return true;
+  return TransferAll(pwrite, fd_, offset, data, size);
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-using wavetest::Dword;
-using wavetest::Word;
-
 std::u16string U16(const std::filesystem::path& p) { return win32::FromUtf8(p.string()); }
 
 std::string Text(const WCHAR* s) { return s ? win32::ToUtf8(s) : "(null)"; }
@@ -72,23 +69,10 @@ class SoundCaptureTest : public ::testing::Test {
   // Checks a recording in 8000 Hz 16-bit stereo: the fixed chunks, whole
   // notify blocks of 4000 bytes, and the source's sound from its start.
   void ExpectRecordingOfSource(const std::filesystem::path& path) {
+    SCOPED_TRACE(path.string());
     const wavetest::Parsed w = wavetest::Parse(path);
-    ASSERT_TRUE(w.ok) << path;
-    EXPECT_EQ(w.form, "WAVE");
-    EXPECT_EQ(w.riffSize, w.fileSize - 8);
+    wavetest::ExpectPcmLayout(w, 2, 8000, 16);
     ASSERT_EQ(w.chunks.size(), 3u);
-    ASSERT_EQ(w.chunks[0].id, "fmt ");
-    ASSERT_EQ(w.chunks[0].size, 16u);
-    const uint8_t* f = w.chunks[0].bytes.data();
-    EXPECT_EQ(Word(f), 1);
-    EXPECT_EQ(Word(f + 2), 2);
-    EXPECT_EQ(Dword(f + 4), 8000u);
-    EXPECT_EQ(Dword(f + 8), 32000u);
-    EXPECT_EQ(Word(f + 12), 4);
-    EXPECT_EQ(Word(f + 14), 16);
-    ASSERT_EQ(w.chunks[1].id, "fact");
-    EXPECT_EQ(Dword(w.chunks[1].bytes.data()), 0u);
-    ASSERT_EQ(w.chunks[2].id, "data");
     const std::vector<uint8_t>& data = w.chunks[2].bytes;
     EXPECT_GT(data.size(), 0u);
     EXPECT_EQ(data.size() % 4000, 0u);

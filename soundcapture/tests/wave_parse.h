@@ -1,6 +1,8 @@
 #pragma once
 // Reads a RIFF WAVE file byte by byte for the tests, independently of the
 // library's own reader: the form type and every chunk in order.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +54,30 @@ inline Parsed Parse(const std::filesystem::path& path) {
   }
   out.ok = pos == b.size();
   return out;
+}
+
+// The layout every written PCM file has: "RIFF" of form "WAVE" sized to the
+// file, a 16-byte "fmt " chunk with this format, a "fact" chunk holding 0,
+// then the "data" chunk.
+inline void ExpectPcmLayout(const Parsed& w, uint16_t channels, uint32_t rate, uint16_t bits) {
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.form, "WAVE");
+  EXPECT_EQ(w.riffSize, w.fileSize - 8);
+  ASSERT_EQ(w.chunks.size(), 3u);
+  ASSERT_EQ(w.chunks[0].id, "fmt ");
+  ASSERT_EQ(w.chunks[0].size, 16u);
+  const uint8_t* f = w.chunks[0].bytes.data();
+  const uint16_t align = uint16_t(channels * bits / 8);
+  EXPECT_EQ(Word(f), 1);
+  EXPECT_EQ(Word(f + 2), channels);
+  EXPECT_EQ(Dword(f + 4), rate);
+  EXPECT_EQ(Dword(f + 8), rate * align);
+  EXPECT_EQ(Word(f + 12), align);
+  EXPECT_EQ(Word(f + 14), bits);
+  ASSERT_EQ(w.chunks[1].id, "fact");
+  ASSERT_EQ(w.chunks[1].size, 4u);
+  EXPECT_EQ(Dword(w.chunks[1].bytes.data()), 0u);
+  EXPECT_EQ(w.chunks[2].id, "data");
 }
 
 // The folder's entries other than the given names: temporary files left

@@ -13,7 +13,6 @@
 
 namespace {
 
-using wavetest::Dword;
 using wavetest::Word;
 
 WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels) {
@@ -39,6 +38,13 @@ void WriteFile(const std::filesystem::path& p, const std::string& content) {
   std::ofstream(p, std::ios::binary) << content;
 }
 
+// One complete file holding sound in format.
+bool WriteWave(const std::filesystem::path& path, const WAVEFORMATEX& format, const std::vector<uint8_t>& sound) {
+  WaveFile wave;
+  return wave.Open(U16(path).c_str(), &format, WAVEFILE_WRITE) &&
+         wave.Write(DWORD(sound.size()), sound.data()) == sound.size() && wave.Close();
+}
+
 std::string Content(const std::filesystem::path& p) {
   const auto b = wavetest::ReadAll(p);
   return std::string(b.begin(), b.end());
@@ -58,23 +64,8 @@ TEST(WaveFileWriting, PcmFileHoldsFormatFactAndDataChunksInOrder) {
     EXPECT_TRUE(wave.Close());
   }
   const wavetest::Parsed w = wavetest::Parse(path);
-  ASSERT_TRUE(w.ok);
-  EXPECT_EQ(w.form, "WAVE");
-  EXPECT_EQ(w.riffSize, w.fileSize - 8);
+  wavetest::ExpectPcmLayout(w, 2, 44100, 16);
   ASSERT_EQ(w.chunks.size(), 3u);
-  EXPECT_EQ(w.chunks[0].id, "fmt ");
-  ASSERT_EQ(w.chunks[0].size, 16u);
-  const uint8_t* f = w.chunks[0].bytes.data();
-  EXPECT_EQ(Word(f), 1);
-  EXPECT_EQ(Word(f + 2), 2);
-  EXPECT_EQ(Dword(f + 4), 44100u);
-  EXPECT_EQ(Dword(f + 8), 176400u);
-  EXPECT_EQ(Word(f + 12), 4);
-  EXPECT_EQ(Word(f + 14), 16);
-  EXPECT_EQ(w.chunks[1].id, "fact");
-  ASSERT_EQ(w.chunks[1].size, 4u);
-  EXPECT_EQ(Dword(w.chunks[1].bytes.data()), 0u);
-  EXPECT_EQ(w.chunks[2].id, "data");
   EXPECT_EQ(w.chunks[2].bytes, sound);
 }
 
@@ -91,10 +82,7 @@ TEST(WaveFileWriting, OtherFormatsKeepTheWholeRecordAndOddDataIsPadded) {
   const uint8_t extra[4] = {9, 8, 7, 6};
   std::memcpy(coded.extra, extra, 4);
   const auto sound = Ramp(5);
-  WaveFile wave;
-  ASSERT_TRUE(wave.Open(U16(path).c_str(), &coded.f, WAVEFILE_WRITE));
-  EXPECT_EQ(wave.Write(5, sound.data()), 5u);
-  ASSERT_TRUE(wave.Close());
+  ASSERT_TRUE(WriteWave(path, coded.f, sound));
 
   const wavetest::Parsed w = wavetest::Parse(path);
   ASSERT_TRUE(w.ok);
@@ -198,11 +186,7 @@ TEST(WaveFileReading, DamagedFilesAreRefusedOrReadOnlyAsFarAsTheyGo) {
   const auto good = dir / "good.wav";
   const WAVEFORMATEX format = Pcm(8000, 8, 1);
   const auto sound = Ramp(64);
-  {
-    WaveFile wave;
-    ASSERT_TRUE(wave.Open(U16(good).c_str(), &format, WAVEFILE_WRITE));
-    ASSERT_EQ(wave.Write(64, sound.data()), 64u);
-  }
+  ASSERT_TRUE(WriteWave(good, format, sound));
   const std::string whole = Content(good);
   struct Case {
     const char* what;
