@@ -112,11 +112,11 @@ TEST(FadeErasePushExits, ClosingWindows) {
   EXPECT_NEAR(lowered.top, whole.top + Measure(caption).h / 4, 1.01);
 }
 
-// Without a duration the progress has nothing to divide by: every member
-// of these families draws nothing and succeeds.
+// Without a duration the progress has nothing to divide by: every exit
+// member drawn through the shared exit steps draws nothing and succeeds.
 TEST(FadeErasePushExits, NoDurationDrawsNothing) {
-  const uint32_t ids[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 41, 42,
-                          43, 44};
+  const uint32_t ids[] = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 25,
+                          26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 55, 100};
   for (uint32_t id : ids)
     for (int64_t dur : {int64_t{0}, int64_t{-5}}) {
       TestFrame frame(kW, kH);
