@@ -22,15 +22,19 @@ struct Size {
 };
 constexpr Size kSizes[] = {{720, 576}, {1920, 1080}};
 
-struct Family {
-  const char* name;
+struct IdRange {
   int32_t first, last;  // catalogue ids
 };
-constexpr Family kFamilies[] = {
-    {"band wipes", 3, 26},
-    {"slides, pushes and crushes", 200, 235},
-    {"bars, fly-ins and split slides", 270, 283},
-    {"clock wipes and fans", 284, 315},
+struct Family {
+  const char* name;
+  std::vector<IdRange> ids;
+};
+const Family kFamilies[] = {
+    {"band wipes", {{3, 26}}},
+    {"slides, pushes and crushes", {{200, 235}}},
+    {"bars, fly-ins and split slides", {{270, 283}}},
+    {"clock wipes and fans", {{284, 297}, {308, 315}}},
+    {"shape wipes", {{254, 259}, {298, 307}}},
 };
 
 // Copies three whole frames into three others.
@@ -69,7 +73,8 @@ void CopyThreeFrames(benchmark::State& state, Size size) {
 void FamilyFrame(benchmark::State& state, Size size, Family family) {
   std::vector<TransitionProc> rows;
   for (const TransitionEntry& row : TransitionTable())
-    if (row.render && row.id >= family.first && row.id <= family.last) rows.push_back(row.render);
+    for (const IdRange& range : family.ids)
+      if (row.render && row.id >= range.first && row.id <= range.last) rows.push_back(row.render);
   TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
   const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
   size_t n = 0;

@@ -19,17 +19,6 @@ using Gdiplus::Region;
 constexpr float kTwelveOClock = -90;
 constexpr float kSixOClock = 90;
 
-// The frame diagonal, rounded: the circle of that diameter about the frame
-// centre covers the frame.
-int RoundedDiagonal(const GdiScene& s) {
-  const float sum = static_cast<float>(s.width * s.width + s.height * s.height);
-  return Trunc(std::sqrt(sum) + 0.5);
-}
-
-Rect CentredSquare(const GdiScene& s, int size) {
-  return Rect((s.width - size) / 2, (s.height - size) / 2, size, size);
-}
-
 // The clip of the clock-out wipes: a third of the diagonal through the first
 // half, then growing to the whole diagonal. The growth, truncated, stops a
 // pixel short of the diagonal when it is not a multiple of 3, which would
@@ -41,17 +30,10 @@ Rect SmallCircle(const GdiScene& s) {
   return CentredSquare(s, Trunc((2.0 * s.p - 1.0) * d / 3.0 * 2 + d / 3));
 }
 
-Region PieRegion(const Rect& square, float start, float sweep) {
-  GraphicsPath path;
-  path.AddPie(square, start, sweep);
-  return Region(&path);
-}
-
 // Base image A; B inside the region.
 void RevealB(GdiScene& s, const Region& region) {
   DrawImageAt(s, s.a, 0, 0);
-  s.canvas.SetClip(&region, Gdiplus::CombineModeReplace);
-  DrawImageAt(s, s.b, 0, 0);
+  DrawImageClipped(s, s.b, region);
 }
 
 // Clock wipes --------------------------------------------------------------
@@ -154,8 +136,7 @@ bool RenderFan(const tagTransitionFrames* frames, int64_t duration, int64_t posi
   return RunGdiTransition(frames, duration, position, [pivot, narrowing](GdiScene& s) {
     const float half = static_cast<float>(90.0 * (narrowing ? 1.0 - s.p : double{s.p}));
     DrawImageAt(s, narrowing ? s.b : s.a, 0, 0);
-    ClipToWedge(s, Wedge(s, pivot, half), false);
-    DrawImageAt(s, narrowing ? s.a : s.b, 0, 0);
+    DrawImageClipped(s, narrowing ? s.a : s.b, Wedge(s, pivot, half));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "render/gdiframe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/pixelframe.h"
@@ -48,4 +49,25 @@ void DrawImageFaded(GdiScene& scene, Bitmap& image, float alpha) {
   attributes.SetColorMatrix(&fade, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
   scene.canvas.DrawImage(&image, Gdiplus::Rect(0, 0, scene.width, scene.height), 0, 0, scene.width, scene.height,
                          Gdiplus::UnitPixel, &attributes);
+}
+
+void DrawImageClipped(GdiScene& scene, Bitmap& image, const Gdiplus::Region& region) {
+  scene.canvas.SetClip(&region, Gdiplus::CombineModeReplace);
+  scene.canvas.DrawImage(&image, 0, 0);
+  scene.canvas.ResetClip();
+}
+
+int RoundedDiagonal(const GdiScene& scene) {
+  const float sum = static_cast<float>(scene.width * scene.width + scene.height * scene.height);
+  return Trunc(std::sqrt(sum) + 0.5);
+}
+
+Gdiplus::Rect CentredSquare(const GdiScene& scene, int size) {
+  return Gdiplus::Rect((scene.width - size) / 2, (scene.height - size) / 2, size, size);
+}
+
+Gdiplus::Region PieRegion(const Gdiplus::Rect& bounds, float start, float sweep) {
+  Gdiplus::GraphicsPath path;
+  path.AddPie(bounds, start, sweep);
+  return Gdiplus::Region(&path);
 }

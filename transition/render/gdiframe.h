@@ -48,3 +48,17 @@ void DrawImageScaled(GdiScene& scene, Gdiplus::Bitmap& image, float sx, float sy
 // alpha through a colour matrix: over an opaque frame the result is
 // alpha x image + (1 - alpha) x frame.
 void DrawImageFaded(GdiScene& scene, Gdiplus::Bitmap& image, float alpha);
+// The whole image at (0, 0), only inside the region (the clip replaced by
+// it, then reset).
+void DrawImageClipped(GdiScene& scene, Gdiplus::Bitmap& image, const Gdiplus::Region& region);
+
+// The frame diagonal, rounded (trunc(sqrt(W W + H H) + 0.5), the sum and the
+// root in single precision): the circle of that diameter about the frame
+// centre covers the frame.
+int RoundedDiagonal(const GdiScene& scene);
+// The square of that side about the frame centre, its corner at
+// ((W - size) / 2, (H - size) / 2) in integer division.
+Gdiplus::Rect CentredSquare(const GdiScene& scene, int size);
+// The area of the pie of the ellipse in the rectangle from the start angle
+// through the sweep (degrees, clockwise; 360 or more is the whole ellipse).
+Gdiplus::Region PieRegion(const Gdiplus::Rect& bounds, float start, float sweep);

@@ -70,8 +70,8 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   for (int id = 3; id <= 26; ++id) expected.insert(id);
   for (int id = 200; id <= 235; ++id)
     if (id < 228 || id > 231) expected.insert(id);
-  for (int id = 270; id <= 297; ++id) expected.insert(id);
-  for (int id = 308; id <= 315; ++id) expected.insert(id);
+  for (int id = 254; id <= 259; ++id) expected.insert(id);
+  for (int id = 270; id <= 315; ++id) expected.insert(id);
   for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);
   EXPECT_EQ(rendered, expected);
   // A row is registered once; unknown ids are not taken.
@@ -81,19 +81,25 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
 }
 
 TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
-  // The soft bands of the Smooth wipes already stand in the frame at the
-  // start, so those rows are only held to the end. The bars over B keep B
-  // in the few rows their eleven bands leave out. Two of the two-pass fans
-  // end half opaque; their own tests hold them.
-  const std::set<int32_t> softAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 270, 273};
+  // Rows whose own geometry keeps them from a whole frame at one end; their
+  // own tests hold them there. At the start: the soft bands of the Smooth
+  // wipes already stand in the frame; the bars over B keep B in the few
+  // rows their eleven bands leave out; A's shrinking stars and rectangles
+  // leave B at the frame's sides or last column; the stepped grids open
+  // with their first line. At the end: B's growing stars and rectangles
+  // leave A there. Two two-pass fans are half opaque at both ends.
+  const std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 270, 273, 256, 257, 300, 303, 304, 305, 306};
+  const std::set<int32_t> notBAtEnd = {258, 259, 301};
   const std::set<int32_t> halfOpaqueAtTheEnds = {312, 313};
   TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
   for (int32_t id : BuiltRows(0, 399)) {
     if (halfOpaqueAtTheEnds.count(id)) continue;
     ASSERT_TRUE(RenderRow(id, a, b, out, kTestDuration)) << id;
-    EXPECT_LE(LargestByteDifference(out, b), 1) << id;
+    if (!notBAtEnd.count(id)) {
+      EXPECT_LE(LargestByteDifference(out, b), 1) << id;
+    }
     ASSERT_TRUE(RenderRow(id, a, b, out, 0)) << id;
-    if (!softAtStart.count(id)) {
+    if (!notAAtStart.count(id)) {
       EXPECT_LE(LargestByteDifference(out, a), 1) << id;
     }
   }

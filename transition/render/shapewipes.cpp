@@ -1,0 +1,255 @@
+// Shape wipes: one frame shown through a shape that grows or shrinks about
+// the frame centre (a turning rectangle, five-pointed stars, an ellipse, a
+// circle) or through a grid of 8 x 8 cells that grow, shrink or appear cell
+// by cell. Every clip is a region made from a path; the overlay is drawn at
+// (0, 0). Two rows draw no base image and leave transparent black around
+// their shape.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "TransitionCatalogue.h"
+#include "render/gdiframe.h"
+
+namespace {
+
+using Gdiplus::Bitmap;
+using Gdiplus::GraphicsPath;
+using Gdiplus::PointF;
+using Gdiplus::Rect;
+using Gdiplus::Region;
+
+constexpr double kPi = std::numbers::pi;
+
+// The base image, and the overlay that grows (B over A) or shrinks (A over
+// B) with the growth f.
+struct Layers {
+  Bitmap* overlay;
+  float f;
+};
+
+Layers DrawBase(GdiScene& s, bool grow) {
+  DrawImageAt(s, grow ? s.a : s.b, 0, 0);
+  return {grow ? &s.b : &s.a, grow ? s.p : static_cast<float>(1.0 - s.p)};
+}
+
+Region PolygonRegion(const PointF* points, int count) {
+  GraphicsPath path;
+  path.AddPolygon(points, count);
+  return Region(&path);
+}
+
+// A rectangle of the frame's proportions, its half diagonal growing (B) or
+// shrinking (A) while it makes one full turn counter-clockwise.
+bool RenderRollRect(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow) {
+  return RunGdiTransition(frames, duration, position, [grow](GdiScene& s) {
+    const Layers layers = DrawBase(s, grow);
+    const float phi = std::atan(static_cast<float>(s.height) / static_cast<float>(s.width));
+    const float theta = static_cast<float>(s.p * (kPi / 180) * 360);
+    const float r = std::sqrt(static_cast<float>(s.width * s.width * 0.25 + s.height * s.height * 0.25));
+    const float half = grow ? r * s.p : r - r * s.p;
+    const double cx = 0.5 * s.width, cy = 0.5 * s.height;
+    const double c1 = half * std::cos(double{theta} + phi), s1 = half * std::sin(double{theta} + phi);
+    const double c2 = half * std::cos(double{phi} - theta), s2 = half * std::sin(double{phi} - theta);
+    const PointF corners[] = {
+        {static_cast<float>(cx + c1), static_cast<float>(cy - s1)},
+        {static_cast<float>(cx - c2), static_cast<float>(cy - s2)},
+        {static_cast<float>(cx - c1), static_cast<float>(cy + s1)},
+        {static_cast<float>(cx + c2), static_cast<float>(cy + s2)},
+    };
+    DrawImageClipped(s, *layers.overlay, PolygonRegion(corners, 4));
+  });
+}
+
+// A five-pointed star about the centre, its first point straight up (turned
+// back by up to half a turn when it rolls), growing (B) or shrinking (A).
+bool RenderStar(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow, bool roll) {
+  return RunGdiTransition(frames, duration, position, [grow, roll](GdiScene& s) {
+    const Layers layers = DrawBase(s, grow);
+    const float turn = roll ? static_cast<float>((1.0 - layers.f) * kPi) : 0.0f;
+    // Large enough that the grown star covers the frame's corners.
+    const float largest = static_cast<float>(1.38 * (0.5 * s.height * std::sin(0.7 * kPi)) /
+                                             (std::cos(0.2 * kPi) * std::sin(0.1 * kPi)));
+    const float outer = largest * layers.f;
+    const float inner = static_cast<float>(std::sin(0.1 * kPi) * outer / std::sin(0.7 * kPi));
+    const double cx = 0.5 * s.width, cy = 0.5 * s.height;
+    PointF points[10];
+    for (int i = 0; i < 5; ++i) {
+      const double a = i * 2 * kPi / 5 + turn, b = a + kPi / 5;
+      points[2 * i] = {static_cast<float>(cx + outer * std::sin(a)), static_cast<float>(cy - outer * std::cos(a))};
+      points[2 * i + 1] = {static_cast<float>(cx + inner * std::sin(b)), static_cast<float>(cy - inner * std::cos(b))};
+    }
+    DrawImageClipped(s, *layers.overlay, PolygonRegion(points, 10));
+  });
+}
+
+// An ellipse of the frame's proportions, from nothing to one and a half
+// times the frame (B over A), or back (A over B).
+bool RenderEllipse(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool shrink) {
+  return RunGdiTransition(frames, duration, position, [shrink](GdiScene& s) {
+    DrawBase(s, !shrink);
+    const float grown = static_cast<float>(s.position * 1.5 / s.duration);
+    const float e = shrink ? 1.5f - grown : grown;
+    const int w = Trunc(s.width * double{e}), h = Trunc(s.height * double{e});
+    GraphicsPath path;
+    path.AddEllipse(s.width / 2 - w / 2, s.height / 2 - h / 2, w, h);
+    DrawImageClipped(s, shrink ? s.a : s.b, Region(&path));
+  });
+}
+
+// Grids of 8 x 8 cells ------------------------------------------------------
+
+constexpr int kCells = 8;
+
+int CellWidth(const GdiScene& s) { return Trunc(s.width * 0.125 + 0.5); }
+int CellHeight(const GdiScene& s) { return Trunc(s.height * 0.125 + 0.5); }
+
+// Whole cells shifted up and left by half a pixel and rounded fall short of
+// the right or bottom edge at some sizes (the bottom row of a frame whose
+// height is a multiple of 8); a grid meant to fill the frame stretches its
+// last column and row to the edges.
+void ReachEdges(const GdiScene& s, int r, int c, Rect* cell) {
+  if (c == kCells - 1 && cell->X + cell->Width < s.width) cell->Width = s.width - cell->X;
+  if (r == kCells - 1 && cell->Y + cell->Height < s.height) cell->Height = s.height - cell->Y;
+}
+
+// The overlay through the union of the regions of one rectangle per cell; a
+// cell without one (rect returns false) adds nothing. Cell (0, 0)'s region
+// comes first, so it stands in the union whatever the selection.
+template <class CellRect>
+void DrawThroughCells(GdiScene& s, Bitmap& overlay, bool fill, CellRect rect) {
+  Rect first;
+  GraphicsPath firstPath;
+  rect(0, 0, &first);
+  firstPath.AddRectangle(first);
+  Region region(&firstPath);
+  for (int r = 0; r < kCells; ++r)
+    for (int c = 0; c < kCells; ++c) {
+      Rect cell;
+      if (!rect(r, c, &cell)) continue;
+      if (fill) ReachEdges(s, r, c, &cell);
+      GraphicsPath path;
+      path.AddRectangle(cell);
+      const Region area(&path);
+      region.Union(&area);
+    }
+  DrawImageClipped(s, overlay, region);
+}
+
+// A rectangle of s times the cell size centred in each cell; extraWidth
+// widens it by whole pixels; fill stretches whole cells to the edges.
+void DrawThroughScaledCells(GdiScene& s, Bitmap& overlay, float scale, int extraWidth, bool fill) {
+  const int cw = CellWidth(s), ch = CellHeight(s);
+  const double offx = 0.5 * cw * (1 - scale) - 0.5, offy = 0.5 * ch * (1 - scale) - 0.5;
+  const int rw = Trunc(cw * double{scale} + 0.5) + extraWidth, rh = Trunc(ch * double{scale} + 0.5);
+  DrawThroughCells(s, overlay, fill && scale >= 1, [&](int r, int c, Rect* cell) {
+    *cell = Rect(Trunc(c * cw + offx), Trunc(r * ch + offy), rw, rh);
+    return true;
+  });
+}
+
+bool RenderRects(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow) {
+  return RunGdiTransition(frames, duration, position, [grow](GdiScene& s) {
+    const Layers layers = DrawBase(s, grow);
+    // Whole, these cells leave the last column to the base image.
+    DrawThroughScaledCells(s, *layers.overlay, layers.f, 0, false);
+  });
+}
+
+// The two rows without a base image: A shrinks away by the middle, then B
+// grows. The scale runs 1 to 0 to 1.
+struct OutIn {
+  Bitmap* overlay;
+  bool firstHalf;
+};
+
+OutIn OutInAt(GdiScene& s) {
+  return {s.position <= s.duration / 2 ? &s.a : &s.b, s.position < s.duration / 2};
+}
+
+bool QV_STDCALL RectsOutIn(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RunGdiTransition(f, d, p, [](GdiScene& s) {
+    const OutIn phase = OutInAt(s);
+    const float twice = static_cast<float>(2.0 * s.position / s.duration);
+    const float scale = phase.firstHalf ? 1 - twice : twice - 1;
+    DrawThroughScaledCells(s, *phase.overlay, scale, 1, true);
+  });
+}
+
+bool QV_STDCALL CircleInOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RunGdiTransition(f, d, p, [](GdiScene& s) {
+    const OutIn phase = OutInAt(s);
+    const float scale = static_cast<float>(phase.firstHalf ? 1 - 2.0 * s.p : 2.0 * s.p - 1);
+    const int size = Trunc(RoundedDiagonal(s) * double{scale});
+    DrawImageClipped(s, *phase.overlay, PieRegion(CentredSquare(s, size), 0, 360));
+  });
+}
+
+// The stepped grids: B appears line by line (rows or columns) in two
+// phases, first the cells of one parity of r + c, then, going back, the
+// others. Cells overlap their neighbours by a pixel so that B covers all.
+struct SteppedGrid {
+  bool columns;         // lines are columns, else rows
+  bool firstReversed;   // the first phase runs bottom to top (right to left)
+  int firstParity;      // r + c parity of the first phase's cells
+};
+
+bool RenderSteppedGrid(const tagTransitionFrames* frames, int64_t duration, int64_t position, SteppedGrid grid) {
+  return RunGdiTransition(frames, duration, position, [grid](GdiScene& s) {
+    DrawImageAt(s, s.a, 0, 0);
+    const int cw = CellWidth(s), ch = CellHeight(s);
+    const int u = Trunc(16.0 * s.p);
+    const int firstLines = u == 0 ? 1 : (u > kCells ? kCells : u);
+    const int secondLines = u > kCells ? u - kCells : 0;
+    // The order of a line in each phase: the second phase runs back.
+    auto inFirst = [&](int line) { return (grid.firstReversed ? kCells - 1 - line : line) < firstLines; };
+    auto inSecond = [&](int line) { return (grid.firstReversed ? line : kCells - 1 - line) < secondLines; };
+    DrawThroughCells(s, s.b, true, [&](int r, int c, Rect* cell) {
+      *cell = Rect(Trunc(c * cw - 0.5), Trunc(r * ch - 0.5), cw + 1, ch);
+      const int line = grid.columns ? c : r;
+      return (r + c) % 2 == grid.firstParity ? inFirst(line) : inSecond(line);
+    });
+  });
+}
+
+template <bool Grow>
+bool QV_STDCALL RollRect(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderRollRect(f, d, p, Grow);
+}
+template <bool Grow, bool Roll>
+bool QV_STDCALL Star(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderStar(f, d, p, Grow, Roll);
+}
+template <bool Shrink>
+bool QV_STDCALL Ellipse(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderEllipse(f, d, p, Shrink);
+}
+template <bool Grow>
+bool QV_STDCALL Rects(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderRects(f, d, p, Grow);
+}
+template <bool Columns, bool FirstReversed, int FirstParity>
+bool QV_STDCALL Stepped(const tagTransitionFrames* f, int64_t d, int64_t p) {
+  return RenderSteppedGrid(f, d, p, {Columns, FirstReversed, FirstParity});
+}
+
+const TransitionFamily kShapeWipes = {
+    {254, RollRect<true>},
+    {255, RollRect<false>},
+    {256, Star<false, true>},
+    {257, Star<false, false>},
+    {258, Star<true, true>},
+    {259, Star<true, false>},
+    {298, Ellipse<false>},
+    {299, Ellipse<true>},
+    {300, Rects<false>},
+    {301, Rects<true>},
+    {302, RectsOutIn},
+    {303, Stepped<false, false, 0>},
+    {304, Stepped<false, true, 1>},
+    {305, Stepped<true, false, 0>},
+    {306, Stepped<true, true, 1>},
+    {307, CircleInOut},
+};
+
+}  // namespace
