@@ -78,6 +78,10 @@ Gdiplus::PointF CaptionPlace::ExitSlide(TextDirection direction, float p) const 
   return {ax, ay};
 }
 
+std::unique_ptr<Gdiplus::Font> MemberFont(const tagOrvoFont* font, float size, int style) {
+  return std::make_unique<Gdiplus::Font>(FaceOf(font).data(), size, style, Gdiplus::UnitPoint);
+}
+
 TextStage::TextStage(const tagVideoFrame& frame, const tagOrvoFont* font)
     // A frame without pixels must not become a bitmap of its own: width 0
     // makes the wrapper fail instead.
@@ -97,20 +101,28 @@ Gdiplus::Status TextStage::Check(Gdiplus::Status s) {
 }
 
 CaptionPlace TextStage::Place(const CTextEffectBase& base, const WCHAR* text, int n) {
+  return Place(base, text, n, font_);
+}
+
+CaptionPlace TextStage::Place(const CTextEffectBase& base, const WCHAR* text, int n, const Gdiplus::Font& font) {
   CaptionPlace place;
   place.W = width_;
   place.H = height_;
-  Gdiplus::RectF box;
-  if (Check(graphics_.MeasureString(text, n, &font_, Gdiplus::PointF(0, 0), &box)) == Gdiplus::Ok) {
-    place.bx = box.X;
-    place.by = box.Y;
-    place.w = box.Width;
-    place.h = box.Height;
-  }
+  const Gdiplus::RectF box = Measure(text, n, font);
+  place.bx = box.X;
+  place.by = box.Y;
+  place.w = box.Width;
+  place.h = box.Height;
   const Gdiplus::PointF rest = RestPosition(base, place.W, place.H, place.w, place.h);
   place.ax = rest.X;
   place.ay = rest.Y;
   return place;
+}
+
+Gdiplus::RectF TextStage::Measure(const WCHAR* text, int n, const Gdiplus::Font& font) {
+  Gdiplus::RectF box;
+  if (Check(graphics_.MeasureString(text, n, &font, Gdiplus::PointF(0, 0), &box)) != Gdiplus::Ok) return {};
+  return box;
 }
 
 EnteringCaption TextStage::Enter(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur) {
@@ -129,7 +141,12 @@ EnteringCaption TextStage::Leave(const CTextEffectBase& base, const WCHAR* capti
 }
 
 void TextStage::Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush) {
-  Check(graphics_.DrawString(text, n, &font_, Gdiplus::RectF(at.X, at.Y, 0, 0), nullptr, &brush));
+  Draw(text, n, at, brush, font_);
+}
+
+void TextStage::Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush,
+                     const Gdiplus::Font& font) {
+  Check(graphics_.DrawString(text, n, &font, Gdiplus::RectF(at.X, at.Y, 0, 0), nullptr, &brush));
 }
 
 void TextStage::ClipToBox(float left, float right, float top, float bottom) {

@@ -4,6 +4,7 @@
 // progress, the slides and the brushes' colours. A renderer makes one
 // TextStage per call; everything it holds is freed when the call returns.
 #include <cstdint>
+#include <memory>
 
 #include "TextEffect.h"
 #include "catalogue.h"
@@ -63,6 +64,11 @@ struct EnteringCaption {
 // Near and Far edges.
 Gdiplus::PointF RestPosition(const CTextEffectBase& base, float W, float H, float w, float h);
 
+// The caption's face at another size (points) and style, with the same
+// fallback to the generic sans-serif family: the fonts of members that
+// change the caption's size or weight.
+std::unique_ptr<Gdiplus::Font> MemberFont(const tagOrvoFont* font, float size, int style);
+
 // One renderer call's drawing objects over the caller's frame: the bitmap
 // over the frame's own pixels, its graphics and the caption font (the
 // face of the font record, or the generic sans-serif family when that
@@ -84,6 +90,11 @@ class TextStage {
   // Measures the first n units of text at the origin (no layout size, no
   // format) and places the box by the phase's positions.
   CaptionPlace Place(const CTextEffectBase& base, const WCHAR* text, int n);
+  // The same measured with another font.
+  CaptionPlace Place(const CTextEffectBase& base, const WCHAR* text, int n, const Gdiplus::Font& font);
+  // The box of the first n units of text with a font, measured at the
+  // origin as Place does (empty for no units).
+  Gdiplus::RectF Measure(const WCHAR* text, int n, const Gdiplus::Font& font);
   // The whole caption placed and slid in by the phase's direction at t of
   // dur (dur > 0).
   EnteringCaption Enter(const CTextEffectBase& base, const WCHAR* caption, int64_t t, int64_t dur);
@@ -93,6 +104,8 @@ class TextStage {
   // Draws the first n units of text with its top-left at (x, y), unclipped
   // and unwrapped, under the current clip and transform.
   void Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush);
+  // The same with another font.
+  void Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus::Brush& brush, const Gdiplus::Font& font);
   // Replaces the clip by the polygon [left, right] x [top, bottom] (its
   // corners in that order, so either pair may be reversed) made a region.
   void ClipToBox(float left, float right, float top, float bottom);
