@@ -108,8 +108,10 @@ TEST(TextEffectCatalogue, BuiltRowsDrawAtTheirEndpoints) {
       base.SetTextEffectID(c.GetID(i));
       base.SetAlignment(TextPosition::Center);
       base.SetLineAlignment(TextPosition::Center);
-      bool shown = false;  // entrances show at their end, exits at their start
-      for (int64_t t : {int64_t(0), kSecond}) {
+      // Entrances show at their end, exits at their start; a blinking
+      // member within three calls of each.
+      bool shown = false;
+      for (int64_t t : {int64_t(0), kSecond, int64_t(0), kSecond, int64_t(0), kSecond}) {
         tagOrvoFont f = font;
         texttest::TestFrame frame(200, 80);
         const texttest::TestFrame before(frame);

@@ -75,11 +75,42 @@ inline void ExpectMoved(const texttest::PixelBox& box, const texttest::PixelBox&
   EXPECT_NEAR(box.bottom, rest.bottom + dy, 1.01);
 }
 
+// The same picture but for antialiasing: the drawing layer may shade a
+// glyph's edges a few levels differently the first time it draws that
+// glyph at a new size or offset. A misplaced run or a wrong font differs
+// by far more.
+inline bool Alike(const texttest::TestFrame& a, const texttest::TestFrame& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a.at(x, y) >> shift) & 0xFF) - static_cast<int>((b.at(x, y) >> shift) & 0xFF);
+        if (d > 8 || d < -8) return false;
+      }
+  return true;
+}
+
 inline int MaxAlpha(const texttest::TestFrame& frame) {
   int best = 0;
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x) best = std::max<int>(best, frame.at(x, y) >> 24);
   return best;
+}
+
+// An empty caption, or a duration of 0 or less, returns 1 and leaves every
+// pixel as it was.
+inline void ExpectNothingDrawn(uint32_t id) {
+  SCOPED_TRACE(testing::Message() << "remain id " << id);
+  const texttest::TestFrame clean(kW, kH);
+  for (const char16_t* caption : {static_cast<const char16_t*>(nullptr), u""}) {
+    texttest::TestFrame frame(kW, kH);
+    EXPECT_EQ(DrawRemain(frame, id, caption, 500), 1);
+    EXPECT_TRUE(frame.SameAs(clean));
+  }
+  for (int64_t dur : {0, -1000}) {
+    texttest::TestFrame frame(kW, kH);
+    EXPECT_EQ(DrawRemain(frame, id, u"Caption", 0, {}, dur), 1);
+    EXPECT_TRUE(frame.SameAs(clean));
+  }
 }
 
 }  // namespace remaintest

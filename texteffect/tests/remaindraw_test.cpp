@@ -236,20 +236,7 @@ TEST(RemainDrawRenderers, SlideInFromTheNamedEdge) {
 }
 
 TEST(RemainDrawRenderers, NothingToDrawLeavesTheFrame) {
-  const TestFrame clean(kW, kH);
-  for (uint32_t id : kAllMembers) {
-    SCOPED_TRACE(id);
-    for (const char16_t* caption : {static_cast<const char16_t*>(nullptr), u""}) {
-      TestFrame frame(kW, kH);
-      EXPECT_EQ(DrawRemain(frame, id, caption, 500), 1);
-      EXPECT_TRUE(frame.SameAs(clean));
-    }
-    for (int64_t dur : {0, -1000}) {
-      TestFrame frame(kW, kH);
-      EXPECT_EQ(DrawRemain(frame, id, u"Caption", 0, {}, dur), 1);
-      EXPECT_TRUE(frame.SameAs(clean));
-    }
-  }
+  for (uint32_t id : kAllMembers) remaintest::ExpectNothingDrawn(id);
 }
 
 }  // namespace
