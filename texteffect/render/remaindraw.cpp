@@ -108,16 +108,17 @@ float SteadyZoomSize(const tagOrvoFont& font, float p) {
   return static_cast<float>(Trunc((1 + p) * static_cast<float>(font.size)));
 }
 
-Look ZoomOut(const tagOrvoFont& font, float p) {
-  Look l = Plain(font, font.color);
-  l.size = ZoomOutSize(font, p);
+// A look at another size in points.
+Look Sized(const tagOrvoFont& font, float size, Gdiplus::ARGB color) {
+  Look l = Plain(font, color);
+  l.size = size;
   return l;
 }
 
+Look ZoomOut(const tagOrvoFont& font, float p) { return Sized(font, ZoomOutSize(font, p), font.color); }
+
 Look ZoomOutFade(const tagOrvoFont& font, float p) {
-  Look l = Plain(font, AlphaRamp(font.color, p));
-  l.size = ZoomOutSize(font, p);
-  return l;
+  return Sized(font, ZoomOutSize(font, p), AlphaRamp(font.color, p));
 }
 
 Look Translucent(const tagOrvoFont& font, float p) {
@@ -181,16 +182,10 @@ Look Dithering(const tagOrvoFont& font, float) {
   return l;
 }
 
-Look SteadyZoom(const tagOrvoFont& font, float p) {
-  Look l = Plain(font, font.color);
-  l.size = SteadyZoomSize(font, p);
-  return l;
-}
+Look SteadyZoom(const tagOrvoFont& font, float p) { return Sized(font, SteadyZoomSize(font, p), font.color); }
 
 Look TransparentZoom(const tagOrvoFont& font, float p) {
-  Look l = Plain(font, RisingHalfToFull(font.color, p));
-  l.size = SteadyZoomSize(font, p);
-  return l;
+  return Sized(font, SteadyZoomSize(font, p), RisingHalfToFull(font.color, p));
 }
 
 const TextEffectRegistration kRows[] = {
