@@ -31,6 +31,8 @@ struct Family {
 };
 const Family kFamilies[] = {
     {"band wipes", {{3, 26}}},
+    {"diagonal wipes", {{33, 56}}},
+    {"circle and rotate wipes", {{63, 71}, {78, 80}}},
     {"slides, pushes and crushes", {{200, 235}}},
     {"bars, fly-ins and split slides", {{270, 283}}},
     {"clock wipes and fans", {{284, 297}, {308, 315}}},

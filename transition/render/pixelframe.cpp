@@ -138,6 +138,20 @@ void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b,
   for (; i < n; ++i) out[i] = FastBlend(mixes[i], a[i], b[i]);
 }
 
+void BlendCanvasSpan(const PixelCanvas& canvas, int y, int x0, int x1, int m) {
+  if (y < 0 || y >= canvas.height) return;
+  BlendSpan(canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), std::max(x0, 0), std::min(x1, canvas.width - 1), m);
+}
+
+void BlendCanvasPoint(const PixelCanvas& canvas, int x, int y, int m) {
+  if (x < 0 || x >= canvas.width || y < 0 || y >= canvas.height) return;
+  // Each frame by its own pitch, so padded rows are addressed right.
+  const ptrdiff_t at = static_cast<ptrdiff_t>(x) * 4;
+  uint8_t* out = canvas.OutRow(y) + at;
+  const uint8_t *a = canvas.ARow(y) + at, *b = canvas.BRow(y) + at;
+  for (int i = 0; i < 4; ++i) out[i] = ExactBlend(m, a[i], b[i]);
+}
+
 void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows) {
   for (int y = 0; y < canvas.height && y < rows.length(); ++y)
     BlendRow(canvas.width, canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), rows[y]);

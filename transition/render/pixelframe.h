@@ -69,6 +69,24 @@ struct PixelCanvas {
   const uint8_t* BRow(int y) const { return b + static_cast<ptrdiff_t>(y) * bPitch; }
 };
 
+// Fast blend of pixels x0 to x1 inclusive of row y, the run cut to the row
+// (nothing when it lies outside).
+void BlendCanvasSpan(const PixelCanvas& canvas, int y, int x0, int x1, int m);
+// Exact blend of one point; points outside the frame are skipped. Soft
+// bands of curved and slanted edges are drawn point by point with it.
+void BlendCanvasPoint(const PixelCanvas& canvas, int x, int y, int m);
+
+// The three variants of a member with a moving edge: the region B takes
+// shows B (Plain), A and B crossfading (Fade), or B behind a soft band along
+// the edge (Smooth).
+enum class PixelVariant { Plain, Fade, Smooth };
+
+// The mix of the region B takes: 0, or the fade mix in Fade.
+inline int TakenMix(PixelVariant v, float p) { return v == PixelVariant::Fade ? FadeMix(p) : 0; }
+
+// round(x) of the members: trunc(x + 0.5).
+inline int RoundHalfUp(double x) { return static_cast<int>(x + 0.5); }
+
 enum class PixelStart { Failed, Done, Draw };
 
 // Frame check; on Draw the result frame is cleared to transparent black and

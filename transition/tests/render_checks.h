@@ -1,6 +1,8 @@
 #pragma once
 // Rendering catalogue rows in the tests of the 2D families, and comparing
 // their frames.
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
@@ -75,4 +77,44 @@ inline void WriteContactSheet(const std::string& file, const std::vector<int32_t
   const std::filesystem::path folder = QV_CONTACT_SHEET_DIR;
   std::filesystem::create_directories(folder);
   ASSERT_TRUE(sheet.save(QString::fromStdString((folder / file).string()), "PNG"));
+}
+
+// Over white A and transparent black B every pixel of a result tells the mix
+// it was blended with: FastMix(m) where the fast rule wrote it, m in every
+// byte (ExactMix) where the exact rule did.
+constexpr uint32_t kMixA = 0xFFFFFFFF, kMixB = 0x00000000;
+inline uint32_t FastMix(int m) { return FastPixel(m, kMixA, kMixB); }
+inline uint32_t ExactMix(int m) { return 0x01010101u * static_cast<uint32_t>(m); }
+
+// The result of a row over those two frames.
+inline TestFrame MixResult(int32_t id, int w, int h, int64_t position) {
+  TestFrame a = SolidFrame(w, h, kMixA), b = SolidFrame(w, h, kMixB), out(w, h);
+  EXPECT_TRUE(RenderRow(id, a, b, out, position)) << id;
+  return out;
+}
+
+// Pixels expected of a row at a position.
+struct MixProbe {
+  int x, y;
+  uint32_t pixel;
+};
+struct MixProbeCase {
+  int32_t id;
+  int64_t position;
+  std::vector<MixProbe> probes;
+};
+
+inline void ExpectProbes(const MixProbeCase& c, int w, int h) {
+  const TestFrame out = MixResult(c.id, w, h, c.position);
+  for (const MixProbe& p : c.probes)
+    EXPECT_EQ(out.at(p.x, p.y), p.pixel) << "id " << c.id << " at " << c.position << ", pixel (" << p.x << ", " << p.y
+                                         << ")";
+}
+
+// Pixels that differ between two results.
+inline int DifferingPixels(const TestFrame& x, const TestFrame& y) {
+  const std::vector<uint32_t> px = x.Pixels(), py = y.Pixels();
+  int n = 0;
+  for (size_t i = 0; i < px.size(); ++i) n += px[i] != py[i];
+  return n;
 }

@@ -1,0 +1,185 @@
+// Circle and rotate wipes: round or turning edges. A quarter disc of B grows
+// from the bottom-left corner ("Circle"), a disc centred in the frame
+// shrinks onto A's centre or grows from it ("Circle In", "Circle Out"), or
+// an edge turns about the bottom-left corner like a clock hand ("Rotate").
+// Hard regions are blended span by span with the fast rule; the soft bands
+// of the Smooth members are rings or fans of points blended one by one with
+// the exact rule over them.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "TransitionCatalogue.h"
+#include "render/pixelframe.h"
+
+namespace {
+
+using Variant = PixelVariant;
+
+constexpr double kPi = std::numbers::pi;
+// Soft band widths: rings of the circles, rays of the fan.
+constexpr int kRingBand = 60;
+constexpr int kFanRays = 800;
+// The fan spans 30 degrees and stops short of the vertical.
+constexpr double kFanSpan = 0.5235988;
+constexpr double kFanTop = 1.5657964;
+
+float Single(double x) { return static_cast<float>(x); }
+
+// The frame's diagonal, in single precision.
+float Diagonal(const PixelCanvas& c) {
+  return Single(std::sqrt(static_cast<double>(c.width) * c.width + static_cast<double>(c.height) * c.height));
+}
+
+// sqrt(r^2 - d^2) rounded to single precision.
+float Chord(int r, int d) {
+  return Single(std::sqrt(static_cast<double>(r) * r - static_cast<double>(d) * d));
+}
+
+// n points of the circle of radius r about (cx, cy), from angle 0 on in
+// steps of sweep / n (the running angle in single precision, y up).
+void Ring(const PixelCanvas& c, double cx, double cy, int r, int n, double sweep, int mix) {
+  const double step = sweep / n;
+  float a = 0;
+  for (int i = 0; i < n; ++i, a = Single(a + step)) {
+    const int x = static_cast<int>(cx + Single(std::cos(static_cast<double>(a))) * static_cast<double>(r));
+    const int y = static_cast<int>(cy - Single(std::sin(static_cast<double>(a))) * static_cast<double>(r));
+    BlendCanvasPoint(c, x, y, mix);
+  }
+}
+
+// A row of a disc: pixels before `from` and from `to` on get one mix, those
+// between the other.
+void RowAroundSpan(const PixelCanvas& c, int y, int from, int to, int outside, int inside) {
+  BlendCanvasSpan(c, y, 0, from - 1, outside);
+  BlendCanvasSpan(c, y, from, to - 1, inside);
+  BlendCanvasSpan(c, y, to, c.width - 1, outside);
+}
+
+// "Circle": B fills a quarter disc centred on the bottom-left corner.
+void CornerCircle(const PixelCanvas& c, Variant v) {
+  const int w = c.width, h = c.height;
+  const float d = Diagonal(c), ps = c.p;
+  const int radius = RoundHalfUp(static_cast<double>(d) * ps);
+  const int taken = TakenMix(v, ps);
+  for (int i = 0; i < h; ++i) {
+    if (i < h - radius) {
+      BlendCanvasSpan(c, i, 0, w - 1, 255);
+      continue;
+    }
+    // A disc reaching past the right border leaves no A in the row, the
+    // last column included.
+    const int s = RoundHalfUp(Chord(radius, h - i));
+    BlendCanvasSpan(c, i, 0, s, taken);
+    BlendCanvasSpan(c, i, s, w - 1, 255);
+  }
+  if (v != Variant::Smooth) return;
+  // Rings on A's side, B at the disc's edge; larger rings get more points.
+  const int end = d < radius + kRingBand ? static_cast<int>(d) : radius + kRingBand;
+  const int more = static_cast<int>((1.0 - ps) * 20);
+  int n = static_cast<int>(ps * 1700.0 + 1);
+  for (int r = radius; r < end; ++r, n += more) Ring(c, 0, h, r, n, kPi / 2, BandMix(r - radius, kRingBand));
+}
+
+// "Circle In" (A inside a disc that shrinks onto the centre, B outside) and
+// "Circle Out" (a disc of B grows from the centre).
+void CentreDisc(const PixelCanvas& c, bool in, Variant v) {
+  const int w = c.width, h = c.height, hw = w / 2, hh = h / 2;
+  const float half = Single(Diagonal(c) * 0.5);
+  const float q = in ? c.p : Single(1.0 - c.p);
+  const int u = RoundHalfUp((1.0 - q) * half);
+  const int taken = TakenMix(v, c.p);
+  const int inner = in ? 255 : taken, outer = in ? taken : 255;
+  for (int i = 0; i < h; ++i) {
+    int a = w;  // the whole row outside
+    if (i >= hh - u && i < hh) {
+      a = std::min(hw - static_cast<int>(Chord(u, hh - i)), w - 1);
+    } else if (i >= hh && i < hh + std::min(h - hh, u)) {
+      // Down to the last row, also when the height is odd.
+      a = std::clamp(hw - RoundHalfUp(Chord(u, i - hh)), 0, w - 1);
+    }
+    if (a >= w)
+      BlendCanvasSpan(c, i, 0, w - 1, outer);
+    else
+      RowAroundSpan(c, i, a, w - a, outer, inner);
+  }
+  if (v != Variant::Smooth) return;
+  if (in) {
+    // Inside A's disc, B at its edge.
+    int n = static_cast<int>((1.0 - q) * 4000);
+    for (int r = u; r > std::max(u - kRingBand, 0) && n > 0; --r, n -= 60)
+      Ring(c, hw, hh, r, n, 2 * kPi, BandMix(u - r, kRingBand));
+    return;
+  }
+  // Outside B's disc.
+  int n = static_cast<int>((1.0 - q) * 4000 + 1);
+  for (int r = u; r < std::min(u + kRingBand, static_cast<int>(half)); ++r, n += 60)
+    Ring(c, hw, hh, r, n, 2 * kPi, BandMix(r - u, kRingBand));
+}
+
+// "Rotate": the edge turns about the bottom-left corner from the bottom edge
+// to the left one; A is where the direction from the corner stands more
+// than pi / 2 - a above the bottom edge.
+void CornerFan(const PixelCanvas& c, Variant v) {
+  const int w = c.width, h = c.height;
+  const float a = Single(Single(1.0 - c.p) * (kPi / 2));
+  const float t = Single(std::tan(static_cast<double>(a)));
+  const int taken = TakenMix(v, c.p);
+  for (int i = 0; i < h; ++i) {
+    // At the start a rounds onto (or past) the vertical and its tangent is
+    // meaningless: A everywhere. An edge past the right border leaves the
+    // whole row to A.
+    const double reach = c.p == 0 || t < 0 ? w : std::min((h - i) * static_cast<double>(t), static_cast<double>(w));
+    const int edge = static_cast<int>(reach);
+    BlendCanvasSpan(c, i, 0, edge, 255);
+    BlendCanvasSpan(c, i, edge, w - 1, taken);
+  }
+  if (v != Variant::Smooth) return;
+  // 800 rays on A's side, B at the edge and A 30 degrees further round;
+  // none once the edge is past where the fan stops.
+  const float first = Single(kPi / 2 - a);
+  const double last = std::min(first + kFanSpan, kFanTop);
+  if (last <= first) return;
+  const double step = (last - first) / kFanRays;
+  const float d = Diagonal(c);
+  for (int ray = 0; ray < kFanRays; ++ray) {
+    const double angle = first + ray * step;
+    const int mix = BandMix(ray, kFanRays);
+    const int columns = std::min(RoundHalfUp(Single(std::cos(angle)) * static_cast<double>(d)), w);
+    const double slope = std::tan(angle);
+    for (int j = 0; j < columns; ++j) BlendCanvasPoint(c, j, static_cast<int>(h - j * slope), mix);
+  }
+}
+
+enum class Routine { CornerCircle, CircleIn, CircleOut, CornerFan };
+
+template <Routine R, Variant V>
+bool QV_STDCALL RenderCircle(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  return RunPixelTransition(frames, duration, position, [](const PixelCanvas& c) {
+    switch (R) {
+      case Routine::CornerCircle: CornerCircle(c, V); break;
+      case Routine::CircleIn: CentreDisc(c, true, V); break;
+      case Routine::CircleOut: CentreDisc(c, false, V); break;
+      case Routine::CornerFan: CornerFan(c, V); break;
+    }
+  });
+}
+
+constexpr Variant kPlain = Variant::Plain, kFade = Variant::Fade, kSmooth = Variant::Smooth;
+
+const TransitionFamily kCircleWipes = {
+    {63, RenderCircle<Routine::CornerCircle, kPlain>},  // "Circle"
+    {64, RenderCircle<Routine::CornerCircle, kFade>},
+    {65, RenderCircle<Routine::CornerCircle, kSmooth>},
+    {66, RenderCircle<Routine::CircleIn, kPlain>},  // "Circle In"
+    {67, RenderCircle<Routine::CircleIn, kFade>},
+    {68, RenderCircle<Routine::CircleIn, kSmooth>},
+    {69, RenderCircle<Routine::CircleOut, kPlain>},  // "Circle Out"
+    {70, RenderCircle<Routine::CircleOut, kFade>},
+    {71, RenderCircle<Routine::CircleOut, kSmooth>},
+    {78, RenderCircle<Routine::CornerFan, kPlain>},  // "Rotate"
+    {79, RenderCircle<Routine::CornerFan, kFade>},
+    {80, RenderCircle<Routine::CornerFan, kSmooth>},
+};
+
+}  // namespace
