@@ -60,7 +60,10 @@ void RowAroundSpan(const PixelCanvas& c, int y, int from, int to, int outside, i
 void CornerCircle(const PixelCanvas& c, Variant v) {
   const int w = c.width, h = c.height;
   const float d = Diagonal(c), ps = c.p;
-  const int radius = RoundHalfUp(static_cast<double>(d) * ps);
+  int radius = RoundHalfUp(static_cast<double>(d) * ps);
+  // round(D) can fall short of the far corner: at the end the disc reaches
+  // past it whatever the frame's size.
+  if (ps >= 1) radius = std::max(radius, static_cast<int>(d) + 1);
   const int taken = TakenMix(v, ps);
   for (int i = 0; i < h; ++i) {
     if (i < h - radius) {
@@ -87,7 +90,10 @@ void CentreDisc(const PixelCanvas& c, bool in, Variant v) {
   const int w = c.width, h = c.height, hw = w / 2, hh = h / 2;
   const float half = Single(Diagonal(c) * 0.5);
   const float q = in ? c.p : Single(1.0 - c.p);
-  const int u = RoundHalfUp((1.0 - q) * half);
+  int u = RoundHalfUp((1.0 - q) * half);
+  // round(L) can fall short of the corners: where the disc is whole (the
+  // start of In, the end of Out) it reaches past them whatever the size.
+  if (q <= 0) u = std::max(u, static_cast<int>(half) + 1);
   const int taken = TakenMix(v, c.p);
   const int inner = in ? 255 : taken, outer = in ? taken : 255;
   for (int i = 0; i < h; ++i) {

@@ -68,6 +68,9 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
     if (row.render) rendered.insert(row.id);
   std::set<int32_t> expected = {0};
   for (int id = 3; id <= 26; ++id) expected.insert(id);
+  for (int id = 33; id <= 56; ++id) expected.insert(id);
+  for (int id = 63; id <= 80; ++id)
+    if (id < 72 || id > 77) expected.insert(id);
   for (int id = 200; id <= 235; ++id)
     if (id < 228 || id > 231) expected.insert(id);
   for (int id = 254; id <= 259; ++id) expected.insert(id);
@@ -87,9 +90,14 @@ TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // rows their eleven bands leave out; A's shrinking stars and rectangles
   // leave B at the frame's sides or last column; the stepped grids open
   // with their first line. At the end: B's growing stars and rectangles
-  // leave A there. Two two-pass fans are half opaque at both ends.
-  const std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 270, 273, 256, 257, 300, 303, 304, 305, 306};
-  const std::set<int32_t> notBAtEnd = {258, 259, 301};
+  // leave A there; the Smooth diagonal wipes may keep their band's last
+  // lines in the corner B took last. Two two-pass fans are half opaque at
+  // both ends.
+  const std::set<int32_t> smoothDiagonals = {35, 38, 41, 44, 47, 50, 53, 56};
+  std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 65, 68, 71, 80, 270, 273, 256, 257, 300, 303, 304, 305, 306};
+  std::set<int32_t> notBAtEnd = {258, 259, 301};
+  notAAtStart.insert(smoothDiagonals.begin(), smoothDiagonals.end());
+  notBAtEnd.insert(smoothDiagonals.begin(), smoothDiagonals.end());
   const std::set<int32_t> halfOpaqueAtTheEnds = {312, 313};
   TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
   for (int32_t id : BuiltRows(0, 399)) {

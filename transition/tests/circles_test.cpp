@@ -78,10 +78,12 @@ TEST(CircleWipes, SoftBandsRampFromBAtTheEdgeIntoA) {
 }
 
 TEST(CircleWipes, EveryRowRunsFromAToB) {
-  // Odd sizes too: the discs reach the last row and the last column.
+  // Odd sizes too: the discs reach the last row and the last column, and
+  // the corners where round(D) falls short of the diagonal (96 x 54:
+  // D = 110.14, L = 55.07).
   for (int32_t id : BuiltRows(63, 80)) {
     const bool smooth = id == 65 || id == 68 || id == 71 || id == 80;
-    for (const auto& [w, h] : {std::pair{720, 480}, std::pair{721, 481}, std::pair{97, 203}}) {
+    for (const auto& [w, h] : {std::pair{720, 480}, std::pair{721, 481}, std::pair{97, 203}, std::pair{96, 54}}) {
       // A Smooth row's band is already in view at the start.
       if (!smooth) {
         EXPECT_EQ(MixResult(id, w, h, 0).Pixels(), SolidFrame(w, h, A).Pixels()) << id << " " << w << "x" << h;
