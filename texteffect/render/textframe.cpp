@@ -149,15 +149,20 @@ void TextStage::Draw(const WCHAR* text, int n, Gdiplus::PointF at, const Gdiplus
   Check(graphics_.DrawString(text, n, &font, Gdiplus::RectF(at.X, at.Y, 0, 0), nullptr, &brush));
 }
 
-void TextStage::ClipToBox(float left, float right, float top, float bottom) {
+void AddBox(Gdiplus::GraphicsPath& path, float left, float right, float top, float bottom) {
   const Gdiplus::PointF corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-  Gdiplus::GraphicsPath path;
   path.AddPolygon(corners, 4);
+}
+
+void TextStage::ClipToBox(float left, float right, float top, float bottom) {
+  Gdiplus::GraphicsPath path;
+  AddBox(path, left, right, top, bottom);
   ClipToPath(path);
 }
 
-void TextStage::ClipToPath(const Gdiplus::GraphicsPath& path) {
-  const Gdiplus::Region region(&path);
+void TextStage::ClipToPath(const Gdiplus::GraphicsPath& path) { ClipToRegion(Gdiplus::Region(&path)); }
+
+void TextStage::ClipToRegion(const Gdiplus::Region& region) {
   Check(graphics_.SetClip(&region, Gdiplus::CombineModeReplace));
 }
 

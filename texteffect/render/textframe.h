@@ -60,6 +60,10 @@ struct EnteringCaption {
   Gdiplus::PointF at;
 };
 
+// Adds the polygon [left, right] x [top, bottom] to a path, its corners in
+// that order, so either pair may be reversed.
+void AddBox(Gdiplus::GraphicsPath& path, float left, float right, float top, float bottom);
+
 // The rest position of a text box on a W x H frame, 20 pixels in from the
 // Near and Far edges.
 Gdiplus::PointF RestPosition(const CTextEffectBase& base, float W, float H, float w, float h);
@@ -111,6 +115,8 @@ class TextStage {
   void ClipToBox(float left, float right, float top, float bottom);
   // Replaces the clip by the region of a path.
   void ClipToPath(const Gdiplus::GraphicsPath& path);
+  // Replaces the clip by a region (shapes united, or cut from another).
+  void ClipToRegion(const Gdiplus::Region& region);
 
   // Records a failed operation on the graphics.
   Gdiplus::Status Check(Gdiplus::Status s);
