@@ -164,16 +164,13 @@ enum class Fill { Caption, Ramp };
 template <void (*shape)(const Reveal&, ClipRegion&), Fill fill>
 int RevealIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
              int64_t dur) {
-  if (NothingToDraw(caption, dur)) return 1;
-  TextStage stage(frame, font);
-  const EnteringCaption e = stage.Enter(*base, caption, t, dur);
-  const Reveal r = RevealOf(e);
-  ClipRegion clip;
-  shape(r, clip);
-  stage.ClipToRegion(clip.region());
-  const Gdiplus::SolidBrush brush(fill == Fill::Ramp ? AlphaRamp(stage.color(), e.p) : stage.color());
-  stage.Draw(caption, e.n, e.at, brush);
-  return stage.Result();
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+    ClipRegion clip;
+    shape(RevealOf(e), clip);
+    stage.ClipToRegion(clip.region());
+    const Gdiplus::SolidBrush brush(fill == Fill::Ramp ? AlphaRamp(stage.color(), e.p) : stage.color());
+    stage.Draw(caption, e.n, e.at, brush);
+  });
 }
 
 // "CloseWise 2": a clockwise sweep lays the caption in at half opacity;
@@ -181,22 +178,19 @@ int RevealIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* cap
 // sweep lays it over at full opacity.
 int CloseWise2(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
                int64_t dur) {
-  if (NothingToDraw(caption, dur)) return 1;
-  TextStage stage(frame, font);
-  const EnteringCaption e = stage.Enter(*base, caption, t, dur);
-  const Reveal r = RevealOf(e);
-  const bool second = e.p >= 0.5f;
-  const int sweepAlpha = second ? 255 : 127;
-  const Gdiplus::SolidBrush sweepBrush(WithAlpha(stage.color(), sweepAlpha));
-  const Gdiplus::SolidBrush underBrush(WithAlpha(stage.color(), sweepAlpha / 2));
-  if (second) stage.Draw(caption, e.n, e.at, underBrush);
-  float sweep = 720 * e.p;
-  if (sweep >= 360) sweep -= 360;
-  ClipRegion clip;
-  AddPie(r, 270, sweep, clip);
-  stage.ClipToRegion(clip.region());
-  stage.Draw(caption, e.n, e.at, sweepBrush);
-  return stage.Result();
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+    const bool second = e.p >= 0.5f;
+    const int sweepAlpha = second ? 255 : 127;
+    const Gdiplus::SolidBrush sweepBrush(WithAlpha(stage.color(), sweepAlpha));
+    const Gdiplus::SolidBrush underBrush(WithAlpha(stage.color(), sweepAlpha / 2));
+    if (second) stage.Draw(caption, e.n, e.at, underBrush);
+    float sweep = 720 * e.p;
+    if (sweep >= 360) sweep -= 360;
+    ClipRegion clip;
+    AddPie(RevealOf(e), 270, sweep, clip);
+    stage.ClipToRegion(clip.region());
+    stage.Draw(caption, e.n, e.at, sweepBrush);
+  });
 }
 
 constexpr Fill kCaption = Fill::Caption;

@@ -102,18 +102,16 @@ enum class Start { AtOnce, AfterOnePercent };
 template <Pose pose, Fill fill, Start start = Start::AtOnce>
 int TransformIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
                 int64_t dur) {
-  if (NothingToDraw(caption, dur)) return 1;
-  TextStage stage(frame, font);
-  const EnteringCaption e = stage.Enter(*base, caption, t, dur);
-  if (start == Start::AfterOnePercent && e.p < 0.01f) return stage.Result();
-  Gdiplus::Matrix m;
-  const Gdiplus::PointF at = pose(e, m);
-  // A transform that cannot be set still lets the caption draw; the
-  // result tells the failure.
-  stage.Check(stage.graphics().SetTransform(&m));
-  const Gdiplus::SolidBrush brush(fill(stage.color(), e.p));
-  stage.Draw(caption, e.n, at, brush);
-  return stage.Result();
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+    if (start == Start::AfterOnePercent && e.p < 0.01f) return;
+    Gdiplus::Matrix m;
+    const Gdiplus::PointF at = pose(e, m);
+    // A transform that cannot be set still lets the caption draw; the
+    // result tells the failure.
+    stage.Check(stage.graphics().SetTransform(&m));
+    const Gdiplus::SolidBrush brush(fill(stage.color(), e.p));
+    stage.Draw(caption, e.n, at, brush);
+  });
 }
 
 constexpr Start kLate = Start::AfterOnePercent;

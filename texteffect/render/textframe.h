@@ -5,6 +5,7 @@
 // TextStage per call; everything it holds is freed when the call returns.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "TextEffect.h"
 #include "catalogue.h"
@@ -134,18 +135,29 @@ class TextStage {
   bool failed_ = false;
 };
 
-// The steps every exit member shares: an empty caption or no duration
-// draws nothing and succeeds; otherwise the stage, the whole caption placed
-// and slid out, the member's own drawing (draw(stage, leaving)), and the
-// result of every operation on the graphics.
-template <typename Member>
-int DrawLeaving(const tagVideoFrame& frame, const CTextEffectBase& base, const WCHAR* caption, const tagOrvoFont* font,
+// Which slide a member's caption follows.
+enum class Slide { In, Out };
+
+// The steps every entering or leaving member shares: an empty caption or no
+// duration draws nothing and succeeds; otherwise the stage, the whole
+// caption placed and slid in or out, the member's own drawing
+// (draw(stage, placed)), and the result of every operation on the graphics.
+template <Slide slide, typename Member>
+int DrawSliding(const tagVideoFrame& frame, const CTextEffectBase& base, const WCHAR* caption, const tagOrvoFont* font,
                 int64_t t, int64_t dur, Member&& draw) {
   if (NothingToDraw(caption, dur)) return 1;
   TextStage stage(frame, font);
-  const EnteringCaption leaving = stage.Leave(base, caption, t, dur);
-  draw(stage, leaving);
+  const EnteringCaption placed =
+      slide == Slide::In ? stage.Enter(base, caption, t, dur) : stage.Leave(base, caption, t, dur);
+  draw(stage, placed);
   return stage.Result();
+}
+
+// The exit members' form.
+template <typename Member>
+int DrawLeaving(const tagVideoFrame& frame, const CTextEffectBase& base, const WCHAR* caption, const tagOrvoFont* font,
+                int64_t t, int64_t dur, Member&& draw) {
+  return DrawSliding<Slide::Out>(frame, base, caption, font, t, dur, std::forward<Member>(draw));
 }
 
 // The None renderer: the caption at its rest position with the caption
