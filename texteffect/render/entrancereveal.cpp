@@ -94,8 +94,10 @@ void Echelonment(const Reveal& r, ClipRegion& c) {
 
 // R with a diamond cut out that closes on the centre.
 void Prismatic(const Reveal& r, ClipRegion& c) {
-  const Gdiplus::PointF diamond[] = {
-      {r.cx() - r.q * r.w, r.cy()}, {r.cx(), r.cy() - r.q * r.h}, {r.cx() + r.q * r.w, r.cy()}, {r.cx(), r.cy() + r.q * r.h}};
+  const Gdiplus::PointF diamond[] = {{r.cx() - r.q * r.w, r.cy()},
+                                     {r.cx(), r.cy() - r.q * r.h},
+                                     {r.cx() + r.q * r.w, r.cy()},
+                                     {r.cx(), r.cy() + r.q * r.h}};
   Gdiplus::GraphicsPath path;
   path.AddPolygon(diamond, 4);
   c.Add(Whole(r));
@@ -164,13 +166,14 @@ enum class Fill { Caption, Ramp };
 template <void (*shape)(const Reveal&, ClipRegion&), Fill fill>
 int RevealIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
              int64_t dur) {
-  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+  auto draw = [caption](TextStage& stage, const EnteringCaption& e) {
     ClipRegion clip;
     shape(RevealOf(e), clip);
     stage.ClipToRegion(clip.region());
     const Gdiplus::SolidBrush brush(fill == Fill::Ramp ? AlphaRamp(stage.color(), e.p) : stage.color());
     stage.Draw(caption, e.n, e.at, brush);
-  });
+  };
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, draw);
 }
 
 // "CloseWise 2": a clockwise sweep lays the caption in at half opacity;
@@ -178,7 +181,7 @@ int RevealIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* cap
 // sweep lays it over at full opacity.
 int CloseWise2(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
                int64_t dur) {
-  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+  auto draw = [caption](TextStage& stage, const EnteringCaption& e) {
     const bool second = e.p >= 0.5f;
     const int sweepAlpha = second ? 255 : 127;
     const Gdiplus::SolidBrush sweepBrush(WithAlpha(stage.color(), sweepAlpha));
@@ -190,7 +193,8 @@ int CloseWise2(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* c
     AddPie(RevealOf(e), 270, sweep, clip);
     stage.ClipToRegion(clip.region());
     stage.Draw(caption, e.n, e.at, sweepBrush);
-  });
+  };
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, draw);
 }
 
 constexpr Fill kCaption = Fill::Caption;

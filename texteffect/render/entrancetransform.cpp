@@ -102,7 +102,7 @@ enum class Start { AtOnce, AfterOnePercent };
 template <Pose pose, Fill fill, Start start = Start::AtOnce>
 int TransformIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
                 int64_t dur) {
-  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, [caption](TextStage& stage, const EnteringCaption& e) {
+  auto draw = [caption](TextStage& stage, const EnteringCaption& e) {
     if (start == Start::AfterOnePercent && e.p < 0.01f) return;
     Gdiplus::Matrix m;
     const Gdiplus::PointF at = pose(e, m);
@@ -111,22 +111,23 @@ int TransformIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* 
     stage.Check(stage.graphics().SetTransform(&m));
     const Gdiplus::SolidBrush brush(fill(stage.color(), e.p));
     stage.Draw(caption, e.n, at, brush);
-  });
+  };
+  return DrawSliding<Slide::In>(frame, *base, caption, font, t, dur, draw);
 }
 
 constexpr Start kLate = Start::AfterOnePercent;
 
 const TextEffectRegistration kRows[] = {
     {TextEffectPhase::Entrance, 29, TransformIn<Throw, FastRamp>},
-    {TextEffectPhase::Entrance, 30, TransformIn<GrowRight, OwnColour, kLate>},        // "Shrink"
-    {TextEffectPhase::Entrance, 31, TransformIn<GrowRight, AlphaRamp, kLate>},        // "Shrink Fade In"
-    {TextEffectPhase::Entrance, 32, TransformIn<GrowFromCentre, OwnColour, kLate>},   // "Shrink Center"
-    {TextEffectPhase::Entrance, 33, TransformIn<GrowFromCentre, AlphaRamp, kLate>},   // "Shrink Center Fade In"
+    {TextEffectPhase::Entrance, 30, TransformIn<GrowRight, OwnColour, kLate>},       // "Shrink"
+    {TextEffectPhase::Entrance, 31, TransformIn<GrowRight, AlphaRamp, kLate>},       // "Shrink Fade In"
+    {TextEffectPhase::Entrance, 32, TransformIn<GrowFromCentre, OwnColour, kLate>},  // "Shrink Center"
+    {TextEffectPhase::Entrance, 33, TransformIn<GrowFromCentre, AlphaRamp, kLate>},  // "Shrink Center Fade In"
     {TextEffectPhase::Entrance, 34, TransformIn<Float, FastRamp>},
-    {TextEffectPhase::Entrance, 35, TransformIn<SpinGrow, OwnColour, kLate>},         // "Rotate Size In"
-    {TextEffectPhase::Entrance, 36, TransformIn<SpinGrow, AlphaRamp, kLate>},         // "Rotate Fade Size In"
-    {TextEffectPhase::Entrance, 37, TransformIn<Spin, AlphaRamp>},                    // "Rotate Fade In"
-    {TextEffectPhase::Entrance, 38, TransformIn<Compress, AlphaRamp>},                // "Compressing"
+    {TextEffectPhase::Entrance, 35, TransformIn<SpinGrow, OwnColour, kLate>},  // "Rotate Size In"
+    {TextEffectPhase::Entrance, 36, TransformIn<SpinGrow, AlphaRamp, kLate>},  // "Rotate Fade Size In"
+    {TextEffectPhase::Entrance, 37, TransformIn<Spin, AlphaRamp>},             // "Rotate Fade In"
+    {TextEffectPhase::Entrance, 38, TransformIn<Compress, AlphaRamp>},         // "Compressing"
     {TextEffectPhase::Entrance, 43, TransformIn<Shear, OwnColour>},
 };
 const TextEffectFamily kFamily(kRows);

@@ -6,10 +6,14 @@
 #include <string>
 
 #include "catalogue.h"
+#include "exit_probe.h"
 #include "text_canvas.h"
 #include "textframe.h"
 
 namespace entrance {
+
+using texttest::PixelBox;
+using texttest::TestFrame;
 
 constexpr int64_t kDur = 1000;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -17,22 +21,15 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // for members that add a clip or a transform to it.
 constexpr uint32_t kSlideIn = 1, kFadeIn = 2;
 
-struct Scene {
-  TextDirection direction = TextDirection::None;
-  TextPosition h = TextPosition::Near;
-  TextPosition v = TextPosition::Near;
+// The phase's direction and positions, the font colour and the frame's fill
+// as the exit probes have them, and a frame of its own size.
+struct Scene : exitprobe::Look {
   double customX = 0, customY = 0;
-  uint32_t color = kWhite;
-  uint32_t fill = texttest::kGrey;
   int width = 360, height = 140;
 };
 
 inline CTextEffectBase Phase(uint32_t id, const Scene& s) {
-  CTextEffectBase base;
-  base.SetTextEffectID(id);
-  base.SetTextDirection(s.direction);
-  base.SetAlignment(s.h);
-  base.SetLineAlignment(s.v);
+  CTextEffectBase base = exitprobe::Phase(id, s);
   base.SetCustomHPos(s.customX);
   base.SetCustomVPos(s.customY);
   return base;
@@ -45,9 +42,9 @@ inline texttest::TestFrame Drawn(uint32_t id, const char16_t* caption, int64_t t
   texttest::TestFrame frame(s.width, s.height, s.fill);
   CTextEffectBase base = Phase(id, s);
   tagOrvoFont font = Font(s);
-  EXPECT_EQ(DispatchTextEffect(TextEffectCatalogue(TextEffectPhase::Entrance), &base, frame.frame(), caption, &font, t,
-                               kDur),
-            1)
+  EXPECT_EQ(
+      DispatchTextEffect(TextEffectCatalogue(TextEffectPhase::Entrance), &base, frame.frame(), caption, &font, t, kDur),
+      1)
       << "row " << id << " at " << t;
   return frame;
 }
@@ -61,11 +58,14 @@ inline texteffect::CaptionPlace Measure(const char16_t* caption, const Scene& s 
   return stage.Place(base, caption, static_cast<int>(std::char_traits<char16_t>::length(caption)));
 }
 
-inline int MaxAlpha(const texttest::TestFrame& frame) {
-  int best = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) best = std::max<int>(best, static_cast<int>(frame.at(x, y) >> 24));
-  return best;
+using exitprobe::MaxAlpha;
+
+// Two pixel boxes alike within tolerance pixels on every side.
+inline void ExpectNear(const PixelBox& seen, const PixelBox& expected, double tolerance) {
+  EXPECT_NEAR(seen.left, expected.left, tolerance);
+  EXPECT_NEAR(seen.top, expected.top, tolerance);
+  EXPECT_NEAR(seen.right, expected.right, tolerance);
+  EXPECT_NEAR(seen.bottom, expected.bottom, tolerance);
 }
 
 }  // namespace entrance

@@ -11,10 +11,7 @@
 
 namespace {
 
-using entrance::Drawn;
-using entrance::kDur;
-using entrance::Scene;
-using texttest::TestFrame;
+using namespace entrance;
 
 const char16_t kCaption[] = u"MWHMWH";
 
@@ -104,7 +101,7 @@ const Member kMembers[] = {
 };
 
 R CaptionAt(const Scene& s, float p) {
-  const texteffect::CaptionPlace place = entrance::Measure(kCaption, s);
+  const texteffect::CaptionPlace place = Measure(kCaption, s);
   const Gdiplus::PointF at = place.EntranceSlide(s.direction, p);
   return {at.X, at.Y, place.w, place.h, p};
 }
@@ -149,7 +146,7 @@ void ExpectRevealed(const Member& m, float p, const Scene& s) {
                std::to_string(static_cast<int>(s.direction)));
   const int64_t t = static_cast<int64_t>(p * kDur);
   const TestFrame drawn = Drawn(m.id, kCaption, t, s);
-  const TestFrame reference = Drawn(m.ramp ? entrance::kFadeIn : entrance::kSlideIn, kCaption, t, s);
+  const TestFrame reference = Drawn(m.ramp ? kFadeIn : kSlideIn, kCaption, t, s);
   const R r = CaptionAt(s, p);
   const Probe probe = ProbeShape(drawn, reference, s, [&](double X, double Y) { return m.shows(r, X, Y); });
   EXPECT_EQ(probe.wrong, 0) << "first at " << probe.first;
@@ -189,7 +186,7 @@ TEST(EntranceReveal, Endpoints) {
     EXPECT_EQ(end.SameAs(rest), !cut);
   }
   // Before band k has started (p < k/3) it shows nothing.
-  const texteffect::CaptionPlace place = entrance::Measure(kCaption);
+  const texteffect::CaptionPlace place = Measure(kCaption);
   const texttest::PixelBox early = Drawn(22, kCaption, kDur / 4).Changed();
   ASSERT_FALSE(early.empty());
   EXPECT_LE(early.bottom, place.ay + place.h / 3 + 1);
@@ -201,9 +198,9 @@ TEST(EntranceReveal, AlphaRampRowsFadeWhateverTheFontAlpha) {
   s.color = 0x40FFFFFFu;
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.id);
-    EXPECT_EQ(entrance::MaxAlpha(Drawn(m.id, kCaption, kDur, s)), m.ramp ? 255 : 0x40);
+    EXPECT_EQ(MaxAlpha(Drawn(m.id, kCaption, kDur, s)), m.ramp ? 255 : 0x40);
     if (m.ramp) {
-      EXPECT_NEAR(entrance::MaxAlpha(Drawn(m.id, kCaption, kDur * 6 / 10, s)), 153, 1);
+      EXPECT_NEAR(MaxAlpha(Drawn(m.id, kCaption, kDur * 6 / 10, s)), 153, 1);
     }
   }
 }
@@ -235,9 +232,9 @@ TEST(EntranceReveal, CloseWise2SweepsTwice) {
     for (int px = 0; px < late.width(); ++px) {
       const Side side = Classify([&](double X, double Y) { return InPie(second, X, Y, 270, 720 * 0.8 - 360); }, px, py);
       if (side == Side::Outside) wrong += late.at(px, py) != under.at(px, py);
-      if (side == Side::Inside && opaque.at(px, py) == entrance::kWhite) {
+      if (side == Side::Inside && opaque.at(px, py) == kWhite) {
         ++solid;
-        wrong += late.at(px, py) != entrance::kWhite;
+        wrong += late.at(px, py) != kWhite;
       }
     }
   EXPECT_EQ(wrong, 0);

@@ -13,11 +13,7 @@
 
 namespace {
 
-using entrance::Drawn;
-using entrance::kDur;
-using entrance::Scene;
-using texttest::PixelBox;
-using texttest::TestFrame;
+using namespace entrance;
 
 // Uneven ink, so its centre of mass tells a turn's direction.
 const char16_t kCaption[] = u"Mw.";
@@ -27,8 +23,8 @@ struct Affine {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
   // This map, then other.
   Affine Then(const Affine& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, e * o.a + f * o.c + o.e,
-            e * o.b + f * o.d + o.f};
+    return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
+            c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
   }
   Gdiplus::PointF Apply(Gdiplus::PointF p) const {
     return {static_cast<float>(a * p.X + c * p.Y + e), static_cast<float>(b * p.X + d * p.Y + f)};
@@ -75,7 +71,7 @@ struct Geo {
 };
 
 Geo GeoAt(const Scene& s, float p) {
-  const texteffect::CaptionPlace place = entrance::Measure(kCaption, s);
+  const texteffect::CaptionPlace place = Measure(kCaption, s);
   const Gdiplus::PointF at = place.EntranceSlide(s.direction, p);
   return {at.X, at.Y, place.w, place.h, place.W};
 }
@@ -126,7 +122,7 @@ TEST(EntranceTransform, InkLandsWhereTheDescriptionPutsIt) {
     s.v = TextPosition::Center;
     s.direction = c.direction;
     const int64_t t = static_cast<int64_t>(c.p * kDur);
-    const TestFrame plain = Drawn(entrance::kSlideIn, kCaption, t, s);
+    const TestFrame plain = Drawn(kSlideIn, kCaption, t, s);
     const Affine looks = c.looks(GeoAt(s, c.p));
     const PixelBox expected = looks.Bound(plain.Changed());
     const TestFrame drawn = Drawn(c.id, kCaption, t, s);
@@ -135,10 +131,7 @@ TEST(EntranceTransform, InkLandsWhereTheDescriptionPutsIt) {
     const Gdiplus::PointF centre = InkCentre(drawn), expectedCentre = looks.Apply(InkCentre(plain));
     EXPECT_NEAR(centre.X, expectedCentre.X, 1.5);
     EXPECT_NEAR(centre.Y, expectedCentre.Y, 1.5);
-    EXPECT_NEAR(box.left, expected.left, 2);
-    EXPECT_NEAR(box.top, expected.top, 2);
-    EXPECT_NEAR(box.right, expected.right, 2);
-    EXPECT_NEAR(box.bottom, expected.bottom, 2);
+    ExpectNear(box, expected, 2);
   }
 }
 
@@ -156,7 +149,7 @@ TEST(EntranceTransform, ShearSlantsByTheDistanceFromTheTopEdge) {
   };
   for (float p : {0.0f, 0.5f}) {
     const int64_t t = static_cast<int64_t>(p * kDur);
-    const TestFrame plain = Drawn(entrance::kSlideIn, kCaption, t, s);
+    const TestFrame plain = Drawn(kSlideIn, kCaption, t, s);
     const TestFrame sheared = Drawn(43, kCaption, t, s);
     int rows = 0;
     for (int y = 0; y < s.height; ++y) {
@@ -177,7 +170,7 @@ TEST(EntranceTransform, ShearSlantsByTheDistanceFromTheTopEdge) {
 // Members that divide by the progress draw nothing until it reaches 0.01;
 // the fading ones, "Throw" and "Float" start invisible.
 TEST(EntranceTransform, StartInvisible) {
-  const TestFrame blank(entrance::Scene{}.width, entrance::Scene{}.height);
+  const TestFrame blank(Scene{}.width, Scene{}.height);
   for (uint32_t id : {29u, 30u, 31u, 32u, 33u, 34u, 35u, 36u, 37u, 38u}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(Drawn(id, kCaption, 0).SameAs(blank));
@@ -212,13 +205,23 @@ TEST(EntranceTransform, RampsIgnoreTheFontAlpha) {
     int alpha;
   };
   const Case cases[] = {
-      {31, kDur / 2, 127}, {33, kDur, 255}, {36, kDur, 255}, {37, kDur / 2, 127}, {38, kDur, 255},
+      {31, kDur / 2, 127},
+      {33, kDur, 255},
+      {36, kDur, 255},
+      {37, kDur / 2, 127},
+      {38, kDur, 255},
       // "Throw" and "Float" ramp twice as fast and stay opaque from half-way.
-      {29, kDur / 4, 127}, {29, kDur / 2, 255}, {34, kDur * 3 / 10, 153}, {34, kDur * 3 / 4, 255},
+      {29, kDur / 4, 127},
+      {29, kDur / 2, 255},
+      {34, kDur * 3 / 10, 153},
+      {34, kDur * 3 / 4, 255},
       // The caption brush keeps the font's alpha.
-      {30, kDur, 0x40}, {32, kDur, 0x40}, {35, kDur, 0x40}, {43, kDur, 0x40},
+      {30, kDur, 0x40},
+      {32, kDur, 0x40},
+      {35, kDur, 0x40},
+      {43, kDur, 0x40},
   };
-  for (const Case& c : cases) EXPECT_EQ(entrance::MaxAlpha(Drawn(c.id, kCaption, c.t, s)), c.alpha) << c.id << "@" << c.t;
+  for (const Case& c : cases) EXPECT_EQ(MaxAlpha(Drawn(c.id, kCaption, c.t, s)), c.alpha) << c.id << "@" << c.t;
 }
 
 // Both halves of "Throw" and "Float" meet half-way.
@@ -226,10 +229,8 @@ TEST(EntranceTransform, ThrowAndFloatAreContinuousHalfWay) {
   for (uint32_t id : {29u, 34u}) {
     const PixelBox before = Drawn(id, kCaption, kDur / 2 - 1).Changed();
     const PixelBox at = Drawn(id, kCaption, kDur / 2).Changed();
-    EXPECT_NEAR(before.left, at.left, 2) << id;
-    EXPECT_NEAR(before.top, at.top, 2) << id;
-    EXPECT_NEAR(before.right, at.right, 2) << id;
-    EXPECT_NEAR(before.bottom, at.bottom, 2) << id;
+    SCOPED_TRACE(id);
+    ExpectNear(before, at, 2);
   }
 }
 

@@ -10,11 +10,7 @@
 
 namespace {
 
-using entrance::Drawn;
-using entrance::kDur;
-using entrance::Scene;
-using texttest::PixelBox;
-using texttest::TestFrame;
+using namespace entrance;
 
 constexpr uint32_t kUnderline = 44;
 constexpr uint32_t kTypewriter = 5;  // "Literally In 2": the prefix, no caret
@@ -42,8 +38,8 @@ TEST(EntranceUnderline, TypesThePrefixAndUnderlinesIt) {
     TextPosition h;
   };
   const Case cases[] = {
-      {0, 1, TextPosition::Near},      {0.45f, 5, TextPosition::Near},   {0.95f, 10, TextPosition::Near},
-      {1, 10, TextPosition::Near},     {0.3f, 4, TextPosition::Center},  {0.6f, 7, TextPosition::Far},
+      {0, 1, TextPosition::Near},  {0.45f, 5, TextPosition::Near},  {0.95f, 10, TextPosition::Near},
+      {1, 10, TextPosition::Near}, {0.3f, 4, TextPosition::Center}, {0.6f, 7, TextPosition::Far},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.p) + " " + std::to_string(static_cast<int>(c.h)));
@@ -57,7 +53,7 @@ TEST(EntranceUnderline, TypesThePrefixAndUnderlinesIt) {
 
     // Only the line differs: along the prefix box's bottom edge, a
     // twentieth of its width short of each end.
-    const texteffect::CaptionPlace box = entrance::Measure(prefix.c_str(), s);
+    const texteffect::CaptionPlace box = Measure(prefix.c_str(), s);
     const float y = box.ay + box.by + box.h;
     const PixelBox line = Difference(underlined, typed);
     ASSERT_FALSE(line.empty());
@@ -78,9 +74,10 @@ TEST(EntranceUnderline, AlignmentHoldsAsThePrefixGrows) {
   const std::pair<int64_t, size_t> steps[] = {{kDur / 5, 3}, {kDur / 2, 6}, {kDur, 10}};
   for (const auto& [t, shown] : steps) {
     SCOPED_TRACE(t);
-    const PixelBox middle = Difference(Drawn(kUnderline, kCaption, t, centred), Drawn(kTypewriter, kCaption, t, centred));
+    const PixelBox middle =
+        Difference(Drawn(kUnderline, kCaption, t, centred), Drawn(kTypewriter, kCaption, t, centred));
     EXPECT_NEAR(middle.left + middle.right, centred.width, 2);
-    const texteffect::CaptionPlace box = entrance::Measure(std::u16string(kCaption, shown).c_str(), far);
+    const texteffect::CaptionPlace box = Measure(std::u16string(kCaption, shown).c_str(), far);
     const PixelBox right = Difference(Drawn(kUnderline, kCaption, t, far), Drawn(kTypewriter, kCaption, t, far));
     EXPECT_NEAR(right.right, far.width - 20 - box.w / 20, 1.01);
   }
@@ -104,7 +101,7 @@ TEST(EntranceUnderline, EdgeCases) {
   Scene clear;
   clear.fill = 0;
   clear.color = 0x80FFFFFFu;
-  EXPECT_EQ(entrance::MaxAlpha(Drawn(kUnderline, kCaption, kDur, clear)), 0x80);
+  EXPECT_EQ(MaxAlpha(Drawn(kUnderline, kCaption, kDur, clear)), 0x80);
 }
 
 }  // namespace
