@@ -34,6 +34,14 @@ struct GdiScene {
 bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
                       const std::function<void(GdiScene&)>& draw);
 
+// The render function of a catalogue row whose worker differs from its
+// siblings' only in constants: RowOf<RenderSlide, 0> calls
+// RenderSlide(frames, duration, position, 0).
+template <auto Worker, auto... Constants>
+bool QV_STDCALL RowOf(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  return Worker(frames, duration, position, Constants...);
+}
+
 // trunc(x): real to integer toward zero, as every member converts.
 inline int Trunc(double x) { return static_cast<int>(x); }
 

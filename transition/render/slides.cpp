@@ -109,60 +109,39 @@ bool RenderCornerSlide(const tagTransitionFrames* frames, int64_t duration, int6
   });
 }
 
-template <int Direction>
-bool QV_STDCALL Slide(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderSlide(f, d, p, Direction);
-}
-template <int Direction>
-bool QV_STDCALL Push(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderPush(f, d, p, Direction);
-}
-template <bool Grow, int Side>
-bool QV_STDCALL Crush(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderCrush(f, d, p, Grow, Side);
-}
-template <bool Grow, int Corner>
-bool QV_STDCALL CornerCrush(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderCornerCrush(f, d, p, Grow, Corner);
-}
-template <bool Enter, int Corner>
-bool QV_STDCALL CornerSlide(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderCornerSlide(f, d, p, Enter, Corner);
-}
-
 const TransitionFamily kSlides = {
-    {200, Slide<kFromLeft>},
-    {201, Slide<kFromRight>},
-    {202, Slide<kFromTop>},
-    {203, Slide<kFromBottom>},
-    {232, Push<kFromLeft>},
-    {233, Push<kFromRight>},
-    {234, Push<kFromTop>},
-    {235, Push<kFromBottom>},
-    {204, Crush<true, kLeftEdge>},
-    {205, Crush<false, kLeftEdge>},
-    {206, Crush<false, kRightEdge>},
-    {207, Crush<true, kRightEdge>},
-    {208, Crush<true, kTopEdge>},
-    {209, Crush<true, kBottomEdge>},
-    {210, Crush<false, kTopEdge>},
-    {211, Crush<false, kBottomEdge>},
-    {212, CornerCrush<true, kTopLeft>},
-    {213, CornerCrush<true, kTopRight>},
-    {214, CornerCrush<true, kBottomLeft>},
-    {215, CornerCrush<true, kBottomRight>},
-    {216, CornerCrush<false, kTopLeft>},
-    {217, CornerCrush<false, kTopRight>},
-    {218, CornerCrush<false, kBottomLeft>},
-    {219, CornerCrush<false, kBottomRight>},
-    {220, CornerSlide<true, kTopLeft>},
-    {221, CornerSlide<true, kTopRight>},
-    {222, CornerSlide<true, kBottomLeft>},
-    {223, CornerSlide<true, kBottomRight>},
-    {224, CornerSlide<false, kTopLeft>},
-    {225, CornerSlide<false, kTopRight>},
-    {226, CornerSlide<false, kBottomLeft>},
-    {227, CornerSlide<false, kBottomRight>},
+    {200, RowOf<RenderSlide, kFromLeft>},
+    {201, RowOf<RenderSlide, kFromRight>},
+    {202, RowOf<RenderSlide, kFromTop>},
+    {203, RowOf<RenderSlide, kFromBottom>},
+    {232, RowOf<RenderPush, kFromLeft>},
+    {233, RowOf<RenderPush, kFromRight>},
+    {234, RowOf<RenderPush, kFromTop>},
+    {235, RowOf<RenderPush, kFromBottom>},
+    {204, RowOf<RenderCrush, true, kLeftEdge>},
+    {205, RowOf<RenderCrush, false, kLeftEdge>},
+    {206, RowOf<RenderCrush, false, kRightEdge>},
+    {207, RowOf<RenderCrush, true, kRightEdge>},
+    {208, RowOf<RenderCrush, true, kTopEdge>},
+    {209, RowOf<RenderCrush, true, kBottomEdge>},
+    {210, RowOf<RenderCrush, false, kTopEdge>},
+    {211, RowOf<RenderCrush, false, kBottomEdge>},
+    {212, RowOf<RenderCornerCrush, true, kTopLeft>},
+    {213, RowOf<RenderCornerCrush, true, kTopRight>},
+    {214, RowOf<RenderCornerCrush, true, kBottomLeft>},
+    {215, RowOf<RenderCornerCrush, true, kBottomRight>},
+    {216, RowOf<RenderCornerCrush, false, kTopLeft>},
+    {217, RowOf<RenderCornerCrush, false, kTopRight>},
+    {218, RowOf<RenderCornerCrush, false, kBottomLeft>},
+    {219, RowOf<RenderCornerCrush, false, kBottomRight>},
+    {220, RowOf<RenderCornerSlide, true, kTopLeft>},
+    {221, RowOf<RenderCornerSlide, true, kTopRight>},
+    {222, RowOf<RenderCornerSlide, true, kBottomLeft>},
+    {223, RowOf<RenderCornerSlide, true, kBottomRight>},
+    {224, RowOf<RenderCornerSlide, false, kTopLeft>},
+    {225, RowOf<RenderCornerSlide, false, kTopRight>},
+    {226, RowOf<RenderCornerSlide, false, kBottomLeft>},
+    {227, RowOf<RenderCornerSlide, false, kBottomRight>},
 };
 
 }  // namespace

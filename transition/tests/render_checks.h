@@ -52,6 +52,23 @@ inline uint32_t FastPixel(int m, uint32_t a, uint32_t b) {
   return out;
 }
 
+// Red across, green down, the given blue; no wrap-around, so samples
+// between pixels stay close to their neighbours.
+inline TestFrame GradientFrame(int w, int h, uint8_t blue) {
+  TestFrame f(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      f.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 255 / w) << 16 | static_cast<uint32_t>(y * 255 / h) << 8 | blue;
+  return f;
+}
+
+// Every byte of the two pixels within the tolerance.
+inline bool Near(uint32_t p, uint32_t q, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF)) > tolerance) return false;
+  return true;
+}
+
 // The 2D rows that have a renderer, in catalogue order.
 inline std::vector<int32_t> BuiltRows(int32_t firstId, int32_t lastId) {
   std::vector<int32_t> ids;

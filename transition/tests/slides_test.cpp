@@ -14,16 +14,7 @@ namespace {
 constexpr int kW = 480, kH = 270;
 constexpr int64_t kHalf = kTestDuration / 2, kQuarter = kTestDuration / 4;
 
-// Red across, green down, no wrap-around, so samples between pixels stay
-// close to their neighbours.
-TestFrame Gradient(bool forB) {
-  TestFrame f(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      f.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 255 / kW) << 16 |
-                   static_cast<uint32_t>(y * 255 / kH) << 8 | (forB ? 0xF0u : 0x10u);
-  return f;
-}
+TestFrame Gradient(bool forB) { return GradientFrame(kW, kH, forB ? 0xF0 : 0x10); }
 
 // Pixels of the rectangle [x0, x1) x [y0, y1) of out that differ from
 // src moved by (dx, dy).
@@ -32,12 +23,6 @@ int Mismatches(const TestFrame& out, const TestFrame& src, int x0, int y0, int x
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) n += out.at(x, y) != src.at(x - dx, y - dy);
   return n;
-}
-
-bool Near(uint32_t p, uint32_t q, int tolerance) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF)) > tolerance) return false;
-  return true;
 }
 
 struct MoveCase {
