@@ -72,8 +72,7 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   for (int id = 63; id <= 80; ++id)
     if (id < 72 || id > 77) expected.insert(id);
   for (int id = 200; id <= 235; ++id) expected.insert(id);
-  for (int id : {250, 251, 252, 253, 260, 261}) expected.insert(id);
-  for (int id = 254; id <= 259; ++id) expected.insert(id);
+  for (int id = 246; id <= 267; ++id) expected.insert(id);
   for (int id = 270; id <= 315; ++id) expected.insert(id);
   for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);
   EXPECT_EQ(rendered, expected);
