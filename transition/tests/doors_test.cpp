@@ -124,13 +124,10 @@ TEST(PageTurns, FoldACornerBackAlongTheDiagonal) {
 // result is that frame to the bit; a door closing from the right draws B
 // at width 0 at the start.
 TEST(DoorsAndPageTurns, EndsShowOneFrameExactly) {
-  const TestFrame a = CoordinateFrame(kW, kH), b = PictureB(kW, kH);
+  std::vector<WholeFrameCase> cases;
   for (int32_t id : {246, 247, 248, 249, 262, 263, 264, 265, 266, 267})
-    for (const int64_t position : {int64_t{0}, kTestDuration}) {
-      TestFrame ca = a, cb = b, out(kW, kH);
-      ASSERT_TRUE(RenderRow(id, ca, cb, out, position)) << id;
-      EXPECT_EQ(LargestByteDifference(out, position == 0 ? a : b), 0) << id << " at " << position;
-    }
+    for (const bool start : {true, false}) cases.push_back({id, start ? 0 : kTestDuration, start});
+  ExpectWholeFrames(CoordinateFrame(kW, kH), PictureB(kW, kH), cases);
 }
 
 TEST(DoorsAndPageTurns, ContactSheet) {

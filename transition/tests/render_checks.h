@@ -69,6 +69,22 @@ inline bool Near(uint32_t p, uint32_t q, int tolerance) {
   return true;
 }
 
+// A row at a position where it shows one whole frame.
+struct WholeFrameCase {
+  int32_t id;
+  int64_t position;
+  bool showsA;  // else B
+};
+
+// Each case renders exactly A or B, to the bit.
+inline void ExpectWholeFrames(const TestFrame& a, const TestFrame& b, const std::vector<WholeFrameCase>& cases) {
+  for (const WholeFrameCase& c : cases) {
+    TestFrame ca = a, cb = b, out(a.width(), a.height());
+    ASSERT_TRUE(RenderRow(c.id, ca, cb, out, c.position)) << c.id;
+    EXPECT_EQ(LargestByteDifference(out, c.showsA ? a : b), 0) << c.id << " at " << c.position;
+  }
+}
+
 // The 2D rows that have a renderer, in catalogue order.
 inline std::vector<int32_t> BuiltRows(int32_t firstId, int32_t lastId) {
   std::vector<int32_t> ids;

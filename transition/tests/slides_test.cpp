@@ -100,18 +100,9 @@ TEST(Slides, CornerCrushesScaleTowardTheirCorner) {
 }
 
 TEST(Slides, EarlyOutsShowTheBaseFrame) {
-  const TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH);
-  const struct {
-    int32_t id;
-    int64_t position;
-    bool showsA;
-  } cases[] = {{204, 0, true}, {205, kTestDuration, false}, {204, kTestDuration, false},
-               {212, kTestDuration, false}, {216, kTestDuration, false}, {212, 0, true}};
-  for (const auto& c : cases) {
-    TestFrame ca = a, cb = b, out(kW, kH);
-    ASSERT_TRUE(RenderRow(c.id, ca, cb, out, c.position)) << c.id;
-    EXPECT_EQ(out.Pixels(), (c.showsA ? a : b).Pixels()) << c.id << " at " << c.position;
-  }
+  ExpectWholeFrames(CoordinateFrame(kW, kH), CodedB(kW, kH),
+                    {{204, 0, true}, {205, kTestDuration, false}, {204, kTestDuration, false},
+                     {212, kTestDuration, false}, {216, kTestDuration, false}, {212, 0, true}});
 }
 
 TEST(GdiFrame, EveryMemberChecksItsFramesBeforeDrawing) {

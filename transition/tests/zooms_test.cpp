@@ -47,24 +47,13 @@ TEST(Rotations, TurnAboutTheBottomLeftCornerOrSpinAboutTheCentre) {
 // Where a row stops at its base image or its overlay stands untransformed,
 // the result is that frame to the bit.
 TEST(ZoomsAndRotations, EndsShowOneFrameExactly) {
-  const TestFrame a = CoordinateFrame(kW, kH), b = PictureB(kW, kH);
-  const struct {
-    int32_t id;
-    int64_t position;
-    bool showsA;
-  } cases[] = {
-      {228, kTestDuration, false}, {229, kTestDuration, false}, {230, 0, true},
-      {231, 0, true},              {231, kTestDuration, false}, {250, 0, true},
-      {250, kTestDuration, false}, {251, kTestDuration, false}, {252, kTestDuration, false},
-      {253, kTestDuration, false}, {252, 0, true},              {253, 0, true},
-      {260, kTestDuration, false}, {260, 0, true},              {261, 0, true},
-      {261, kTestDuration, false},
-  };
-  for (const auto& c : cases) {
-    TestFrame ca = a, cb = b, out(kW, kH);
-    ASSERT_TRUE(RenderRow(c.id, ca, cb, out, c.position)) << c.id;
-    EXPECT_EQ(LargestByteDifference(out, c.showsA ? a : b), 0) << c.id << " at " << c.position;
-  }
+  ExpectWholeFrames(CoordinateFrame(kW, kH), PictureB(kW, kH),
+                    {{228, kTestDuration, false}, {229, kTestDuration, false}, {230, 0, true},
+                     {231, 0, true},              {231, kTestDuration, false}, {250, 0, true},
+                     {250, kTestDuration, false}, {251, kTestDuration, false}, {252, kTestDuration, false},
+                     {253, kTestDuration, false}, {252, 0, true},              {253, 0, true},
+                     {260, kTestDuration, false}, {260, 0, true},              {261, 0, true},
+                     {261, kTestDuration, false}});
 }
 
 TEST(ZoomsAndRotations, ContactSheet) {
