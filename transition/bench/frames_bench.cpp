@@ -33,6 +33,7 @@ const Family kFamilies[] = {
     {"band wipes", {{3, 26}}},
     {"diagonal wipes", {{33, 56}}},
     {"circle and rotate wipes", {{63, 71}, {78, 80}}},
+    {"random patterns", {{81, 84}, {97, 99}}},
     {"slides, pushes and crushes", {{200, 235}}},
     {"bars, fly-ins and split slides", {{270, 283}}},
     {"clock wipes and fans", {{284, 297}, {308, 315}}},

@@ -77,10 +77,13 @@ bool CheckTransitionFrames(const tagTransitionFrames& frames, int64_t duration) 
          SameSize(*frames.from, *frames.to) && SameSize(*frames.from, *frames.out);
 }
 
+double ExactTransitionProgress(int64_t duration, int64_t position) {
+  if (duration <= 0) return 1.0;
+  return std::clamp(static_cast<double>(position) / static_cast<double>(duration), 0.0, 1.0);
+}
+
 float TransitionProgress(int64_t duration, int64_t position) {
-  if (duration <= 0) return 1.0f;
-  const double p = static_cast<double>(position) / static_cast<double>(duration);
-  return static_cast<float>(std::clamp(p, 0.0, 1.0));
+  return static_cast<float>(ExactTransitionProgress(duration, position));
 }
 
 int FadeMix(double p) { return static_cast<int>((1.0 - p) * 255.0); }

@@ -28,6 +28,9 @@ bool CopyTransitionFrame(const tagVideoFrame& src, const tagVideoFrame& dst);
 // position / duration in single precision, kept within 0..1 (an empty or
 // negative transition is over).
 float TransitionProgress(int64_t duration, int64_t position);
+// The same before the rounding to single precision, for the members that
+// count in it.
+double ExactTransitionProgress(int64_t duration, int64_t position);
 
 // The mix of a region that crossfades while it grows: trunc((1 - p) 255).
 int FadeMix(double p);

@@ -71,6 +71,7 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   for (int id = 33; id <= 56; ++id) expected.insert(id);
   for (int id = 63; id <= 80; ++id)
     if (id < 72 || id > 77) expected.insert(id);
+  for (int id : {81, 82, 83, 84, 97, 98, 99}) expected.insert(id);
   for (int id = 200; id <= 235; ++id) expected.insert(id);
   for (int id = 246; id <= 267; ++id) expected.insert(id);
   for (int id = 270; id <= 315; ++id) expected.insert(id);
@@ -85,15 +86,16 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
 TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // Rows whose own geometry keeps them from a whole frame at one end; their
   // own tests hold them there. At the start: the soft bands of the Smooth
-  // wipes already stand in the frame; the bars over B keep B in the few
+  // wipes already stand in the frame, as do the streams' ragged fronts and
+  // the speckles of "Dissolve Down"; the bars over B keep B in the few
   // rows their eleven bands leave out; A's shrinking stars and rectangles
   // leave B at the frame's sides or last column; the stepped grids open
-  // with their first line; the fading zoom starts from A enlarged. At the end: B's growing stars and rectangles
-  // leave A there; the Smooth diagonal wipes may keep their band's last
-  // lines in the corner B took last. Two two-pass fans are half opaque at
-  // both ends.
+  // with their first line; the fading zoom starts from A enlarged. At the
+  // end: B's growing stars and rectangles leave A there; the Smooth
+  // diagonal wipes may keep their band's last lines in the corner B took
+  // last. Two two-pass fans are half opaque at both ends.
   const std::set<int32_t> smoothDiagonals = {35, 38, 41, 44, 47, 50, 53, 56};
-  std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 65, 68, 71, 80, 270, 273, 229, 256, 257, 300, 303, 304, 305, 306};
+  std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 65, 68, 71, 80, 81, 97, 270, 273, 229, 256, 257, 300, 303, 304, 305, 306};
   std::set<int32_t> notBAtEnd = {258, 259, 301};
   notAAtStart.insert(smoothDiagonals.begin(), smoothDiagonals.end());
   notBAtEnd.insert(smoothDiagonals.begin(), smoothDiagonals.end());

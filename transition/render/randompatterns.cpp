@@ -1,0 +1,175 @@
+// Random pattern transitions: streams of B running down the frame with a
+// ragged front, dissolves of 25 x 25 blocks or of single pixels, and a front
+// of speckles moving down. The dissolves keep their pattern from frame to
+// frame in the calling thread's mask, so a block or pixel once switched to
+// B stays switched while the position grows; streams and speckles are drawn
+// anew every frame.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "TransitionCatalogue.h"
+#include "render/pixelframe.h"
+
+namespace {
+
+// The library's own generator, one state per thread starting at 1 and
+// never seeded, so a seed given to the foundation library's generator does
+// not reach these patterns.
+thread_local uint32_t randomState = 1;
+
+int NextRandom() {
+  randomState = randomState * 214013u + 2531011u;
+  return static_cast<int>(randomState >> 16 & 32767);
+}
+
+// Marks `wanted` more of the n elements (1 marked, 0 free), each at
+// draw() (an element index). A frame larger than the generator's range has
+// elements it can never draw: after enough draws to have met every
+// reachable one many times over, the free ones are taken in order, so the
+// frame still ends instead of drawing for ever.
+template <class Draw>
+void MarkMore(int32_t* elements, int64_t n, int64_t wanted, Draw draw) {
+  const int64_t patience = 64 * n + 1024;
+  for (int64_t tries = 0; wanted > 0 && tries < patience; ++tries) {
+    int32_t& e = elements[draw()];
+    if (e) continue;
+    e = 1;
+    --wanted;
+  }
+  for (int64_t i = 0; wanted > 0 && i < n; ++i) {
+    if (elements[i]) continue;
+    elements[i] = 1;
+    --wanted;
+  }
+}
+
+// The thread's mask of n elements grown to trunc(progress x n) marks. A
+// target not above what is marked (a new dissolve on this thread, a step
+// back or the same position again) clears it instead. Null when the mask
+// cannot be had.
+template <class Draw>
+int32_t* GrowMask(int64_t n, double progress, Draw draw) {
+  int32_t* mask = n > 0 && n <= INT32_MAX ? ThreadMask(static_cast<int>(n)) : nullptr;
+  if (!mask) return nullptr;
+  const int64_t marked = std::count(mask, mask + n, 1);
+  const int64_t wanted = static_cast<int64_t>(progress * static_cast<double>(n)) - marked;
+  if (wanted <= 0)
+    std::fill(mask, mask + n, 0);
+  else
+    MarkMore(mask, n, wanted, draw);
+  return mask;
+}
+
+// "Stream" (B at full weight) and "Stream Fade" (B's weight grows with the
+// position): each strip of four columns shows B down to its own front row,
+// scattered 30 rows about a line that runs from the top to 30 rows below
+// the frame.
+void Streams(const PixelCanvas& c, bool fade) {
+  const int w = c.width, h = c.height;
+  const int bMix = 255 - (fade ? static_cast<int>(c.p * 255.0) : 255);
+  const int centre = static_cast<int>(c.p * (h + 60.0));
+  // Rows 0 to front - 1 of a strip take B's weight; row `front` ends as A
+  // (a front at the last row or below covers the whole strip).
+  std::vector<int> fronts;
+  for (int x = 0; x < w; x += 4) {
+    const int l = NextRandom() % 60 - 30 + centre;
+    fronts.push_back(l <= 0 ? 0 : l >= h - 1 ? h : l);
+  }
+  // Row by row, for the cache; every pixel gets the blend its column would.
+  for (int y = 0; y < h; ++y)
+    for (size_t s = 0; s < fronts.size(); ++s) {
+      const int x0 = static_cast<int>(s) * 4;
+      BlendCanvasSpan(c, y, x0, std::min(x0 + 3, w - 1), y < fronts[s] ? bMix : 255);
+    }
+}
+
+// "Pixel" and "Fade Pixel": blocks of 25 x 25 pixels switch to B (or to
+// the crossfade) in random order; when the height is not a multiple of 25
+// the top block row is the short one, and the last block column takes the
+// rest of the width.
+void BlockDissolve(const PixelCanvas& c, bool fade) {
+  constexpr int kBlock = 25;
+  const int w = c.width, h = c.height;
+  const int columns = w / kBlock, top = h % kBlock;
+  const int rows = h / kBlock + (top ? 1 : 0);
+  if (columns == 0) return;  // narrower than a block: the cleared frame
+  const int32_t* mask = GrowMask(static_cast<int64_t>(columns) * rows, c.p, [&] {
+    const int r1 = NextRandom() % rows;
+    return r1 * columns + NextRandom() % columns;
+  });
+  const int marked = fade ? FadeMix(c.p) : 0;
+  for (int y = 0; y < h; ++y) {
+    const int blockRow = top ? (y < top ? 0 : 1 + (y - top) / kBlock) : y / kBlock;
+    for (int b = 0; b < columns; ++b) {
+      const bool on = mask && mask[blockRow * columns + b];
+      BlendCanvasSpan(c, y, b * kBlock, b == columns - 1 ? w - 1 : b * kBlock + kBlock - 1, on ? marked : 255);
+    }
+  }
+}
+
+// "Dissolve" and "Dissolve Fade In": single pixels switch in random order,
+// each written exactly (marked pixels exactly B in the plain member).
+void PixelDissolve(const PixelCanvas& c, double p, bool fade) {
+  const int w = c.width, h = c.height;
+  const int32_t* mask = GrowMask(static_cast<int64_t>(w) * h, p, [&] {
+    const int r1 = NextRandom() % h;
+    return static_cast<int64_t>(r1) * w + NextRandom() % w;
+  });
+  const int marked = fade ? FadeMix(c.p) : 0;
+  // The exact rule at 255 and 0 is a copy of A's or B's pixel.
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = c.OutRow(y);
+    const uint8_t *a = c.ARow(y), *b = c.BRow(y);
+    const int32_t* row = mask ? mask + static_cast<int64_t>(y) * w : nullptr;
+    for (int x = 0; x < w; ++x, out += 4, a += 4, b += 4) {
+      const int m = row && row[x] ? marked : 255;
+      for (int i = 0; i < 4; ++i) out[i] = m == 255 ? a[i] : m == 0 ? b[i] : ExactBlend(m, a[i], b[i]);
+    }
+  }
+}
+
+// "Dissolve Down": B above a front row, and below it 50 rows of speckles of
+// B that thin out by 2 percent a row.
+void SpeckleFront(const PixelCanvas& c) {
+  constexpr int kRows = 50;
+  const int w = c.width, h = c.height;
+  const int edge = static_cast<int>(c.p * static_cast<double>(h));
+  for (int y = 0; y < h; ++y) BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < edge ? 0 : 255);
+  std::vector<int32_t> chosen(static_cast<size_t>(w));
+  for (int k = 0; k < kRows && edge + k < h; ++k) {
+    std::fill(chosen.begin(), chosen.end(), 0);
+    MarkMore(chosen.data(), w, static_cast<int64_t>(kRows - k) * w / kRows, [w] { return NextRandom() % w; });
+    for (int x = 0; x < w; ++x)
+      if (chosen[static_cast<size_t>(x)]) BlendCanvasPoint(c, x, edge + k, 0);
+  }
+}
+
+enum class Pattern { Stream, StreamFade, Pixel, FadePixel, DissolveDown, Dissolve, DissolveFadeIn };
+
+template <Pattern P>
+bool QV_STDCALL RenderPattern(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  return RunPixelTransition(frames, duration, position, [=](const PixelCanvas& c) {
+    switch (P) {
+      case Pattern::Stream: Streams(c, false); break;
+      case Pattern::StreamFade: Streams(c, true); break;
+      case Pattern::Pixel: BlockDissolve(c, false); break;
+      case Pattern::FadePixel: BlockDissolve(c, true); break;
+      case Pattern::DissolveDown: SpeckleFront(c); break;
+      case Pattern::Dissolve: PixelDissolve(c, ExactTransitionProgress(duration, position), false); break;
+      case Pattern::DissolveFadeIn: PixelDissolve(c, ExactTransitionProgress(duration, position), true); break;
+    }
+  });
+}
+
+const TransitionFamily kRandomPatterns = {
+    {81, RenderPattern<Pattern::Stream>},          // "Stream"
+    {82, RenderPattern<Pattern::StreamFade>},      // "Stream Fade"
+    {83, RenderPattern<Pattern::Pixel>},           // "Pixel"
+    {84, RenderPattern<Pattern::FadePixel>},       // "Fade Pixel"
+    {97, RenderPattern<Pattern::DissolveDown>},    // "Dissolve Down"
+    {98, RenderPattern<Pattern::Dissolve>},        // "Dissolve"
+    {99, RenderPattern<Pattern::DissolveFadeIn>},  // "Dissolve Fade In"
+};
+
+}  // namespace
