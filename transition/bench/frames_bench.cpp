@@ -30,7 +30,9 @@ struct Family {
   std::vector<IdRange> ids;
 };
 const Family kFamilies[] = {
+    {"fades, gradient wipes and interlace", {{1, 2}, {85, 96}}},
     {"band wipes", {{3, 26}}},
+    {"rectangle, diamond and cross wipes", {{27, 32}, {57, 62}, {72, 77}}},
     {"diagonal wipes", {{33, 56}}},
     {"circle and rotate wipes", {{63, 71}, {78, 80}}},
     {"random patterns", {{81, 84}, {97, 99}}},

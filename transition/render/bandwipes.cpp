@@ -20,9 +20,6 @@ constexpr int kHalfBand = 50;
 // Mix of the region B has taken: B, or A and B crossfading in Fade.
 int TakenMix(Variant v, float p) { return v == Variant::Fade ? FadeMix(p) : 0; }
 
-// Columns whose first byte lies below a byte offset of a row.
-int ColumnsBelow(int bytes) { return bytes <= 0 ? 0 : (bytes + 3) / 4; }
-
 float Reverse(float p) { return static_cast<float>(1.0 - p); }
 
 // "Down" (B from the top) and "Up" (B from the bottom).

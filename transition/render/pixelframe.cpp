@@ -96,7 +96,7 @@ PixelStart BeginPixelTransition(const tagTransitionFrames* frames, int64_t durat
   for (int y = 0; y < out.height; ++y)
     std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
   *canvas = {out.bits, a.bits, b.bits, out.width, out.height, out.pitch, a.pitch, b.pitch,
-             TransitionProgress(duration, position)};
+             TransitionProgress(duration, position), ExactTransitionProgress(duration, position)};
   return PixelStart::Draw;
 }
 
@@ -155,17 +155,16 @@ void BlendCanvasPoint(const PixelCanvas& canvas, int x, int y, int m) {
   for (int i = 0; i < 4; ++i) out[i] = ExactBlend(m, a[i], b[i]);
 }
 
-void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows) {
-  for (int y = 0; y < canvas.height && y < rows.length(); ++y)
-    BlendRow(canvas.width, canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), rows[y]);
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0, int x1) {
+  for (int y = 0; y < canvas.height && y < rows.length(); ++y) BlendCanvasSpan(canvas, y, x0, x1, rows[y]);
 }
 
-void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns) {
+void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0, int y1) {
   // One mix a byte, so every row is one straight run.
   const int w = std::min(canvas.width, columns.length());
   std::vector<uint8_t> bytes(static_cast<size_t>(w) * 4);
   for (int x = 0; x < w; ++x) std::memset(&bytes[static_cast<size_t>(x) * 4], columns[x], 4);
-  for (int y = 0; y < canvas.height; ++y)
+  for (int y = std::max(y0, 0); y < canvas.height && y <= y1; ++y)
     BlendBytesByMix(bytes.size(), canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), bytes.data());
 }
 

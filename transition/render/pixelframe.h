@@ -7,6 +7,7 @@
 // works on each of the four bytes of a pixel alike, alpha included:
 // - exact: (m a + (255 - m) b) / 255, which reproduces A at 255 and B at 0;
 // - fast:  (m a + (255 - m) b) >> 8, so a byte of 255 comes out as 254.
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -65,7 +66,8 @@ struct PixelCanvas {
   const uint8_t* b;
   int width, height;
   int outPitch, aPitch, bPitch;
-  float p;  // progress, single precision
+  float p;            // progress, single precision
+  double unroundedP;  // the same before the rounding, for the members that count in it
 
   uint8_t* OutRow(int y) const { return out + static_cast<ptrdiff_t>(y) * outPitch; }
   const uint8_t* ARow(int y) const { return a + static_cast<ptrdiff_t>(y) * aPitch; }
@@ -108,6 +110,9 @@ bool RunPixelTransition(const tagTransitionFrames* frames, int64_t duration, int
 
 // Mix profiles ---------------------------------------------------------------
 
+// Columns whose first byte lies below a byte offset of a row.
+inline int ColumnsBelow(int bytes) { return bytes <= 0 ? 0 : (bytes + 3) / 4; }
+
 // Mix values along one axis (one per row, or one per column), written in
 // order from the start: each step covers the entries from where the last
 // one stopped up to its end (nothing when the end is not past that point),
@@ -143,10 +148,12 @@ class MixProfile {
 // trunc(k / span x 255): the mix k entries into a soft band span entries wide.
 inline int BandMix(double k, double span) { return static_cast<int>(k / span * 255.0); }
 
-// Writes every row with the fast blend at its row's mix.
-void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows);
-// Writes every row with the fast blend, each column at its column's mix.
-void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns);
+// Writes every row (columns x0 to x1 of it) with the fast blend at its
+// row's mix.
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0 = 0, int x1 = INT_MAX);
+// Writes every row (or rows y0 to y1) with the fast blend, each column at
+// its column's mix.
+void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0 = 0, int y1 = INT_MAX);
 
 // The mask cache -------------------------------------------------------------
 

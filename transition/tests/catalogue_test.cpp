@@ -66,12 +66,8 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
   std::set<int32_t> rendered;
   for (const TransitionEntry& row : TransitionTable())
     if (row.render) rendered.insert(row.id);
-  std::set<int32_t> expected = {0};
-  for (int id = 3; id <= 26; ++id) expected.insert(id);
-  for (int id = 33; id <= 56; ++id) expected.insert(id);
-  for (int id = 63; id <= 80; ++id)
-    if (id < 72 || id > 77) expected.insert(id);
-  for (int id : {81, 82, 83, 84, 97, 98, 99}) expected.insert(id);
+  std::set<int32_t> expected;
+  for (int id = 0; id <= 99; ++id) expected.insert(id);
   for (int id = 200; id <= 235; ++id) expected.insert(id);
   for (int id = 246; id <= 267; ++id) expected.insert(id);
   for (int id = 270; id <= 315; ++id) expected.insert(id);
@@ -93,10 +89,13 @@ TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // with their first line; the fading zoom starts from A enlarged. At the
   // end: B's growing stars and rectangles leave A there; the Smooth
   // diagonal wipes may keep their band's last lines in the corner B took
-  // last. Two two-pass fans are half opaque at both ends.
+  // last. Two two-pass fans are half opaque at both ends. The interlaces
+  // leave the last column of alternate bands on the other picture at both
+  // ends.
   const std::set<int32_t> smoothDiagonals = {35, 38, 41, 44, 47, 50, 53, 56};
-  std::set<int32_t> notAAtStart = {5, 8, 11, 14, 17, 20, 23, 26, 65, 68, 71, 80, 81, 97, 270, 273, 229, 256, 257, 300, 303, 304, 305, 306};
-  std::set<int32_t> notBAtEnd = {258, 259, 301};
+  std::set<int32_t> notAAtStart = {5,  8,  11,  14,  17,  20,  23,  26,  29,  32,  59,  62,  65,  68,  71,  74,
+                                   77, 80, 81,  85,  97,  229, 256, 257, 270, 273, 300, 303, 304, 305, 306};
+  std::set<int32_t> notBAtEnd = {85, 86, 258, 259, 301};
   notAAtStart.insert(smoothDiagonals.begin(), smoothDiagonals.end());
   notBAtEnd.insert(smoothDiagonals.begin(), smoothDiagonals.end());
   const std::set<int32_t> halfOpaqueAtTheEnds = {312, 313};
@@ -125,7 +124,6 @@ TEST(TransitionDispatch, UnknownIdsAndNoneShowTheNearerFrame) {
   const DispatchCase cases[] = {
       {244, kTestDuration, 4'999'999, false, true},
       {244, kTestDuration, 5'000'000, false, false},
-      {1, kTestDuration, 0, false, true},  // a row whose family is not built yet
       {0, kTestDuration, 0, true, true},
       {0, kTestDuration, 4'999'999, true, true},
       {0, kTestDuration, kTestDuration, true, false},

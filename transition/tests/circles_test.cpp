@@ -82,6 +82,7 @@ TEST(CircleWipes, EveryRowRunsFromAToB) {
   // the corners where round(D) falls short of the diagonal (96 x 54:
   // D = 110.14, L = 55.07).
   for (int32_t id : BuiltRows(63, 80)) {
+    if (id >= 72 && id <= 77) continue;  // the cross wipes, a family of their own
     const bool smooth = id == 65 || id == 68 || id == 71 || id == 80;
     for (const auto& [w, h] : {std::pair{720, 480}, std::pair{721, 481}, std::pair{97, 203}, std::pair{96, 54}}) {
       // A Smooth row's band is already in view at the start.
