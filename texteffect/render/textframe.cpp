@@ -166,6 +166,12 @@ void TextStage::ClipToRegion(const Gdiplus::Region& region) {
   Check(graphics_.SetClip(&region, Gdiplus::CombineModeReplace));
 }
 
+void TextStage::TurnAbout(float degrees, Gdiplus::PointF centre) {
+  Gdiplus::Matrix matrix;
+  matrix.RotateAt(degrees, centre);
+  Check(graphics_.SetTransform(&matrix));
+}
+
 int DrawAtRest(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t,
                int64_t) {
   if (CaptionIsEmpty(caption)) return 1;

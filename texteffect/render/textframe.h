@@ -119,6 +119,11 @@ class TextStage {
   // Replaces the clip by a region (shapes united, or cut from another).
   void ClipToRegion(const Gdiplus::Region& region);
 
+  // Turns what is drawn next by `degrees` (clockwise on the frame) about a
+  // point: the translation to it, the rotation and the translation back,
+  // set as the world transform.
+  void TurnAbout(float degrees, Gdiplus::PointF centre);
+
   // Records a failed operation on the graphics.
   Gdiplus::Status Check(Gdiplus::Status s);
   // 1 when every operation on the graphics succeeded, else 0.

@@ -1,6 +1,7 @@
 // A contact sheet of the remain members across their phase, at rest (no
 // slide) so that only each member's own animation shows: sizes, fades, the
-// swing, the underline and the mark running along the caption.
+// swing, the underline, the mark running along the caption, the turns and
+// the echoes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,7 +23,8 @@ void Paste(const texttest::TestFrame& cell, const texttest::TestFrame& sheet, in
 }
 
 TEST(RemainContactSheet, RemainMembersAcrossThePhase) {
-  const uint32_t ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+  const uint32_t ids[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17,
+                          18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
   const CTextElementMgr& remain = TextEffectCatalogue(TextEffectPhase::Remain);
   const int rows = static_cast<int>(std::size(ids));
   texttest::TestFrame sheet(kLabelW + kColumns * kCellW, rows * kCellH, 0xFF303030u);
