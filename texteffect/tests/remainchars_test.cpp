@@ -11,11 +11,7 @@
 
 namespace {
 
-using remaintest::kDur;
-using remaintest::kH;
-using remaintest::kW;
-using remaintest::Options;
-using remaintest::Remain;
+using namespace remaintest;
 using texttest::TestFrame;
 
 constexpr uint32_t kStrike = 8, kStrikeFade = 9, kSizeOut = 13, kLiterally = 16, kLiterallySpeed = 17,

@@ -11,13 +11,7 @@
 
 namespace {
 
-using remaintest::AtRest;
-using remaintest::DrawRemain;
-using remaintest::kDur;
-using remaintest::kH;
-using remaintest::kW;
-using remaintest::Remain;
-using remaintest::Options;
+using namespace remaintest;
 using texttest::PixelBox;
 using texttest::TestFrame;
 

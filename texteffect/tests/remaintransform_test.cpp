@@ -10,11 +10,7 @@
 
 namespace {
 
-using remaintest::kDur;
-using remaintest::kH;
-using remaintest::kW;
-using remaintest::Options;
-using remaintest::Remain;
+using namespace remaintest;
 using texttest::TestFrame;
 
 constexpr uint32_t kCircle = 22, kRotate = 23, kFadeRotate = 24, kBlocked = 25, kBlocked2 = 26, kBlocked3 = 27,
@@ -34,15 +30,21 @@ struct Copy {
 // Where the composed picture turns.
 enum class Pivot { None, Corner, Centre };
 
+// What a member is expected to draw: the caption's draws, turned.
+struct Picture {
+  std::vector<Copy> copies;
+  Pivot pivot = Pivot::None;
+  float degrees = 0;
+};
+
 std::vector<Copy> CaptionAnd(std::vector<Copy> copies) {
   copies.insert(copies.begin(), Copy{0, 0, kColor});
   return copies;
 }
 
-// The caption drawn at its slide position, then the copies, all under a
-// turn by `degrees` about the pivot.
-TestFrame Composed(const char16_t* caption, const Options& s, float p, const std::vector<Copy>& copies,
-                   Pivot pivot = Pivot::None, float degrees = 0) {
+// The caption drawn at its slide position, then the copies, all under
+// the picture's turn.
+TestFrame Composed(const char16_t* caption, const Options& s, float p, const Picture& picture) {
   TestFrame frame(kW, kH, s.fill);
   const tagOrvoFont font = s.Font();
   texteffect::TextStage stage(frame.frame(), &font);
@@ -50,12 +52,12 @@ TestFrame Composed(const char16_t* caption, const Options& s, float p, const std
   const int n = static_cast<int>(std::char_traits<char16_t>::length(caption));
   const texteffect::CaptionPlace place = stage.Place(base, caption, n);
   const Gdiplus::PointF at = place.EntranceSlide(s.direction, p);
-  if (pivot != Pivot::None) {
+  if (picture.pivot != Pivot::None) {
     Gdiplus::Matrix turn;
-    turn.RotateAt(degrees, pivot == Pivot::Corner ? at : Gdiplus::PointF(at.X + place.w / 2, at.Y + place.h / 2));
+    turn.RotateAt(picture.degrees, picture.pivot == Pivot::Corner ? at : Gdiplus::PointF(at.X + place.w / 2, at.Y + place.h / 2));
     EXPECT_EQ(stage.graphics().SetTransform(&turn), Gdiplus::Ok);
   }
-  for (const Copy& c : copies) stage.Draw(caption, n, {at.X + c.dx, at.Y + c.dy}, Gdiplus::SolidBrush(c.color));
+  for (const Copy& c : picture.copies) stage.Draw(caption, n, {at.X + c.dx, at.Y + c.dy}, Gdiplus::SolidBrush(c.color));
   return frame;
 }
 
@@ -75,40 +77,38 @@ TEST(RemainTransformRenderers, DrawsByMemberAndProgress) {
     const char* what;
     uint32_t id;
     int64_t t;
-    std::vector<Copy> copies;
-    Pivot pivot = Pivot::None;
-    float degrees = 0;
+    Picture picture;
   };
   const Case cases[] = {
-      {"upright at the start", kCircle, 0, CaptionAnd({})},
-      {"a quarter turn about the corner", kCircle, 250, CaptionAnd({}), Pivot::Corner, -90},
-      {"a full turn at the end", kCircle, kDur, CaptionAnd({}), Pivot::Corner, -360},
-      {"a quarter turn about the centre half way", kRotate, 500, CaptionAnd({}), Pivot::Centre, -90},
-      {"a full turn at the end", kRotate, kDur, CaptionAnd({}), Pivot::Centre, -360},
-      {"opaque and upright at the start", kFadeRotate, 0, {{0, 0, Alpha(255)}}},
-      {"three quarters opaque", kFadeRotate, 250, {{0, 0, Alpha(191)}}, Pivot::Centre, -90},
-      {"half turned at half opacity", kFadeRotate, 500, {{0, 0, Alpha(127)}}, Pivot::Centre, -180},
-      {"opaque again at the end", kFadeRotate, kDur, {{0, 0, Alpha(255)}}, Pivot::Centre, -360},
-      {"invisible echoes at the start", kBlocked, 0, CaptionAnd({})},
-      {"five copies at their peak", kBlocked, 500, Echoes(0, 5, 0, -1, 1, Alpha(127))},
-      {"three copies rising", kBlocked2, 300, Echoes(0, 3, 10, -1, 1, Alpha(19))},
-      {"five copies at their peak", kBlocked2, 500, Echoes(0, 5, 10, -1, 1, Alpha(32))},
-      {"half turned with its copies", kBlocked3, 500, Echoes(0, 5, 0, -1, 1, Alpha(32)), Pivot::Centre, -180},
-      {"no copies at the start", kBlocked3, 0, CaptionAnd({})},
-      {"seven copies at their peak", kMotion, 500, Echoes(0, 7, 0, 1, 0, Alpha(32))},
-      {"twelve copies falling", kMotion, 800, Echoes(0, 12, 0, 1, 0, Alpha(12))},
-      {"fifteen invisible copies at the end", kMotion, kDur, CaptionAnd({})},
-      {"four copies narrowing", kBlur, 250, Echoes(1, 5, 0, 1, 1, Alpha(16))},
-      {"no copies at the middle", kBlur, 500, CaptionAnd({})},
-      {"nine invisible copies at the start", kBlur, 0, CaptionAnd({})},
-      {"a shadow under the caption", kShadowed, 0, CaptionAnd({{0, 0, Alpha(127)}})},
-      {"a shadow moved out and fading", kShadowed, 750, CaptionAnd({{0.25f * h, 0.25f * h, Alpha(31)}})},
-      {"a dimmed edge up and left", kEngraved, 300, CaptionAnd({{-1, -1, kDimmed}})},
+      {"upright at the start", kCircle, 0, {CaptionAnd({})}},
+      {"a quarter turn about the corner", kCircle, 250, {CaptionAnd({}), Pivot::Corner, -90}},
+      {"a full turn at the end", kCircle, kDur, {CaptionAnd({}), Pivot::Corner, -360}},
+      {"a quarter turn about the centre half way", kRotate, 500, {CaptionAnd({}), Pivot::Centre, -90}},
+      {"a full turn at the end", kRotate, kDur, {CaptionAnd({}), Pivot::Centre, -360}},
+      {"opaque and upright at the start", kFadeRotate, 0, {{{0, 0, Alpha(255)}}}},
+      {"three quarters opaque", kFadeRotate, 250, {{{0, 0, Alpha(191)}}, Pivot::Centre, -90}},
+      {"half turned at half opacity", kFadeRotate, 500, {{{0, 0, Alpha(127)}}, Pivot::Centre, -180}},
+      {"opaque again at the end", kFadeRotate, kDur, {{{0, 0, Alpha(255)}}, Pivot::Centre, -360}},
+      {"invisible echoes at the start", kBlocked, 0, {CaptionAnd({})}},
+      {"five copies at their peak", kBlocked, 500, {Echoes(0, 5, 0, -1, 1, Alpha(127))}},
+      {"three copies rising", kBlocked2, 300, {Echoes(0, 3, 10, -1, 1, Alpha(19))}},
+      {"five copies at their peak", kBlocked2, 500, {Echoes(0, 5, 10, -1, 1, Alpha(32))}},
+      {"half turned with its copies", kBlocked3, 500, {Echoes(0, 5, 0, -1, 1, Alpha(32)), Pivot::Centre, -180}},
+      {"no copies at the start", kBlocked3, 0, {CaptionAnd({})}},
+      {"seven copies at their peak", kMotion, 500, {Echoes(0, 7, 0, 1, 0, Alpha(32))}},
+      {"twelve copies falling", kMotion, 800, {Echoes(0, 12, 0, 1, 0, Alpha(12))}},
+      {"fifteen invisible copies at the end", kMotion, kDur, {CaptionAnd({})}},
+      {"four copies narrowing", kBlur, 250, {Echoes(1, 5, 0, 1, 1, Alpha(16))}},
+      {"no copies at the middle", kBlur, 500, {CaptionAnd({})}},
+      {"nine invisible copies at the start", kBlur, 0, {CaptionAnd({})}},
+      {"a shadow under the caption", kShadowed, 0, {CaptionAnd({{0, 0, Alpha(127)}})}},
+      {"a shadow moved out and fading", kShadowed, 750, {CaptionAnd({{0.25f * h, 0.25f * h, Alpha(31)}})}},
+      {"a dimmed edge up and left", kEngraved, 300, {CaptionAnd({{-1, -1, kDimmed}})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << ": " << c.what);
     Remain(c.id, caption, c.t, s);  // every glyph at its offsets drawn once: see Alike
-    EXPECT_TRUE(Remain(c.id, caption, c.t, s).SameAs(Composed(caption, s, c.t / float(kDur), c.copies, c.pivot, c.degrees)));
+    EXPECT_TRUE(Remain(c.id, caption, c.t, s).SameAs(Composed(caption, s, c.t / float(kDur), c.picture)));
   }
 }
 
@@ -119,14 +119,12 @@ TEST(RemainTransformRenderers, PlayAboutTheSlidePosition) {
     uint32_t id;
     TextDirection direction;
     int64_t t;
-    std::vector<Copy> copies;
-    Pivot pivot = Pivot::None;
-    float degrees = 0;
+    Picture picture;
   };
   const Case cases[] = {
-      {kMotion, TextDirection::Left, 500, Echoes(0, 7, 0, 1, 0, Alpha(32))},
-      {kCircle, TextDirection::Bottom, 500, CaptionAnd({}), Pivot::Corner, -180},
-      {kRotate, TextDirection::Right, 500, CaptionAnd({}), Pivot::Centre, -90},
+      {kMotion, TextDirection::Left, 500, {Echoes(0, 7, 0, 1, 0, Alpha(32))}},
+      {kCircle, TextDirection::Bottom, 500, {CaptionAnd({}), Pivot::Corner, -180}},
+      {kRotate, TextDirection::Right, 500, {CaptionAnd({}), Pivot::Centre, -90}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -136,7 +134,7 @@ TEST(RemainTransformRenderers, PlayAboutTheSlidePosition) {
     s.direction = c.direction;
     const TestFrame drawn = Remain(c.id, caption, c.t, s);
     EXPECT_FALSE(drawn.SameAs(Remain(c.id, caption, c.t, Options{})));
-    EXPECT_TRUE(remaintest::Alike(drawn, Composed(caption, s, c.t / float(kDur), c.copies, c.pivot, c.degrees)));
+    EXPECT_TRUE(remaintest::Alike(drawn, Composed(caption, s, c.t / float(kDur), c.picture)));
   }
 }
 
