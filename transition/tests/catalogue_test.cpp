@@ -68,7 +68,7 @@ TEST(TransitionCatalogue, TheBuiltFamiliesHaveRegisteredEveryRow) {
     if (row.render) rendered.insert(row.id);
   std::set<int32_t> expected;
   for (int id = 0; id <= 99; ++id) expected.insert(id);
-  for (int id = 200; id <= 235; ++id) expected.insert(id);
+  for (int id = 200; id <= 243; ++id) expected.insert(id);
   for (int id = 246; id <= 267; ++id) expected.insert(id);
   for (int id = 270; id <= 315; ++id) expected.insert(id);
   for (const D3DTransitionRow& row : kD3DTransitionRows) expected.insert(row.id);

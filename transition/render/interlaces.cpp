@@ -1,0 +1,128 @@
+// Interlaces and stripes: the frame cut into narrow bands. Interlaces use
+// bands of 10 pixels that move or wipe in alternate directions; stripes use
+// bands of 20 pixels that all wipe the same way, like a venetian blind.
+// "Slide Interlace" copies rows of bytes; the others draw through a clip
+// made of the band rectangles.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "TransitionCatalogue.h"
+#include "render/gdiframe.h"
+#include "render/pixelframe.h"
+
+namespace {
+
+using Gdiplus::RectF;
+
+constexpr int kInterlace = 10, kStripe = 20;
+
+// Bands of the size that cover length pixels, the last one perhaps
+// reaching past the frame.
+int BandCount(int length, int size) { return Trunc((length + size - 1) / static_cast<double>(size)); }
+
+// Draws the image at (x, y) only inside the union of the bands: the clip is
+// reset, the frame excluded from it so that nothing is drawable, then each
+// band added. bandAt(i) for i below count gives a band or nothing.
+template <class BandAt>
+void DrawInBands(GdiScene& s, Gdiplus::Bitmap& image, float x, float y, int count, BandAt bandAt) {
+  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+  s.canvas.ResetClip();
+  s.canvas.SetClip(RectF(0, 0, w, h), Gdiplus::CombineModeExclude);
+  for (int i = 0; i < count; ++i)
+    if (const std::optional<RectF> band = bandAt(i)) s.canvas.SetClip(*band, Gdiplus::CombineModeUnion);
+  s.canvas.DrawImage(&image, x, y);
+  s.canvas.ResetClip();
+}
+
+bool IsEven(int band) { return band % 2 == 0; }
+
+// B slides in from the left in the even bands of 10 rows and from the right
+// in the odd ones, over A that stays; whole rows of bytes, no drawing.
+bool QV_STDCALL RenderSlideInterlace(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  if (!frames || !CheckTransitionFrames(*frames, duration)) return false;
+  if (duration == 0) return true;
+  const tagVideoFrame &a = *frames->from, &b = *frames->to, &out = *frames->out;
+  const int w = a.width;
+  // The columns of B shown, in double precision; positions outside the
+  // transition count as its nearer end.
+  const double p = duration > 0 ? std::clamp(static_cast<double>(position) / static_cast<double>(duration), 0.0, 1.0)
+                                : 1.0;
+  const size_t u = static_cast<size_t>(Trunc(p * w)), rest = static_cast<size_t>(w) - u;
+  for (int y = 0; y < out.height; ++y) {
+    unsigned char* row = out.bits + static_cast<ptrdiff_t>(y) * out.pitch;
+    const unsigned char* aRow = a.bits + static_cast<ptrdiff_t>(y) * a.pitch;
+    const unsigned char* bRow = b.bits + static_cast<ptrdiff_t>(y) * b.pitch;
+    if (IsEven(y / kInterlace)) {
+      std::memmove(row, bRow + 4 * rest, 4 * u);
+      std::memmove(row + 4 * u, aRow + 4 * u, 4 * rest);
+    } else {
+      std::memmove(row, aRow, 4 * rest);
+      std::memmove(row + 4 * rest, bRow, 4 * u);
+    }
+  }
+  return true;
+}
+
+// B's even columns of 10 slide down from above and its odd ones up from
+// below, each column carrying B's own pixels.
+bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
+  return RunGdiTransition(frames, duration, position, [](GdiScene& s) {
+    DrawImageAt(s, s.a, 0, 0);
+    const float h = static_cast<float>(s.height);
+    const float above = static_cast<float>((s.p - 1.0) * s.height), below = static_cast<float>((1.0 - s.p) * s.height);
+    const int columns = BandCount(s.width, kInterlace);
+    for (const bool even : {true, false}) {
+      const float top = even ? above : below;
+      DrawInBands(s, s.b, 0, top, columns, [=](int i) -> std::optional<RectF> {
+        if (IsEven(i) != even) return std::nullopt;
+        return RectF(static_cast<float>(kInterlace * i), top, kInterlace, h);
+      });
+    }
+  });
+}
+
+// B stands still while alternate bands of 10 reveal it from opposite
+// edges: rows, the even ones from the left and the odd ones from the right,
+// or columns, the even ones from the top and the odd ones from the bottom.
+bool RenderInterlaceReveal(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool rows) {
+  return RunGdiTransition(frames, duration, position, [rows](GdiScene& s) {
+    DrawImageAt(s, s.a, 0, 0);
+    const int along = rows ? s.width : s.height;
+    const float lead = static_cast<float>((s.p - 1.0) * along), trail = static_cast<float>((1.0 - s.p) * along);
+    DrawInBands(s, s.b, 0, 0, BandCount(rows ? s.height : s.width, kInterlace), [=](int i) -> std::optional<RectF> {
+      const float offset = IsEven(i) ? lead : trail, start = static_cast<float>(kInterlace * i);
+      const float length = static_cast<float>(along);
+      return rows ? RectF(offset, start, length, kInterlace) : RectF(start, offset, kInterlace, length);
+    });
+  });
+}
+
+// Stripes of 20 pixels across (columns) or down (rows). growB: B fills
+// every stripe from its left or top edge over A; else A's part of every
+// stripe shrinks toward that edge over B.
+bool RenderStripes(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool columns, bool growB) {
+  return RunGdiTransition(frames, duration, position, [columns, growB](GdiScene& s) {
+    DrawImageAt(s, growB ? s.a : s.b, 0, 0);
+    const float filled = static_cast<float>(kStripe * (growB ? static_cast<double>(s.p) : 1.0 - s.p));
+    const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+    DrawInBands(s, growB ? s.b : s.a, 0, 0, BandCount(columns ? s.width : s.height, kStripe),
+                [=](int i) -> std::optional<RectF> {
+                  const float start = static_cast<float>(kStripe * i);
+                  return columns ? RectF(start, 0, filled, h) : RectF(0, start, w, filled);
+                });
+  });
+}
+
+const TransitionFamily kInterlaces = {
+    {236, RenderSlideInterlace},
+    {237, RenderSlideInterlaceVertical},
+    {238, RowOf<RenderInterlaceReveal, true>},
+    {239, RowOf<RenderInterlaceReveal, false>},
+    {240, RowOf<RenderStripes, true, true>},
+    {241, RowOf<RenderStripes, true, false>},
+    {242, RowOf<RenderStripes, false, true>},
+    {243, RowOf<RenderStripes, false, false>},
+};
+
+}  // namespace
