@@ -21,17 +21,18 @@ constexpr int kInterlace = 10, kStripe = 20;
 // reaching past the frame.
 int BandCount(int length, int size) { return Trunc((length + size - 1) / static_cast<double>(size)); }
 
-// Draws the image at (x, y) only inside the union of the bands: the clip is
-// reset, the frame excluded from it so that nothing is drawable, then each
-// band added. bandAt(i) for i below count gives a band or nothing.
+// Draws the image at (x, y) only inside the union of the bands; bandAt(i)
+// for i below count gives a band or nothing. The bands never overlap, so
+// drawing band by band, each under its own rectangle clip, covers exactly
+// their union, the area a clip of all the bands together would leave, at
+// about half the cost of a clip with a hundred edges on every line.
 template <class BandAt>
 void DrawInBands(GdiScene& s, Gdiplus::Bitmap& image, float x, float y, int count, BandAt bandAt) {
-  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-  s.canvas.ResetClip();
-  s.canvas.SetClip(RectF(0, 0, w, h), Gdiplus::CombineModeExclude);
   for (int i = 0; i < count; ++i)
-    if (const std::optional<RectF> band = bandAt(i)) s.canvas.SetClip(*band, Gdiplus::CombineModeUnion);
-  s.canvas.DrawImage(&image, x, y);
+    if (const std::optional<RectF> band = bandAt(i)) {
+      s.canvas.SetClip(*band, Gdiplus::CombineModeReplace);
+      s.canvas.DrawImage(&image, x, y);
+    }
   s.canvas.ResetClip();
 }
 
