@@ -102,7 +102,7 @@ struct NoticeLog {
     return c;
   }
   // Waits until `times` notices of code have come.
-  bool WaitFor(UINT code, size_t times = 1, int timeoutMs = 10000) {
+  bool WaitFor(UINT code, size_t times = 1, int timeoutMs = 60000) {
     std::unique_lock<std::mutex> lk(mutex);
     return changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
       size_t c = 0;

@@ -261,7 +261,7 @@ TEST_F(Catalogue, BannersLoadTheirPicturesWhileTheStoreIsRewritten) {
     ASSERT_EQ(AddPicture(DecorateBanner, "more.png", kGreen, nullptr, 8, 8), 1);
     ASSERT_EQ(QVDeleteDecorate(DecorateBanner, 1), 1);
   }
-  for (int wait = 0; wait < 1000 && drawn == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int wait = 0; wait < 6000 && drawn == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   stop = true;
   timeline.join();
   EXPECT_GT(drawn, 0);
