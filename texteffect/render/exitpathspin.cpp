@@ -17,12 +17,7 @@ constexpr int kItalic = 2;
 
 // Where the member's path starts: the caption measured with the member's
 // font, placed and slid out by the phase's direction.
-struct Leaving {
-  int n = 0;
-  CaptionPlace place;
-  float p = 0;
-  Gdiplus::PointF at;
-};
+using Leaving = EnteringCaption;
 
 Leaving Start(TextStage& stage, const CTextEffectBase& base, const WCHAR* caption, const Gdiplus::Font& font, int64_t t,
               int64_t dur) {
@@ -34,12 +29,20 @@ Leaving Start(TextStage& stage, const CTextEffectBase& base, const WCHAR* captio
   return l;
 }
 
+Gdiplus::ARGB CaptionColor(uint32_t color, float) { return color; }
+Gdiplus::ARGB Opaque(uint32_t color, float) { return WithAlpha(color, 255); }
+Gdiplus::ARGB FadeOut(uint32_t color, float p) { return AlphaRamp(color, 1 - p); }
+
+// Where an italic member draws, from its start, and its brush colour from
+// the font colour and p.
+using Path = Gdiplus::PointF (*)(const Leaving&);
+using Fill = Gdiplus::ARGB (*)(uint32_t, float);
+
 // The italic members: the caption's face and size, italic alone whatever
-// the record's style; `path` gives the point to draw at from the start and
-// the frame, `fill` the brush colour from the font colour and p.
-template <typename Path, typename Fill>
+// the record's style, drawn at the point along the member's path.
+template <Path path, Fill fill>
 int DrawItalicAlong(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                    int64_t t, int64_t dur, Path&& path, Fill&& fill) {
+                    int64_t t, int64_t dur) {
   if (NothingToDraw(caption, dur)) return 1;
   TextStage stage(frame, font);
   const std::unique_ptr<Gdiplus::Font> italic = MemberFont(font, font ? static_cast<float>(font->size) : 0.0f, kItalic);
@@ -48,10 +51,6 @@ int DrawItalicAlong(const tagVideoFrame& frame, CTextEffectBase* base, const WCH
   stage.Draw(caption, l.n, path(l), brush, *italic);
   return stage.Result();
 }
-
-Gdiplus::ARGB CaptionColor(uint32_t color, float) { return color; }
-Gdiplus::ARGB Opaque(uint32_t color, float) { return WithAlpha(color, 255); }
-Gdiplus::ARGB FadeOut(uint32_t color, float p) { return AlphaRamp(color, 1 - p); }
 
 // "Bounce": in the first half the caption falls two text heights along a
 // parabola and bounces twice (to h/4, then h/8) as it drifts right by h x
@@ -79,44 +78,30 @@ int Bounce(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* capti
   });
 }
 
-// "Speed Out": italic, straight to the right-hand edge.
-int SpeedOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
-             int64_t dur) {
-  return DrawItalicAlong(
-      frame, base, caption, font, t, dur,
-      [](const Leaving& l) { return Gdiplus::PointF(l.at.X + (l.place.W - l.at.X) * l.p, l.at.Y); }, CaptionColor);
-}
+// "Speed Out": straight to the right-hand edge.
+Gdiplus::PointF SpeedOutPath(const Leaving& l) { return {l.at.X + (l.place.W - l.at.X) * l.p, l.at.Y}; }
 
 // "Curve" and "Curve Fade": left by up to a twelfth of the frame at half
 // time and back, while the caption's bottom goes down to the frame's.
-template <Gdiplus::ARGB (*fill)(uint32_t, float)>
-int RenderTextCurve(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                    int64_t t, int64_t dur) {
-  return DrawItalicAlong(
-      frame, base, caption, font, t, dur,
-      [](const Leaving& l) {
-        const float p = l.p;
-        return Gdiplus::PointF(l.at.X + p * (p - 1) * l.place.W / 3, l.at.Y + (l.place.H - l.at.Y - l.place.h) * p);
-      },
-      fill);
+Gdiplus::PointF CurvePath(const Leaving& l) {
+  const float p = l.p;
+  return {l.at.X + p * (p - 1) * l.place.W / 3, l.at.Y + (l.place.H - l.at.Y - l.place.h) * p};
 }
 
 // "Spin out" and "Spin Fade Out": a widening spiral, one turn over the
 // phase, whose radius reaches the distance from the rest line to the
 // frame's bottom edge.
-template <Gdiplus::ARGB (*fill)(uint32_t, float)>
-int RenderTextSpinOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font,
-                      int64_t t, int64_t dur) {
-  return DrawItalicAlong(
-      frame, base, caption, font, t, dur,
-      [](const Leaving& l) {
-        const double r = (static_cast<double>(l.place.H) - l.at.Y) * l.p;
-        const float a = (1 - l.p) * 2 * 3.1415926f;
-        return Gdiplus::PointF(static_cast<float>(l.at.X + std::sin(a) * r),
-                               static_cast<float>(l.at.Y + std::cos(a) * r));
-      },
-      fill);
+Gdiplus::PointF SpinOutPath(const Leaving& l) {
+  const double r = (static_cast<double>(l.place.H) - l.at.Y) * l.p;
+  const float a = (1 - l.p) * 2 * 3.1415926f;
+  return {static_cast<float>(l.at.X + std::sin(a) * r), static_cast<float>(l.at.Y + std::cos(a) * r)};
 }
+
+// Each pair shares one renderer but for the fade.
+template <Fill fill>
+constexpr TextEffectRenderer RenderTextCurve = DrawItalicAlong<CurvePath, fill>;
+template <Fill fill>
+constexpr TextEffectRenderer RenderTextSpinOut = DrawItalicAlong<SpinOutPath, fill>;
 
 // "Rotate Fade Out": one full turn counter-clockwise about the text box's
 // centre while the brush fades out. Without a duration there is no turn to
@@ -133,11 +118,11 @@ int RotateFadeOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR
 const TextEffectRegistration kRows[] = {
     {TextEffectPhase::Exit, 20, Bounce},
     {TextEffectPhase::Exit, 39, RotateFadeOut},
-    {TextEffectPhase::Exit, 50, SpeedOut},
-    {TextEffectPhase::Exit, 51, RenderTextCurve<Opaque>},     // "Curve"
-    {TextEffectPhase::Exit, 52, RenderTextCurve<FadeOut>},    // "Curve Fade"
-    {TextEffectPhase::Exit, 53, RenderTextSpinOut<Opaque>},   // "Spin out"
-    {TextEffectPhase::Exit, 54, RenderTextSpinOut<FadeOut>},  // "Spin Fade Out"
+    {TextEffectPhase::Exit, 50, DrawItalicAlong<SpeedOutPath, CaptionColor>},  // "Speed Out"
+    {TextEffectPhase::Exit, 51, RenderTextCurve<Opaque>},                      // "Curve"
+    {TextEffectPhase::Exit, 52, RenderTextCurve<FadeOut>},                     // "Curve Fade"
+    {TextEffectPhase::Exit, 53, RenderTextSpinOut<Opaque>},                    // "Spin out"
+    {TextEffectPhase::Exit, 54, RenderTextSpinOut<FadeOut>},                   // "Spin Fade Out"
 };
 const TextEffectFamily kFamily(kRows);
 
