@@ -47,6 +47,18 @@ class PreviewTest : public ::testing::Test {
     preview.Stop();
   }
 
+  // A 64 x 48 video at 10 frames a second, with a tone when audio is set.
+  std::u16string WriteClip(const char* name, double seconds, bool audio) {
+    fixtures::VideoSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.fps = 10;
+    spec.seconds = seconds;
+    spec.audio = audio;
+    fixtures::WriteVideo(dir_ / name, spec);
+    return fixtures::U16(dir_ / name);
+  }
+
   std::filesystem::path dir_;
   std::u16string pathA_, pathB_;
 };
@@ -92,14 +104,7 @@ TEST_F(PreviewTest, UnreadableFilesPlayRedToGreen) {
 }
 
 TEST_F(PreviewTest, AClipShorterThanTheTransitionStartsOver) {
-  fixtures::VideoSpec spec;
-  spec.width = 64;
-  spec.height = 48;
-  spec.fps = 10;
-  spec.seconds = 0.5;
-  spec.audio = false;
-  fixtures::WriteVideo(dir_ / "short.mkv", spec);
-  const std::u16string shortPath = fixtures::U16(dir_ / "short.mkv");
+  const std::u16string shortPath = WriteClip("short.mkv", 0.5, false);
   // The same clip on both sides, so every frame shows the clip at the
   // preview's own position in it.
   CTransitionPreview preview(nullptr, shortPath.c_str(), shortPath.c_str());
@@ -157,12 +162,7 @@ TEST_F(PreviewTest, BorrowedClipsStayWithTheCallerAndNullOnesMakeItInert) {
 }
 
 TEST_F(PreviewTest, SoundOfTheClipsRunsToTheEndOfTheTransition) {
-  fixtures::VideoSpec spec;
-  spec.width = 64;
-  spec.height = 48;
-  spec.seconds = 1.0;
-  fixtures::WriteVideo(dir_ / "tone.mkv", spec);
-  const std::u16string tone = fixtures::U16(dir_ / "tone.mkv");
+  const std::u16string tone = WriteClip("tone.mkv", 1.0, true);
   CTransitionPreview preview(nullptr, tone.c_str(), pathB_.c_str());
   EXPECT_TRUE(preview.AudioValidate());
   Arm(preview, kFadeId, 2000000);
