@@ -87,23 +87,6 @@ bool RenderClockSplitOut(const tagTransitionFrames* frames, int64_t duration, in
   });
 }
 
-template <bool Clockwise, int Sectors>
-bool QV_STDCALL Clock(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderClock(f, d, p, Clockwise, Sectors);
-}
-template <bool Clockwise>
-bool QV_STDCALL ClockOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderClockOut(f, d, p, Clockwise);
-}
-template <bool Top>
-bool QV_STDCALL ClockSplit(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderClockSplit(f, d, p, Top);
-}
-template <bool Top>
-bool QV_STDCALL ClockSplitOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderClockSplitOut(f, d, p, Top);
-}
-
 // Fans ---------------------------------------------------------------------
 
 enum class Pivot { Bottom, Top };
@@ -211,20 +194,20 @@ bool QV_STDCALL FanOpenFromTopTwoPass(const tagTransitionFrames* f, int64_t d, i
 }
 
 const TransitionFamily kClockWipes = {
-    {284, Clock<true, 1>},
-    {285, Clock<false, 1>},
-    {286, Clock<true, 2>},
-    {287, Clock<false, 2>},
-    {288, Clock<true, 4>},
-    {289, Clock<false, 4>},
-    {290, Clock<true, 8>},
-    {291, Clock<false, 8>},
-    {292, ClockOut<true>},
-    {293, ClockOut<false>},
-    {294, ClockSplit<true>},
-    {295, ClockSplit<false>},
-    {296, ClockSplitOut<true>},
-    {297, ClockSplitOut<false>},
+    {284, RowOf<RenderClock, true, 1>},
+    {285, RowOf<RenderClock, false, 1>},
+    {286, RowOf<RenderClock, true, 2>},
+    {287, RowOf<RenderClock, false, 2>},
+    {288, RowOf<RenderClock, true, 4>},
+    {289, RowOf<RenderClock, false, 4>},
+    {290, RowOf<RenderClock, true, 8>},
+    {291, RowOf<RenderClock, false, 8>},
+    {292, RowOf<RenderClockOut, true>},
+    {293, RowOf<RenderClockOut, false>},
+    {294, RowOf<RenderClockSplit, true>},
+    {295, RowOf<RenderClockSplit, false>},
+    {296, RowOf<RenderClockSplitOut, true>},
+    {297, RowOf<RenderClockSplitOut, false>},
     {308, FanCloseFromBottom},
     {309, FanOpenFromBottom},
     {310, FanCloseFromTop},

@@ -212,38 +212,22 @@ bool RenderSteppedGrid(const tagTransitionFrames* frames, int64_t duration, int6
   });
 }
 
-template <bool Grow>
-bool QV_STDCALL RollRect(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderRollRect(f, d, p, Grow);
-}
-template <bool Grow, bool Roll>
-bool QV_STDCALL Star(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderStar(f, d, p, Grow, Roll);
-}
-template <bool Shrink>
-bool QV_STDCALL Ellipse(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderEllipse(f, d, p, Shrink);
-}
-template <bool Grow>
-bool QV_STDCALL Rects(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderRects(f, d, p, Grow);
-}
 template <bool Columns, bool FirstReversed, int FirstParity>
 bool QV_STDCALL Stepped(const tagTransitionFrames* f, int64_t d, int64_t p) {
   return RenderSteppedGrid(f, d, p, {Columns, FirstReversed, FirstParity});
 }
 
 const TransitionFamily kShapeWipes = {
-    {254, RollRect<true>},
-    {255, RollRect<false>},
-    {256, Star<false, true>},
-    {257, Star<false, false>},
-    {258, Star<true, true>},
-    {259, Star<true, false>},
-    {298, Ellipse<false>},
-    {299, Ellipse<true>},
-    {300, Rects<false>},
-    {301, Rects<true>},
+    {254, RowOf<RenderRollRect, true>},
+    {255, RowOf<RenderRollRect, false>},
+    {256, RowOf<RenderStar, false, true>},
+    {257, RowOf<RenderStar, false, false>},
+    {258, RowOf<RenderStar, true, true>},
+    {259, RowOf<RenderStar, true, false>},
+    {298, RowOf<RenderEllipse, false>},
+    {299, RowOf<RenderEllipse, true>},
+    {300, RowOf<RenderRects, false>},
+    {301, RowOf<RenderRects, true>},
     {302, RectsOutIn},
     {303, Stepped<false, false, 0>},
     {304, Stepped<false, true, 1>},
