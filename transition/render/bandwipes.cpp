@@ -9,16 +9,13 @@
 
 namespace {
 
-enum class Variant { Plain, Fade, Smooth };
+using Variant = PixelVariant;
 
 // Soft band widths: rows of the one-edge row wipes, bytes of the column
 // wipes (100 columns), rows of each edge of the two-edge row wipes.
 constexpr int kRowBand = 100;
 constexpr int kByteBand = 400;
 constexpr int kHalfBand = 50;
-
-// Mix of the region B has taken: B, or A and B crossfading in Fade.
-int TakenMix(Variant v, float p) { return v == Variant::Fade ? FadeMix(p) : 0; }
 
 float Reverse(float p) { return static_cast<float>(1.0 - p); }
 
