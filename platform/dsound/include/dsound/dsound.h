@@ -22,12 +22,6 @@
 #include "win32/istream.h"  // HRESULT and its success tests
 #include "win32/wintypes.h"
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
 using REFIID = const GUID&;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
