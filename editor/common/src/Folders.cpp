@@ -1,0 +1,98 @@
+#include "kit/Folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <mutex>
+
+#include "win32/module.h"
+
+namespace kit {
+namespace {
+
+std::mutex g_mutex;
+QString g_product;
+
+QString WithSlash(QString f) {
+  if (!f.isEmpty() && !f.endsWith('/')) f += '/';
+  return f;
+}
+
+QString Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? WithSlash(QString::fromLocal8Bit(v)) : QString();
+}
+
+QString Product() {
+  std::lock_guard<std::mutex> lk(g_mutex);
+  if (g_product.isEmpty()) {
+    const QString exe = QString::fromStdString(win32::ModulePath(nullptr));
+    g_product = QFileInfo(exe).fileName().toLower();
+    if (g_product.isEmpty()) g_product = "pavonex";
+  }
+  return g_product;
+}
+
+bool WritableHere(const QString& folder) { return ::access(QFile::encodeName(folder).constData(), W_OK) == 0; }
+
+// A per-user folder of the product under an XDG base, private to the user.
+QString XdgFolder(const char* var, const char* fallback) {
+  QString base = Env(var);
+  if (base.isEmpty()) base = WithSlash(QDir::homePath()) + fallback;
+  const QString folder = base + Product() + '/';
+  if (EnsureFolder(folder)) ::chmod(QFile::encodeName(folder).constData(), 0700);
+  return folder;
+}
+
+}  // namespace
+
+void SetProductName(const QString& name) {
+  std::lock_guard<std::mutex> lk(g_mutex);
+  g_product = name.toLower();
+}
+
+QString ProgramFolder() { return WithSlash(QString::fromStdString(win32::ModuleFolder(nullptr))); }
+
+QString DataFolder() {
+  const QString env = Env("QV_DATA_DIR");
+  return env.isEmpty() ? ProgramFolder() : env;
+}
+
+QString ConfigFolder() {
+  QString f = Env("QV_USER_DIR");
+  if (!f.isEmpty()) return f;
+  f = ProgramFolder();
+  return WritableHere(f) ? f : XdgFolder("XDG_CONFIG_HOME", ".config/");
+}
+
+QString StateFolder() {
+  QString f = Env("QV_USER_DIR");
+  if (!f.isEmpty()) return f;
+  f = ProgramFolder();
+  return WritableHere(f) ? f : XdgFolder("XDG_STATE_HOME", ".local/state/");
+}
+
+QString LogFolder() { return StateFolder() + "Log/"; }
+
+bool EnsureFolder(const QString& folder) { return !folder.isEmpty() && QDir().mkpath(folder); }
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+  EnsureFolder(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(bytes) != bytes.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+}  // namespace kit
+
+QString GetSkinFile(const QString& name) {
+  const QString path = kit::DataFolder() + "res/" + name;
+  return QFileInfo(path).isFile() ? path : QString();
+}
