@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <mutex>
 
 #include "win32/module.h"
+#include "win32/resources.h"
 
 namespace kit {
 namespace {
@@ -81,13 +81,8 @@ bool EnsureFolder(const QString& folder) { return !folder.isEmpty() && QDir().mk
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   EnsureFolder(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return win32::WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                    static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace kit
