@@ -44,11 +44,14 @@ if command -v clang++ >/dev/null; then
   dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_LIBFUZZER=ON \
     -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz
+  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz menustore_fuzz
   echo "== store_fuzz (libFuzzer, 20 s)"
   run_in "$dir" bin/store_fuzz -max_total_time=20 -max_len=4096 > "$dir/store_fuzz.log" 2>&1 || { tail -40 "$dir/store_fuzz.log"; exit 1; }
   tail -1 "$dir/store_fuzz.log"
   echo "== project_fuzz (libFuzzer, 15 s)"
   run_in "$dir" bin/project_fuzz -max_total_time=15 -max_len=8192 > "$dir/project_fuzz.log" 2>&1 || { tail -40 "$dir/project_fuzz.log"; exit 1; }
   tail -1 "$dir/project_fuzz.log"
+  echo "== menustore_fuzz (libFuzzer, 10 s)"
+  run_in "$dir" bin/menustore_fuzz -max_total_time=10 -max_len=8192 > "$dir/menustore_fuzz.log" 2>&1 || { tail -40 "$dir/menustore_fuzz.log"; exit 1; }
+  tail -1 "$dir/menustore_fuzz.log"
 fi

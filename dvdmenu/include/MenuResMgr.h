@@ -1,0 +1,139 @@
+#pragma once
+// The menu resource library: backgrounds, title frames, buttons, layouts
+// and templates that menu pages are built from. Built-in pictures come with
+// the library; everything else, and the lists themselves, live in the store
+// "QVDVDMenu1.dll" beside the library (or in the per-user data folder when
+// that folder is not writable). Every change is written back at once.
+//
+// Store entries are named by the low 16 bits of an id; entry 65534 is the
+// index. New ids skip values whose entry another picture already uses.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVDMenuTypes.h"
+#include "QVMemoryStream.h"
+
+class CResourceLoad;
+class CMenuDocument;
+
+constexpr const char* kMenuStoreName = "QVDVDMenu1.dll";
+constexpr unsigned kMenuIndexEntry = 65534;
+
+class QV_API CMenuResMgr {
+ public:
+  // storePath: the store file (UTF-8); empty for a library without store.
+  explicit CMenuResMgr(const std::string& storePath);
+  virtual ~CMenuResMgr();
+  CMenuResMgr(const CMenuResMgr&) = delete;
+  CMenuResMgr& operator=(const CMenuResMgr&) = delete;
+
+  // ---- items by kind (MenuResourceKind) ----
+  int GetResourceCount(unsigned kind);
+  int GetResourceID(unsigned kind, int index);
+  // The item's encoded picture (kinds 3 and 4: the layout's icon); the
+  // caller frees the stream.
+  CQVMemoryStream* GetResourceIconData(unsigned kind, int index);
+  void DeleteResource(unsigned kind, int id);
+  // Stores the picture file as a new item and returns its index; -1 for
+  // layouts, kinds above 7 and files that do not hold a picture.
+  int AddResource(unsigned kind, const WCHAR* path, int userDefined, bool writeIndex = true);
+  int IsUserDefResource(unsigned kind, int index);
+  int IsUserDefLayout(int wide, int index);
+
+  // ---- title frame pictures ----
+  int SetFrameValidateRect(int x, int y, int width, int height, int frameId);
+  SpumuxButton GetFrameValidateRect(int frameId);
+  SpumuxButton GetFrameAreaByResource(int resourceId);
+  int GetFrameMaxWidth(int frameId);
+  int GetFrameMaxHeight(int frameId);
+
+  // ---- templates (wide: non-zero for 16:9) ----
+  int GetTemplateCount(int wide);
+  int GetTemplateID(int wide, int index);
+  CQVMemoryStream* GetTemplateIconData(int wide, int index);
+  void DeleteTemplate(int wide, int templateId);
+  void SetDefaultTemplate(int wide, int templateId);
+  int IsUserDefTemplate(int wide, int index);
+  // aspect 1: the 16:9 list, any other value the 4:3 list.
+  int GetDefaultTemplateId(int aspect);
+  // The template with that id and found = true; otherwise the default
+  // template (null when the list is empty) and found = false.
+  const MenuTemplate* GetTemplate(unsigned id, int aspect, bool& found);
+  bool FillTemplateFrame(MenuFrameItem& frame, int aspect, int frameIndex, unsigned templateId);
+  // Appends a finished template or layout of the aspect; its index.
+  int AppendTemplate(int aspect, const MenuTemplate& t, bool writeIndex = true);
+  int AppendLayout(int aspect, const MenuLayout& l, bool writeIndex = true);
+
+  // The encoded picture of an id: a built-in picture or a store entry;
+  // null for -9, -10 and missing entries. The caller frees the stream.
+  CQVMemoryStream* GetResourceImage(int id);
+
+  // ---- the store index ----
+  // Reads entry 65534; false when it is missing or could not be read whole
+  // (then the index is never written by this library object).
+  bool ReadIndex();
+  bool WriteIndex();
+  // The index as bytes, and back; ReadIndexStream takes each list that is
+  // read whole and stops at the first part that does not match or fit.
+  void WriteIndexStream(CQVMemoryStream* s);
+  bool ReadIndexStream(CQVMemoryStream* s);
+
+  const std::string& StorePath() const { return storePath_; }
+  const std::vector<MenuLayout>& Layouts(int aspect) const { return layouts_[aspect == 1 ? 0 : 1]; }
+
+ private:
+  struct TemplateList {
+    std::vector<MenuTemplate> items;
+    int defaultIndex = 0;
+  };
+  TemplateList& Templates(int wide) { return templates_[wide ? 0 : 1]; }
+  template <typename Fn>
+  auto WithList(unsigned kind, Fn&& fn);
+  unsigned NewId(unsigned kind, int userDefined);
+  unsigned NewTemplateId(int aspect, int userDefined);
+  unsigned NewLayoutIconId(int aspect);
+  // Skips ids whose store entry is the index or another picture's.
+  unsigned FreeEntryId(unsigned id) const;
+  bool EntryInUse(unsigned entry) const;
+  // Writes a picture entry; kept in memory when the store cannot take it.
+  bool StoreEntry(unsigned id, CQVMemoryStream* bytes);
+  bool EnsureStore();
+  bool PictureSize(int resourceId, int& width, int& height);
+  const MenuFrameEntry* FrameItem(int frameId) const;
+
+  std::string storePath_;
+  std::unique_ptr<CResourceLoad> store_;
+  TemplateList templates_[2];                  // 16:9, 4:3
+  std::vector<MenuImageEntry> backgrounds_[2];  // 16:9, 4:3
+  std::vector<MenuFrameEntry> frames_;
+  std::vector<MenuLayout> layouts_[2];          // 16:9, 4:3
+  std::vector<MenuButtonEntry> buttons_[3];     // play, previous, next
+  tagVideoFrame templateIcon_{};
+  tagVideoFrame layoutIcon_{};
+  // Set when the stored index could not be read whole: writing it would
+  // lose the items not read.
+  bool indexLocked_ = false;
+  bool lockLogged_ = false;
+  bool storeLogged_ = false;
+  // Pictures the store could not take, so they still show in this process.
+  std::map<unsigned, std::vector<uint8_t>> unsaved_;
+};
+
+// The library-wide instance, made on first use.
+QV_API CMenuResMgr* GetMenuResMgr();
+QV_API void DeleteMenuResMgr();
+// Where the instance keeps its store (for the build-time store and tests);
+// takes effect for the next instance. Empty: beside the library.
+QV_API void SetMenuStorePath(const std::string& path);
+
+// Page canvas to the 720 x 480 space of templates and layouts, and back.
+QV_API SpumuxButton MenuRectToDvd(const SpumuxButton& rect, int aspect);
+QV_API SpumuxButton MenuRectFromDvd(const SpumuxButton& rect, int aspect);
+// The factors, single-precision constants used in double products.
+QV_API double MenuToDvdX(int aspect);
+QV_API double MenuFromDvdX(int aspect);
+constexpr double kMenuToDvdY = double(0.8333333f);
+constexpr double kMenuFromDvdY = double(1.2f);
