@@ -7,6 +7,7 @@
 
 #include "MenuResMgr.h"
 #include "QVMemoryStream.h"
+#include "ResourceLoad.h"
 #include "win32/wstring.h"
 
 namespace menutest {
@@ -61,6 +62,15 @@ inline std::vector<uint8_t> IndexOf(CMenuResMgr& mgr) {
 inline bool ReadIndexBytes(CMenuResMgr& mgr, const std::vector<uint8_t>& bytes) {
   CQVMemoryStream s(bytes.data(), int(bytes.size()));
   return mgr.ReadIndexStream(&s);
+}
+
+// The bytes of a store entry; empty when it is missing.
+inline std::vector<uint8_t> StoredEntry(const std::string& store, unsigned id) {
+  CResourceLoad file(win32::FromUtf8(store).c_str());
+  CQVMemoryStream s;
+  if (!file.LoadResource(id, &s)) return {};
+  const auto* p = static_cast<const uint8_t*>(s.GetData());
+  return std::vector<uint8_t>(p, p + s.GetLength());
 }
 
 inline void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); }

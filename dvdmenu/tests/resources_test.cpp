@@ -32,13 +32,7 @@ class MenuResources : public ::testing::Test {
     png_ = win32::FromUtf8((dir_ / "pic.png").string());
     fixtures::WritePng(dir_ / "pic.png", 30, 20);
   }
-  std::vector<uint8_t> Entry(unsigned id) {
-    CResourceLoad store(win32::FromUtf8(store_).c_str());
-    CQVMemoryStream s;
-    if (!store.LoadResource(id, &s)) return {};
-    const auto* p = static_cast<const uint8_t*>(s.GetData());
-    return std::vector<uint8_t>(p, p + s.GetLength());
-  }
+  std::vector<uint8_t> Entry(unsigned id) const { return StoredEntry(store_, id); }
   std::filesystem::path dir_;
   std::string store_;
   std::u16string png_;

@@ -139,13 +139,7 @@ class MenuStoreFile : public ::testing::Test {
   }
   static void WritePicture(const std::string& path) { fixtures::WritePng(path, 24, 16); }
   std::u16string Png() const { return win32::FromUtf8(fixtures_png_); }
-  std::vector<uint8_t> Entry(unsigned id) {
-    CResourceLoad store(win32::FromUtf8(store_).c_str());
-    CQVMemoryStream s;
-    if (!store.LoadResource(id, &s)) return {};
-    const auto* p = static_cast<const uint8_t*>(s.GetData());
-    return std::vector<uint8_t>(p, p + s.GetLength());
-  }
+  std::vector<uint8_t> Entry(unsigned id) const { return StoredEntry(store_, id); }
   std::filesystem::path dir_;
   std::string store_, fixtures_png_;
 };
