@@ -1,0 +1,35 @@
+#pragma once
+// Shared routines of both programs: link lookup, version text, unique file
+// names, folders, time text, free space and the crash-recovery project.
+// SetRoundRegion lives with the skinned form (kit/SkinForm.h).
+#include <QString>
+#include <cstdint>
+
+// The address under key in section "link" of knilovro.dat in the data
+// folder, or the built-in address when the file, the key or a usable value
+// is missing. Only http: and https: addresses are given out.
+QString GetLinkURL(const QString& key);
+// The program's version as four numbers ("1.0.0.0").
+QString GetFileVersionText();
+// folder + name + ext, or folder + name + n + ext for the first n = 0, 1, ...
+// whose file does not exist yet.
+QString GetUniqueFileName(const QString& folder, const QString& name, const QString& ext);
+// The user's documents folder; empty when it cannot be told.
+QString GetMyDocumentsFolder();
+// "hh:mm:ss" from whole seconds; hours may take more than two digits.
+QString SecondsToTimeText(int64_t seconds);
+// Bytes available to the user on the volume of path (its nearest existing
+// folder); 0 when that cannot be told.
+int64_t GetDiskFreeBytes(const QString& path);
+// Deletes the crash-recovery project "tmpfile.pxs" when it exists.
+void DeleteAutoSaveFile();
+
+namespace kit {
+// The built-in address GetLinkURL falls back to.
+extern const char* const kDefaultLinkURL;
+// The crash-recovery project's path (kit::StateFolder() + "tmpfile.pxs").
+QString AutoSaveFile();
+// Opens a web address or an existing local file with the desktop's handler
+// (see win32/shellopen.h); false when refused or not started.
+bool ShellOpen(const QString& address);
+}  // namespace kit
