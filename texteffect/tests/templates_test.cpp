@@ -359,6 +359,12 @@ TEST(TextEffectDefaultStore, HoldsDeliveredTemplatesWithIcons) {
     EXPECT_EQ(icon[0], 0xFF);
     EXPECT_EQ(icon[1], 0xD8);
   }
+  // The built-in picture of templates without an icon, to look at.
+  CQVMemoryStream fallback;
+  ASSERT_TRUE(LoadDefaultTemplateIcon(&fallback));
+  EXPECT_TRUE(IsDefaultIcon(Bytes(&fallback)));
+  std::filesystem::create_directories(QV_CONTACT_SHEET_DIR);
+  fallback.SaveToFile(win32::FromUtf8(std::string(QV_CONTACT_SHEET_DIR) + "/texteffect-default-icon.bmp").c_str());
   OrvoDeinitializeTextEffect();
   SetTextEffectStorePath("");
 }

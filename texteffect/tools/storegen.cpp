@@ -38,15 +38,15 @@ const Delivered kTemplates[] = {
      u"DejaVu Sans Mono", 22, 0xFFFFF4D6, 0, 0xFF3E2723, 0xFF6D4C41},
     {u"Slide Title", 7, 0, 7, kSecond, 3 * kSecond, kSecond, TextPosition::Center, TextPosition::Near, u"Arial", 32,
      0xFFFFD54F, 1, 0xFF0F2027, 0xFF2C5364},
-    {u"Zoom Headline", 17, 1, 15, kSecond, 2 * kSecond, kSecond, TextPosition::Center, TextPosition::Center, u"Arial",
-     36, 0xFFFFFFFF, 1, 0xFF8E2DE2, 0xFF4A00E0},
+    {u"Zoom Headline", 17, 0, 15, kSecond, 2 * kSecond, kSecond, TextPosition::Center, TextPosition::Center, u"Arial",
+     30, 0xFFFFFFFF, 1, 0xFF8E2DE2, 0xFF4A00E0},
     {u"Bouncing Caption", 18, 0, 20, kSecond, 2 * kSecond, kSecond, TextPosition::Center, TextPosition::Far, u"Arial",
      28, 0xFF212121, 1, 0xFFFFE082, 0xFFFFB300},
     {u"Underlined Label", 44, 4, 5, kSecond, 2 * kSecond, kSecond, TextPosition::Near, TextPosition::Far, u"Arial", 24,
      0xFFFFFFFF, 2, 0xFF134E5E, 0xFF71B280},
     {u"Shadow Glow", 2, 30, 17, kSecond, 3 * kSecond, kSecond, TextPosition::Center, TextPosition::Center, u"Arial",
      30, 0xFFFFF59D, 1, 0xFF232526, 0xFF414345},
-    {u"Spin Away", 37, 23, 53, kSecond, 2 * kSecond, kSecond, TextPosition::Center, TextPosition::Center, u"Arial", 30,
+    {u"Spin Away", 37, 0, 53, kSecond, 2 * kSecond, kSecond, TextPosition::Center, TextPosition::Center, u"Arial", 30,
      0xFFFFFFFF, 0, 0xFFB24592, 0xFFF15F79},
 };
 
