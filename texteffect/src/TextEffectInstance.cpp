@@ -129,14 +129,15 @@ void CTextEffectInstance::Play() {
 }
 
 void CTextEffectInstance::Stop() {
-  {
-    CriticalSectionLock hold(&lock_);
-    videoClock_ = audioClock_ = 0;
+  // The player goes first, outside the lock (its last pull may be waiting
+  // for it), so that no pull moves the clocks after they are reset.
+  if (player_) {
+    player_->Stop();
+    delete player_;
+    player_ = nullptr;
   }
-  if (!player_) return;
-  player_->Stop();
-  delete player_;
-  player_ = nullptr;
+  CriticalSectionLock hold(&lock_);
+  videoClock_ = audioClock_ = 0;
 }
 
 void CTextEffectInstance::RefreshLoopLength() { loopLength_ = context_->GetEffectLength(); }

@@ -244,10 +244,15 @@ bool CTextEffectMgr::StoreIcon(int index, const WCHAR* path) {
 void CTextEffectMgr::Release(tagTextEffectTemplate& entry) {
   delete entry.context;
   entry.context = nullptr;
-  if (entry.iconId != -1) {
-    CQVMemoryStream empty;
-    WriteRecord(unsigned(entry.iconId), &empty);
-  }
+  if (entry.iconId == -1) return;
+  // Stores written by older versions may share a record between two
+  // templates: it is emptied only when no other entry still shows it.
+  for (int i = 0; i < count_; ++i)
+    if (&entries_[i] != &entry && entries_[i].iconId != -1 &&
+        (unsigned(entries_[i].iconId) & kRecordMask) == (unsigned(entry.iconId) & kRecordMask))
+      return;
+  CQVMemoryStream empty;
+  WriteRecord(unsigned(entry.iconId), &empty);
 }
 
 void CTextEffectMgr::CloseOrder() {
@@ -382,12 +387,14 @@ int CTextEffectMgr::EndOrder() {
   }
   std::memset(ordered, 0, size_t(capacity_) * sizeof(tagTextEffectTemplate));
   for (size_t i = 0; i < order_.size(); ++i) ordered[i] = entries_[order_[i]];
+  std::vector<tagTextEffectTemplate> dropped;
   for (int i = 0; i < count_; ++i)
-    if (std::find(order_.begin(), order_.end(), i) == order_.end()) Release(entries_[i]);
+    if (std::find(order_.begin(), order_.end(), i) == order_.end()) dropped.push_back(entries_[i]);
   FreeLocalMemory(entries_);
   entries_ = ordered;
   count_ = int(order_.size());
   CloseOrder();
+  for (tagTextEffectTemplate& entry : dropped) Release(entry);
   SaveList();
   return 1;
 }

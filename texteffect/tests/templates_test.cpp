@@ -32,6 +32,26 @@ std::vector<unsigned char> Icon(int index) {
   return bytes;
 }
 
+constexpr const char16_t* kGoodTag = u"Text Effect Template";
+
+// One template block of a hand-made list record.
+void Block(CQVMemoryStream& s, const char16_t* tag, const std::u16string& name, uint32_t id, int32_t iconId = -1,
+           bool wholeContext = true) {
+  char16_t tagField[21] = {};
+  std::memcpy(tagField, tag, std::char_traits<char16_t>::length(tag) * 2);
+  s.Write(tagField, 42);
+  unsigned char entry[140] = {};
+  std::memcpy(entry, name.data(), std::min<size_t>(name.size(), 64) * 2);
+  std::memcpy(entry + 128, &id, 4);
+  std::memcpy(entry + 132, &iconId, 4);
+  std::memset(entry + 136, 0xAB, 4);  // a stale pointer: ignored
+  s.Write(entry, 140);
+  CTextEffectContext context;
+  CQVMemoryStream record;
+  context.WriteToStream(&record);
+  s.Write(record.GetData(), wholeContext ? record.GetLength() : record.GetLength() / 2);
+}
+
 bool IsDefaultIcon(const std::vector<unsigned char>& b) {
   // A 525 x 300, 8-bit bitmap.
   auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
@@ -98,24 +118,9 @@ TEST_F(TemplateStoreTest, SeventeenthSaveGrowsTheListAndAllReloadEqual) {
 
 // Hand-made list records, each damaged in one way.
 TEST_F(TemplateStoreTest, DamagedListsLoadTheGoodTemplatesAndAreNeverRewritten) {
-  CTextEffectContext context;
-  auto block = [&](CQVMemoryStream& s, const char16_t* tag, const std::u16string& name, uint32_t id,
-                   bool wholeContext = true) {
-    char16_t tagField[21] = {};
-    std::memcpy(tagField, tag, std::char_traits<char16_t>::length(tag) * 2);
-    s.Write(tagField, 42);
-    unsigned char entry[140] = {};
-    std::memcpy(entry, name.data(), std::min<size_t>(name.size(), 64) * 2);
-    std::memcpy(entry + 128, &id, 4);
-    const int32_t noIcon = -1;
-    std::memcpy(entry + 132, &noIcon, 4);
-    std::memset(entry + 136, 0xAB, 4);  // a stale pointer: ignored
-    s.Write(entry, 140);
-    CQVMemoryStream record;
-    context.WriteToStream(&record);
-    s.Write(record.GetData(), wholeContext ? record.GetLength() : record.GetLength() / 2);
-  };
-  const char16_t* good = u"Text Effect Template";
+  const char16_t* good = kGoodTag;
+  auto block = [](CQVMemoryStream& s, const char16_t* tag, const std::u16string& name, uint32_t id,
+                  bool wholeContext = true) { Block(s, tag, name, id, -1, wholeContext); };
   const struct Case {
     const char* what;
     int count;
@@ -216,6 +221,35 @@ TEST_F(TemplateStoreTest, IconsKeepRecordsOfTheirOwn) {
   QVSaveAsEffectTemplate(u"again", a.u16string().c_str(), preview_, 0);
   EXPECT_EQ(Icon(5), AsBytes("picture A"));
   EXPECT_EQ(Icon(0), AsBytes("picture B"));
+}
+
+// Older stores gave a user template the record of its id's low 16 bits,
+// which a delivered template may hold too.
+TEST_F(TemplateStoreTest, SharedIconRecordOutlivesOneOfItsTemplates) {
+  CQVMemoryStream record;
+  record.WriteDword(2);
+  Block(record, kGoodTag, u"delivered", 1, 1);
+  Block(record, kGoodTag, u"user", 0x80000001u, int32_t(0x80000001u));
+  WriteRecord(0xFFFFFFFE, record);
+  CQVMemoryStream picture(reinterpret_cast<const unsigned char*>("shared"), 6);
+  WriteRecord(1, picture);
+  Reload();
+  ASSERT_EQ(OrvoGetTextEffectCount(), 2);
+
+  // A new icon for one of them moves it to a record of its own.
+  OrvoUpdateTextEffectIconEx(0x80000001u, WriteFile(dir_ / "own.jpg", "own").u16string().c_str());
+  EXPECT_EQ(Icon(0), AsBytes("shared"));
+  EXPECT_EQ(Icon(1), AsBytes("own"));
+  OrvoDeleteTextEffect(1);
+  EXPECT_EQ(Icon(0), AsBytes("shared"));
+
+  // Without the move, deleting either keeps the other's picture.
+  WriteRecord(0xFFFFFFFE, record);
+  Reload();
+  OrvoDeleteTextEffect(0);
+  Reload();
+  ASSERT_EQ(OrvoGetTextEffectCount(), 1);
+  EXPECT_EQ(Icon(0), AsBytes("shared"));
 }
 
 TEST_F(TemplateStoreTest, ReorderPutsTheNewOrderInPlaceAtEnd) {
