@@ -33,3 +33,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 // The skin picture res/<name> of the data folder when that file exists,
 // else an empty string (and nothing is loaded).
 QString GetSkinFile(const QString& name);
+
+class QPixmap;
+namespace kit {
+// Loads a skin picture (null when missing). Pure magenta (#ff00ff) pixels
+// are transparent, since bitmaps carry no alpha.
+QPixmap LoadSkinPicture(const QString& name);
+}  // namespace kit

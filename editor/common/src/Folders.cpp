@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QBitmap>
+#include <QPixmap>
 #include <mutex>
 
 #include "win32/module.h"
@@ -90,4 +92,20 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 QString GetSkinFile(const QString& name) {
   const QString path = kit::DataFolder() + "res/" + name;
   return QFileInfo(path).isFile() ? path : QString();
+}
+
+QPixmap kit::LoadSkinPicture(const QString& name) {
+  const QString file = GetSkinFile(name);
+  QPixmap p;
+  if (file.isEmpty() || !p.load(file)) return QPixmap();
+  const QImage img = p.toImage().convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if ((row[x] & 0xFFFFFF) == 0xFF00FF) {
+        p.setMask(QBitmap::fromImage(img.createMaskFromColor(0xFFFF00FF, Qt::MaskInColor)));
+        return p;
+      }
+  }
+  return p;
 }

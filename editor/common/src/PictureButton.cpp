@@ -7,10 +7,8 @@
 namespace {
 void LoadInto(QPixmap& pic, const QString& name) {
   if (name.isEmpty()) return;
-  const QString file = GetSkinFile(name);
-  if (file.isEmpty()) return;
-  QPixmap p;
-  if (p.load(file)) pic = p;
+  const QPixmap p = kit::LoadSkinPicture(name);
+  if (!p.isNull()) pic = p;
 }
 }  // namespace
 

@@ -8,7 +8,8 @@
 //   picture <file.bmp> <width> <height> <#rrggbb> [style]
 //       one picture; style flat (default), gradient, groove, thumb, start,
 //       end, frame or title
-// Glyphs: none play pause stop record close minimize maximize restore plus
+// Thumbs and markers stand on pure magenta, which the kit loads as
+// transparent. Glyphs: none play pause stop record close minimize maximize restore plus
 // minus left right up down check folder music text.
 #include <QColor>
 #include <QDir>
@@ -22,6 +23,9 @@
 #include <cstdio>
 
 namespace {
+
+// Bitmaps carry no alpha: the kit loads pure magenta as transparent.
+const QColor kTransparent(255, 0, 255);
 
 void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink) {
   if (glyph.isEmpty() || glyph == "none") return;
@@ -81,7 +85,6 @@ QImage Picture(int w, int h, QColor base, const QString& style) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(base);
   QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
   if (style == "gradient" || style == "title") {
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, base.lighter(style == "title" ? 135 : 115));
@@ -92,7 +95,7 @@ QImage Picture(int w, int h, QColor base, const QString& style) {
     p.setPen(base.lighter(130));
     p.drawLine(0, h - 1, w, h - 1);
   } else if (style == "thumb") {
-    img.fill(QColor(0, 0, 0));
+    img.fill(kTransparent);
     QRadialGradient g(QPointF(w * 0.4, h * 0.35), std::max(w, h) * 0.6);
     g.setColorAt(0, base.lighter(160));
     g.setColorAt(1, base);
@@ -100,7 +103,7 @@ QImage Picture(int w, int h, QColor base, const QString& style) {
     p.setPen(QPen(base.darker(150), 1));
     p.drawEllipse(QRectF(0.5, 0.5, w - 1, h - 1));
   } else if (style == "start" || style == "end") {
-    img.fill(QColor(0, 0, 0));
+    img.fill(kTransparent);
     p.setBrush(base);
     p.setPen(Qt::NoPen);
     const bool start = style == "start";
