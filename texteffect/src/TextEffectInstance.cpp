@@ -2,6 +2,7 @@
 #include "TextEffectInstance.h"
 
 #include <cstring>
+#include <memory>
 
 #include "MultiClipObject.h"
 #include "VideoFrame.h"
@@ -20,30 +21,24 @@ bool LoadSound(CMultiClipObject* clip) {
 
 CTextEffectInstance::CTextEffectInstance(const WCHAR* backgroundPath, CTextEffectContext* context,
                                          const tagTextEffectInstanceInfo* info) {
-  InitializeCriticalSection(&lock_);
-  ownsClip_ = true;
-  clip_ = new CMultiClipObject(backgroundPath ? backgroundPath : u"");
-  if (!clip_->Initialize()) {
-    delete clip_;
-    clip_ = nullptr;
-  } else {
-    loopLength_ = clip_->GetActualLength();
-    LoadSound(clip_);
-  }
-  ownsContext_ = context == nullptr;
-  context_ = context ? context : new CTextEffectContext();
-  if (info) {
-    window_ = info->window;
-    user_ = info->user;
-    callback_ = info->callback;
-  }
+  auto clip = std::make_unique<CMultiClipObject>(backgroundPath ? backgroundPath : u"");
+  // A background that does not open leaves the preview without one.
+  const bool opened = clip->Initialize();
+  Init(opened ? clip.release() : nullptr, true, opened, context, info);
 }
 
 CTextEffectInstance::CTextEffectInstance(CMultiClipObject* clip, CTextEffectContext* context,
                                          const tagTextEffectInstanceInfo* info) {
+  Init(clip, false, clip && clip->Initialize(), context, info);
+  if (info) player_ = new CStreamPreview(this, window_);
+}
+
+void CTextEffectInstance::Init(CMultiClipObject* clip, bool ownsClip, bool opened, CTextEffectContext* context,
+                               const tagTextEffectInstanceInfo* info) {
   InitializeCriticalSection(&lock_);
   clip_ = clip;
-  if (clip_ && clip_->Initialize()) {
+  ownsClip_ = ownsClip;
+  if (opened) {
     loopLength_ = clip_->GetActualLength();
     LoadSound(clip_);
   }
@@ -53,7 +48,6 @@ CTextEffectInstance::CTextEffectInstance(CMultiClipObject* clip, CTextEffectCont
     window_ = info->window;
     user_ = info->user;
     callback_ = info->callback;
-    player_ = new CStreamPreview(this, window_);
   }
 }
 

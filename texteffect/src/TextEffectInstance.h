@@ -73,8 +73,9 @@ class CTextEffectInstance : public CStreamSource {
   int64_t AudioClock();
 
  private:
-  void OpenClip();
-  void LoadClip();
+  // The parts both creations share; opened: the clip's Initialize passed.
+  void Init(CMultiClipObject* clip, bool ownsClip, bool opened, CTextEffectContext* context,
+            const tagTextEffectInstanceInfo* info);
 
   HWND window_ = nullptr;
   void* user_ = nullptr;

@@ -44,38 +44,23 @@ void QV_STDCALL OrvoDeinitializeTextEffect() {
 
 // ---- catalogues -------------------------------------------------------------
 
-int QV_STDCALL OrvoGetEntranceEffectCount() { return Catalogue(TextEffectPhase::Entrance).GetCount(); }
-const WCHAR* QV_STDCALL OrvoGetEntranceEffectName(int position) {
-  return Catalogue(TextEffectPhase::Entrance).GetName(position);
-}
-int QV_STDCALL OrvoGetEntranceEffectID(int position) {
-  return static_cast<int>(Catalogue(TextEffectPhase::Entrance).GetID(position));
-}
-const WCHAR* QV_STDCALL OrvoGetEntranceEffectNameByID(int id) {
-  return Catalogue(TextEffectPhase::Entrance).GetNameByID(static_cast<uint32_t>(id));
-}
+// One catalogue's four calls: count, name and id by position, name by id.
+#define QV_CATALOGUE_EXPORTS(Phase)                                                                      \
+  int QV_STDCALL OrvoGet##Phase##EffectCount() { return Catalogue(TextEffectPhase::Phase).GetCount(); }   \
+  const WCHAR* QV_STDCALL OrvoGet##Phase##EffectName(int position) {                                     \
+    return Catalogue(TextEffectPhase::Phase).GetName(position);                                          \
+  }                                                                                                      \
+  int QV_STDCALL OrvoGet##Phase##EffectID(int position) {                                                \
+    return static_cast<int>(Catalogue(TextEffectPhase::Phase).GetID(position));                          \
+  }                                                                                                      \
+  const WCHAR* QV_STDCALL OrvoGet##Phase##EffectNameByID(int id) {                                       \
+    return Catalogue(TextEffectPhase::Phase).GetNameByID(static_cast<uint32_t>(id));                     \
+  }
 
-int QV_STDCALL OrvoGetRemainEffectCount() { return Catalogue(TextEffectPhase::Remain).GetCount(); }
-const WCHAR* QV_STDCALL OrvoGetRemainEffectName(int position) {
-  return Catalogue(TextEffectPhase::Remain).GetName(position);
-}
-int QV_STDCALL OrvoGetRemainEffectID(int position) {
-  return static_cast<int>(Catalogue(TextEffectPhase::Remain).GetID(position));
-}
-const WCHAR* QV_STDCALL OrvoGetRemainEffectNameByID(int id) {
-  return Catalogue(TextEffectPhase::Remain).GetNameByID(static_cast<uint32_t>(id));
-}
-
-int QV_STDCALL OrvoGetExitEffectCount() { return Catalogue(TextEffectPhase::Exit).GetCount(); }
-const WCHAR* QV_STDCALL OrvoGetExitEffectName(int position) {
-  return Catalogue(TextEffectPhase::Exit).GetName(position);
-}
-int QV_STDCALL OrvoGetExitEffectID(int position) {
-  return static_cast<int>(Catalogue(TextEffectPhase::Exit).GetID(position));
-}
-const WCHAR* QV_STDCALL OrvoGetExitEffectNameByID(int id) {
-  return Catalogue(TextEffectPhase::Exit).GetNameByID(static_cast<uint32_t>(id));
-}
+QV_CATALOGUE_EXPORTS(Entrance)
+QV_CATALOGUE_EXPORTS(Remain)
+QV_CATALOGUE_EXPORTS(Exit)
+#undef QV_CATALOGUE_EXPORTS
 
 // ---- bare contexts ----------------------------------------------------------
 
