@@ -1,0 +1,260 @@
+#include "MediaWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace outputengine {
+namespace {
+
+std::string AvError(const char* what, int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return std::string(what) + ": " + text;
+}
+
+}  // namespace
+
+struct MediaWriter::State {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVPacket* packet = nullptr;
+  int sourceWidth = 0, sourceHeight = 0;
+  int channels = 0;
+  int audioFrameSize = 0;  // samples per encoded audio frame
+  bool smallLastFrame = false;
+  std::vector<int16_t> pending;  // sound not yet a whole encoder frame
+  int64_t videoPts = 0, audioPts = 0;
+  bool headerWritten = false;
+
+  ~State() {
+    if (format && format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+    avformat_free_context(format);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+  }
+
+  // Sends a frame (null drains) and writes every packet that comes out.
+  bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
+    int r = avcodec_send_frame(codec, frame);
+    if (r < 0 && !(frame == nullptr && r == AVERROR_EOF)) {
+      error = AvError("encoding", r);
+      return false;
+    }
+    for (;;) {
+      r = avcodec_receive_packet(codec, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) {
+        error = AvError("encoding", r);
+        return false;
+      }
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      r = av_interleaved_write_frame(format, packet);
+      if (r < 0) {
+        error = AvError("writing", r);
+        return false;
+      }
+    }
+  }
+
+  bool EncodeSound(const int16_t* samples, int count, std::string& error) {
+    if (av_frame_make_writable(sound) < 0) return error = "out of memory", false;
+    sound->nb_samples = count;
+    const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(samples)};
+    if (swr_convert(resampler, sound->data, count, in, count) < 0) return error = "converting sound", false;
+    sound->pts = audioPts;
+    audioPts += count;
+    return Encode(audio, audioStream, sound, error);
+  }
+};
+
+MediaWriter::MediaWriter() = default;
+MediaWriter::~MediaWriter() { Close(); }
+
+void MediaWriter::Close() { s_.reset(); }
+
+bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::string& error) {
+  Close();
+  auto s = std::make_unique<State>();
+  const AVOutputFormat* muxer = av_guess_format(ws.muxer.c_str(), nullptr, nullptr);
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(ws.videoEncoder.c_str());
+  const AVCodec* audioCodec = avcodec_find_encoder_by_name(ws.audioEncoder.c_str());
+  if (!muxer || !videoCodec || !audioCodec) return error = "this FFmpeg cannot write the format", false;
+  int r = avformat_alloc_output_context2(&s->format, muxer, nullptr, nullptr);
+  if (r < 0) return error = AvError("output", r), false;
+  s->packet = av_packet_alloc();
+  s->picture = av_frame_alloc();
+  s->sound = av_frame_alloc();
+  if (!s->packet || !s->picture || !s->sound) return error = "out of memory", false;
+  const bool globalHeader = muxer->flags & AVFMT_GLOBALHEADER;
+
+  // Video.
+  AVCodecContext* v = s->video = avcodec_alloc_context3(videoCodec);
+  if (!v) return error = "out of memory", false;
+  v->width = ws.width;
+  v->height = ws.height;
+  v->time_base = AVRational{ws.rateDen, ws.rateNum};
+  v->framerate = AVRational{ws.rateNum, ws.rateDen};
+  v->bit_rate = ws.videoBitrate;
+  v->pix_fmt = AV_PIX_FMT_YUV420P;
+  if (videoCodec->pix_fmts) {
+    bool has420 = false;
+    for (const AVPixelFormat* f = videoCodec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) has420 |= *f == AV_PIX_FMT_YUV420P;
+    if (!has420) v->pix_fmt = videoCodec->pix_fmts[0];
+  }
+  if (ws.sarNum > 0 && ws.sarDen > 0) v->sample_aspect_ratio = AVRational{ws.sarNum, ws.sarDen};
+  else v->sample_aspect_ratio = AVRational{1, 1};
+  if (ws.gopSize > 0) v->gop_size = ws.gopSize;
+  if (ws.maxBFrames >= 0) v->max_b_frames = ws.maxBFrames;
+  if (ws.maxRate > 0) v->rc_max_rate = ws.maxRate;
+  if (ws.bufferSize > 0) v->rc_buffer_size = ws.bufferSize;
+  v->thread_count = 0;
+  if (globalHeader) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* videoOptions = nullptr;
+  for (const auto& [k, val] : ws.videoOptions) av_dict_set(&videoOptions, k.c_str(), val.c_str(), 0);
+  r = avcodec_open2(v, videoCodec, &videoOptions);
+  av_dict_free(&videoOptions);
+  if (r < 0) return error = AvError("opening the video encoder", r), false;
+  s->videoStream = avformat_new_stream(s->format, nullptr);
+  if (!s->videoStream) return error = "out of memory", false;
+  s->videoStream->time_base = v->time_base;
+  s->videoStream->avg_frame_rate = v->framerate;
+  s->videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+  avcodec_parameters_from_context(s->videoStream->codecpar, v);
+  if (ws.copyCpbSideData) {
+    for (int i = 0; i < v->nb_coded_side_data; ++i) {
+      const AVPacketSideData& sd = v->coded_side_data[i];
+      if (sd.type != AV_PKT_DATA_CPB_PROPERTIES) continue;
+      uint8_t* copy = av_stream_new_side_data(s->videoStream, sd.type, sd.size);
+      if (copy) std::memcpy(copy, sd.data, sd.size);
+    }
+  }
+  s->picture->format = v->pix_fmt;
+  s->picture->width = v->width;
+  s->picture->height = v->height;
+  if (av_frame_get_buffer(s->picture, 0) < 0) return error = "out of memory", false;
+  s->sourceWidth = ws.sourceWidth > 0 ? ws.sourceWidth : ws.width;
+  s->sourceHeight = ws.sourceHeight > 0 ? ws.sourceHeight : ws.height;
+  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, v->height, v->pix_fmt,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!s->scaler) return error = "no picture conversion for this size", false;
+
+  // Sound.
+  AVCodecContext* a = s->audio = avcodec_alloc_context3(audioCodec);
+  if (!a) return error = "out of memory", false;
+  a->sample_rate = ws.sampleRate;
+  av_channel_layout_default(&a->ch_layout, ws.channels);
+  a->sample_fmt = audioCodec->sample_fmts ? audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  a->bit_rate = ws.audioBitrate;
+  a->time_base = AVRational{1, ws.sampleRate};
+  if (globalHeader) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  r = avcodec_open2(a, audioCodec, nullptr);
+  if (r < 0) return error = AvError("opening the sound encoder", r), false;
+  s->audioStream = avformat_new_stream(s->format, nullptr);
+  if (!s->audioStream) return error = "out of memory", false;
+  s->audioStream->time_base = a->time_base;
+  avcodec_parameters_from_context(s->audioStream->codecpar, a);
+  s->channels = ws.channels;
+  const bool variable = audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+  s->audioFrameSize = a->frame_size > 0 && !variable ? a->frame_size : 1024;
+  s->smallLastFrame = variable || (audioCodec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+  AVChannelLayout inLayout{};
+  av_channel_layout_default(&inLayout, ws.channels);
+  r = swr_alloc_set_opts2(&s->resampler, &a->ch_layout, a->sample_fmt, a->sample_rate, &inLayout, AV_SAMPLE_FMT_S16,
+                          ws.sampleRate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  if (r < 0 || swr_init(s->resampler) < 0) return error = "no sound conversion", false;
+  s->sound->format = a->sample_fmt;
+  s->sound->sample_rate = a->sample_rate;
+  av_channel_layout_copy(&s->sound->ch_layout, &a->ch_layout);
+  s->sound->nb_samples = s->audioFrameSize;
+  if (av_frame_get_buffer(s->sound, 0) < 0) return error = "out of memory", false;
+
+  // The file: always a plain file, whatever the path looks like.
+  if (!(muxer->flags & AVFMT_NOFILE)) {
+    r = avio_open(&s->format->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+    if (r < 0) return error = AvError("creating the file", r), false;
+  }
+  AVDictionary* muxerOptions = nullptr;
+  for (const auto& [k, val] : ws.muxerOptions) av_dict_set(&muxerOptions, k.c_str(), val.c_str(), 0);
+  r = avformat_write_header(s->format, &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (r < 0) return error = AvError("writing the header", r), false;
+  s->headerWritten = true;
+  s_ = std::move(s);
+  return true;
+}
+
+bool MediaWriter::WriteVideo(const uint8_t* pixels, int pitch, std::string& error) {
+  if (!s_) return error = "not open", false;
+  if (av_frame_make_writable(s_->picture) < 0) return error = "out of memory", false;
+  const uint8_t* src[] = {pixels};
+  const int srcPitch[] = {pitch};
+  sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, s_->picture->data, s_->picture->linesize);
+  s_->picture->pts = s_->videoPts++;
+  return s_->Encode(s_->video, s_->videoStream, s_->picture, error);
+}
+
+bool MediaWriter::WriteAudio(const int16_t* samples, int count, std::string& error) {
+  if (!s_) return error = "not open", false;
+  s_->pending.insert(s_->pending.end(), samples, samples + size_t(count) * s_->channels);
+  const size_t whole = size_t(s_->audioFrameSize) * s_->channels;
+  size_t used = 0;
+  while (s_->pending.size() - used >= whole) {
+    if (!s_->EncodeSound(s_->pending.data() + used, s_->audioFrameSize, error)) return false;
+    used += whole;
+  }
+  s_->pending.erase(s_->pending.begin(), s_->pending.begin() + used);
+  return true;
+}
+
+bool MediaWriter::Finish(std::string& error) {
+  if (!s_) return error = "not open", false;
+  if (!s_->pending.empty()) {
+    int count = static_cast<int>(s_->pending.size() / s_->channels);
+    // Encoders that need whole frames get the rest padded with silence.
+    if (!s_->smallLastFrame) {
+      s_->pending.resize(size_t(s_->audioFrameSize) * s_->channels, 0);
+      count = s_->audioFrameSize;
+    }
+    if (!s_->EncodeSound(s_->pending.data(), count, error)) return false;
+    s_->pending.clear();
+  }
+  if (!s_->Encode(s_->video, s_->videoStream, nullptr, error) || !s_->Encode(s_->audio, s_->audioStream, nullptr, error))
+    return false;
+  int r = av_write_trailer(s_->format);
+  if (r < 0) return error = AvError("finishing the file", r), false;
+  if (s_->format->pb) {
+    avio_flush(s_->format->pb);
+    if (s_->format->pb->error < 0) return error = AvError("writing", s_->format->pb->error), false;
+    r = avio_closep(&s_->format->pb);
+    if (r < 0) return error = AvError("closing the file", r), false;
+  }
+  s_.reset();
+  return true;
+}
+
+}  // namespace outputengine

@@ -1,0 +1,53 @@
+#pragma once
+// Writes one video file with FFmpeg: frames in the frame layer's ARGB
+// (scaled to the output size on the way) and 16-bit interleaved sound,
+// encoded and muxed. The file is opened where the caller says; the caller
+// owns the temporary-file-and-rename around it.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace outputengine {
+
+struct WriterSettings {
+  std::string muxer, videoEncoder, audioEncoder;
+  int width = 0, height = 0;           // the encoded picture
+  int sourceWidth = 0, sourceHeight = 0;  // the frames given; 0: the encoded size
+  int rateNum = 0, rateDen = 1;
+  int64_t videoBitrate = 0;  // bits per second
+  int sampleRate = 0, channels = 0;
+  int64_t audioBitrate = 0;
+  int sarNum = 0, sarDen = 0;  // sample aspect; 0: square
+  // Extra encoder and muxer options (FFmpeg option names).
+  std::map<std::string, std::string> videoOptions, muxerOptions;
+  int gopSize = 0, maxBFrames = -1;
+  int64_t maxRate = 0;
+  int bufferSize = 0;
+  bool copyCpbSideData = false;
+};
+
+class MediaWriter {
+ public:
+  MediaWriter();
+  ~MediaWriter();
+  MediaWriter(const MediaWriter&) = delete;
+  MediaWriter& operator=(const MediaWriter&) = delete;
+
+  // Opens the encoders and the file; false with a reason.
+  bool Open(const std::string& path, const WriterSettings& settings, std::string& error);
+  // The next frame: rows of B, G, R, A bytes, pitch bytes apart.
+  bool WriteVideo(const uint8_t* pixels, int pitch, std::string& error);
+  // count sample frames of channels interleaved 16-bit samples.
+  bool WriteAudio(const int16_t* samples, int count, std::string& error);
+  // Drains the encoders and finishes the file.
+  bool Finish(std::string& error);
+  // Closes without finishing (the file is the caller's to remove).
+  void Close();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace outputengine

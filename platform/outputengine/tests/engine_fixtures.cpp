@@ -1,0 +1,131 @@
+#include "engine_fixtures.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "libraries.h"
+
+extern char** environ;
+
+namespace enginetest {
+
+namespace {
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(outputjob::StartLibraries()); }
+  void TearDown() override { outputjob::StopLibraries(); }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+}  // namespace
+
+void AddColorShow(CTimeLineDoc& doc, const std::vector<std::pair<unsigned, int64_t>>& clips, unsigned transition,
+                  int64_t transitionLength) {
+  for (const auto& [argb, length] : clips) {
+    const int index = doc.GetMediaCount();
+    doc.AddColor(argb, true);
+    ASSERT_EQ(doc.GetMediaCount(), index + 1);
+    doc.SetElementTrackLength(index, length, ListMedia);
+  }
+  if (transition)
+    for (int i = 0; i + 1 < doc.GetMediaCount(); ++i) {
+      ASSERT_TRUE(doc.SetTransitionID(transition, i));
+      ASSERT_TRUE(doc.SetTransitionLength(transitionLength, i));
+    }
+}
+
+void JobRecorder::Callback(unsigned code, intptr_t param, int64_t, void* user) {
+  auto& r = *static_cast<JobRecorder*>(user);
+  if (code == kPXNotifyProgress && r.onProgress) r.onProgress();
+  std::lock_guard lock(r.lock_);
+  r.events_.emplace_back(code, param);
+  if (code == kPXNotifyEnd) {
+    r.end_ = static_cast<int>(param);
+    r.ended_.notify_all();
+  }
+}
+
+int JobRecorder::WaitForEnd() {
+  std::unique_lock lock(lock_);
+  // Ample for the short jobs of the tests on a loaded machine.
+  ended_.wait_for(lock, std::chrono::minutes(5), [&] { return end_ >= 0; });
+  return end_;
+}
+
+std::vector<std::pair<unsigned, intptr_t>> JobRecorder::Events() {
+  std::lock_guard lock(lock_);
+  return events_;
+}
+
+int RunProgram(const std::vector<std::string>& argv, std::string* output, const std::string& marker,
+               const std::function<void(int)>& whenAt) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  if (spawned == 0)
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+      const bool before = marker.empty() || text.find(marker) != std::string::npos;
+      text.append(buffer, size_t(n));
+      if (!before && text.find(marker) != std::string::npos && whenAt) whenAt(pid);
+    }
+  close(out[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Probe ProbeFile(const std::filesystem::path& file) {
+  Probe p;
+  std::string text;
+  if (RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_frames,duration,"
+                  "r_frame_rate:format=duration",
+                  "-of", "default=nw=0", file.string()},
+                 &text) != 0)
+    return p;
+  std::istringstream in(text);
+  std::map<std::string, std::string> entry;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "[STREAM]" || line == "[FORMAT]") {
+      entry.clear();
+    } else if (line == "[/STREAM]") {
+      const std::string type = entry["codec_type"];
+      auto& into = type == "video" ? p.video : p.audio;
+      if ((type == "video" || type == "audio") && into.empty()) into = entry;
+    } else if (line == "[/FORMAT]") {
+      p.duration = std::atof(entry["duration"].c_str());
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      entry[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  p.ok = !p.video.empty();
+  return p;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace enginetest

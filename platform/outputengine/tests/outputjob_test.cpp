@@ -1,0 +1,65 @@
+// The front end as a user runs it: a project file in, a video file out, the
+// callbacks traced; a project that fails to load writes nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "engine_fixtures.h"
+#include "test_paths.h"
+#include "win32/module.h"
+#include "win32/wstring.h"
+
+namespace {
+
+using namespace enginetest;
+
+std::string Tool() { return win32::ModuleFolder(nullptr) + "outputjob"; }
+
+TEST(OutputJobTool, WritesTheProjectAsItsFirstHdFormatAndTracesTheEnd) {
+  const auto dir = testsupport::ScratchDir();
+  {
+    CTimeLineDoc doc;
+    AddColorShow(doc, {{0xFF20A040, kSecond}});
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "show.pxs").string()).c_str()));
+  }
+  std::string trace;
+  ASSERT_EQ(RunProgram({Tool(), "video", (dir / "show.pxs").string(), (dir / "show.mp4").string(), "--trace"}, &trace),
+            0);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1), "10001 0 0\n");
+  const Probe probe = ProbeFile(dir / "show.mp4");
+  ASSERT_TRUE(probe.ok);
+  EXPECT_EQ(probe.video.at("codec_name"), "h264");
+  EXPECT_EQ(probe.video.at("width"), "1280");
+}
+
+TEST(OutputJobTool, AnInterruptStopsTheJobAndKeepsTheOldFile) {
+  const auto dir = testsupport::ScratchDir();
+  {
+    CTimeLineDoc doc;
+    AddColorShow(doc, {{0xFF20A040, 600 * kSecond}});
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "long.pxs").string()).c_str()));
+  }
+  std::ofstream(dir / "long.mp4") << "the earlier video";
+  std::string trace;
+  EXPECT_EQ(RunProgram({Tool(), "video", (dir / "long.pxs").string(), (dir / "long.mp4").string(), "--trace"}, &trace,
+                       "10000 ", [](int pid) { kill(pid, SIGINT); }),
+            2);
+  EXPECT_NE(trace.find("10001 2 0"), std::string::npos);
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"long.mp4", "long.pxs"}));
+  EXPECT_EQ(std::filesystem::file_size(dir / "long.mp4"), 17u);
+}
+
+TEST(OutputJobTool, BadInputFailsAndWritesNothing) {
+  const auto dir = testsupport::ScratchDir();
+  std::ofstream(dir / "broken.pxs") << "not a project";
+  EXPECT_EQ(RunProgram({Tool(), "video", (dir / "broken.pxs").string(), (dir / "out.mp4").string()}), 1);
+  EXPECT_EQ(RunProgram({Tool(), "video", (dir / "missing.pxs").string(), (dir / "out.mp4").string()}), 1);
+  EXPECT_EQ(RunProgram({Tool(), "video", (dir / "broken.pxs").string(), (dir / "out.mp4").string(), "9", "9"}), 1);
+  EXPECT_EQ(RunProgram({Tool(), "nonsense"}), 1);
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"broken.pxs"});
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The output engine from the command line: a video file from a slideshow
+// project, or a DVD from projects as titles. Progress goes to stderr; with
+// --trace every callback is printed as "code param value". Exit status 0
+// done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job).
+//
+//   outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace] [--verbose]
+//   outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9]
+//                        [--ac3|--mp2] [--trace] TITLE.pxs...
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fmtcat.h"
+#include "QVPavonex.h"
+#include "TimeLineDoc.h"
+#include "libraries.h"
+#include "qvlog.h"
+#include "win32/wstring.h"
+
+namespace {
+
+constexpr int kExitDone = 0, kExitFailed = 1, kExitStopped = 2;
+
+struct Run {
+  bool trace = false;
+  std::atomic<int> outcome{-1};
+  int lastPercent = -1;
+};
+
+std::string TimeText(int64_t hundredNs) {
+  const int64_t s = hundredNs / 10000000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                static_cast<long long>(s % 3600 / 60), static_cast<long long>(s % 60));
+  return text;
+}
+
+void QV_STDCALL VideoCallback(unsigned code, intptr_t param, int64_t value, void* user) {
+  Run& run = *static_cast<Run*>(user);
+  if (run.trace) {
+    std::printf("%u %lld %lld\n", code, static_cast<long long>(param), static_cast<long long>(value));
+    std::fflush(stdout);
+  }
+  if (code == kPXNotifyProgress) {
+    const int percent = static_cast<int>(param >> 16);
+    if (percent != run.lastPercent) std::fprintf(stderr, "%3d%%  left %s\n", percent, TimeText(value).c_str());
+    run.lastPercent = percent;
+  } else if (code == kPXNotifyEnd) {
+    run.outcome = static_cast<int>(param);
+    kill(getpid(), SIGUSR1);  // wakes the main thread's wait
+  }
+}
+
+// Waits for the end of the job; a SIGINT or SIGTERM stops it first.
+int WaitForEnd(Run& run, void (*stop)(PXJobHandle), PXJobHandle job) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
+  while (run.outcome < 0) {
+    int sig = 0;
+    if (sigwait(&set, &sig) == 0 && sig != SIGUSR1 && run.outcome < 0) {
+      std::fprintf(stderr, "stopping...\n");
+      stop(job);
+    }
+  }
+  switch (run.outcome) {
+    case kPXEndCreated: return kExitDone;
+    case kPXEndStopped: return kExitStopped;
+    default: return kExitFailed;
+  }
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace]\n"
+               "       outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9] [--ac3|--mp2]\n"
+               "                     [--trace] TITLE.pxs...\n");
+  return kExitFailed;
+}
+
+bool ParseId(const std::string& text, int& id) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < 0 || v > 0xFFFF) return false;
+  id = static_cast<int>(v);
+  return true;
+}
+
+// The first visible format of the HD category.
+bool FirstHdFormat(int& profileXml, int& formatXml) {
+  constexpr unsigned kHd = 0x0002FFFF;
+  for (int i = 0; i < KFGetProfileCountBySubID(kHd); ++i) {
+    const int p = KFGetProfileIndexBySubID(kHd, i);
+    if (OrvoGetProfileProperty(p) == 1 || OrvoGetProfileProperty(p) == 3) continue;
+    for (int j = 0; j < KFGetFormatCountBySubID(kHd, p); ++j) {
+      const int f = KFGetFormatIndexBySubID(kHd, p, j);
+      if (OrvoGetFormatProperty(p, f) == 1 || OrvoGetFormatProperty(p, f) == 3) continue;
+      profileXml = OrvoGetProfileXmlID(p);
+      formatXml = OrvoGetFormatXmlID(p, f);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
+  if (!doc.ReadFromFile(win32::FromUtf8(path).c_str(), true)) {
+    std::fprintf(stderr, "cannot load the project %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Video(const std::vector<std::string>& args, Run& run) {
+  if (args.size() != 2 && args.size() != 4) return Usage();
+  CTimeLineDoc doc;
+  if (!LoadProject(doc, args[0])) return kExitFailed;
+  tagFileFormatContext& block = *doc.GetOutFileFormat();
+  int profileXml = -1, formatXml = -1;
+  if (args.size() == 4) {
+    if (!ParseId(args[2], profileXml) || !ParseId(args[3], formatXml)) return Usage();
+  } else if (doc.GetOutProfileXmlID() != CTimeLineDoc::kNoXmlID && doc.GetOutFormatXmlID() != CTimeLineDoc::kNoXmlID) {
+    // The project's own choice, as the editor stored it.
+  } else if (!FirstHdFormat(profileXml, formatXml)) {
+    std::fprintf(stderr, "the format catalogue offers no HD format\n");
+    return kExitFailed;
+  }
+  if (profileXml >= 0 && !OrvoGetFileFormatDefaultByXmlID(profileXml, formatXml, &block)) {
+    std::fprintf(stderr, "the catalogue has no format %d of profile %d\n", formatXml, profileXml);
+    return kExitFailed;
+  }
+  const std::u16string out = win32::FromUtf8(std::filesystem::absolute(args[1]).string());
+  if (out.size() >= kOutFilePathUnits) {
+    std::fprintf(stderr, "the output path is too long\n");
+    return kExitFailed;
+  }
+  win32::StrCopy(block.filePath, kOutFilePathUnits, out);
+  if (profileXml >= 0) doc.SetOutXmlID(profileXml, formatXml);
+  std::fprintf(stderr, "writing %s as %s\n", args[1].c_str(),
+               win32::ToUtf8(OrvoGetFileFormatNameByXmlID(doc.GetOutProfileXmlID(), doc.GetOutFormatXmlID())).c_str());
+  PXJobHandle job = PXCreateVideoOut(&doc, VideoCallback, &run);
+  if (!job) {
+    std::fprintf(stderr, "the output settings cannot be written\n");
+    return kExitFailed;
+  }
+  if (!PXStartVideoOut(job)) {
+    PXDestoryVideoOut(job);
+    return kExitFailed;
+  }
+  const int status = WaitForEnd(run, PXStopVideoOut, job);
+  PXDestoryVideoOut(job);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Signals are taken by sigwait on the main thread only: block them before
+  // any thread starts.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  if (argc < 2) return Usage();
+  Run run;
+  std::vector<std::string> args;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--trace") == 0)
+      run.trace = true;
+    else
+      args.push_back(argv[i]);
+  }
+  // The engine's and catalogue's lines and the libraries' failures; every
+  // line with --verbose.
+  static bool verbose = false;
+  verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+  args.erase(std::remove(args.begin(), args.end(), "--verbose"), args.end());
+  qvlog::SetLineSink([](const std::string& line) {
+    if (verbose || line.rfind("Output engine", 0) == 0 || line.rfind("Fmtcat", 0) == 0 ||
+        line.find("Failed") != std::string::npos)
+      std::fprintf(stderr, "log: %s\n", line.c_str());
+  });
+  if (!outputjob::StartLibraries()) {
+    std::fprintf(stderr, "cannot start the libraries (is Fmtcat.xml beside the program?)\n");
+    return kExitFailed;
+  }
+  int status = kExitFailed;
+  const std::string mode = argv[1];
+  if (mode == "video")
+    status = Video(args, run);
+  else
+    status = Usage();
+  std::fflush(stdout);
+  outputjob::StopLibraries();
+  qvlog::SetLineSink({});
+  return status;
+}
