@@ -21,6 +21,12 @@ using TimeLineInstance = CTimeLineInstance*;
 // Null for a null record or when memory runs out.
 KT_EXPORT(TimeLineInstance) KTCreateTimeLineInstance(const tagTimeLineCreateInfo* info);
 KT_EXPORT(void) KTDestroyTimeLineInstance(TimeLineInstance instance);
+// The view in the timeline panel: its new size (below 0 counts as 0), its
+// mode (0 storyboard, 1 timeline; others are ignored) and the timeline zoom
+// (step x 100 pixels per second; a step that is not a number changes nothing).
+KT_EXPORT(void) KTResizeTimeLineView(int width, int height, TimeLineInstance instance);
+KT_EXPORT(void) KTSetTimeLineViewMode(int mode, TimeLineInstance instance);
+KT_EXPORT(void) KTScaleTimeLineView(double step, TimeLineInstance instance);
 KT_EXPORT(void) KTSetPlayerBackground(const WCHAR* path, int bandColor, int keepAspect, TimeLineInstance instance);
 KT_EXPORT(void) KTPlay(TimeLineInstance instance);
 KT_EXPORT(void) KTPause(TimeLineInstance instance);

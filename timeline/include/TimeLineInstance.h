@@ -18,6 +18,8 @@
 #include "TimeLineTypes.h"
 #include "win32/notify.h"
 
+class CWin32TimeLineView;
+
 // The host notices. Every one is NotifyCallback(code, param, value, user).
 enum TimeLineEvent : unsigned {
   TimeLineLoadFailed = 2000,       // param: caption; value: list kind of the track
@@ -53,8 +55,8 @@ class QV_API CTimeLineInstance : public CStreamSource {
   static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
 
   explicit CTimeLineInstance(const tagTimeLineCreateInfo& info);
-  // Stops the player, then deletes the player and the document. A recording
-  // still running is ended (its file is kept but not added).
+  // Stops the player, then deletes the player, the view and the document. A
+  // recording still running is ended (its file is kept but not added).
   ~CTimeLineInstance() override;
   CTimeLineInstance(const CTimeLineInstance&) = delete;
   CTimeLineInstance& operator=(const CTimeLineInstance&) = delete;
@@ -94,6 +96,15 @@ class QV_API CTimeLineInstance : public CStreamSource {
 
   CTimeLineDoc* GetDocument() { return doc_; }
   CStreamPreview* GetPlayer() { return player_; }
+  // The timeline view in the host's timeline panel (without a panel window
+  // it has no window but still observes the tracks).
+  CWin32TimeLineView* GetView() { return view_; }
+  // Where the running narration recording began.
+  int64_t GetCaptureStart() const { return captureStart_; }
+  // The view's edits: they move the play position themselves (follow set)
+  // or clear the follow flag before a refresh.
+  void SeekTo(int64_t p) { SeekPlayer(p); }
+  void SetFollow(bool follow) { follow_ = follow; }
   // The play position; kNoPosition until the first seek or notice.
   int64_t GetPlayPosition() const { return playPosition_.load(); }
   bool IsPlaying() const { return playing_; }
@@ -108,6 +119,7 @@ class QV_API CTimeLineInstance : public CStreamSource {
   void SeekPlayer(int64_t p);
 
   CTimeLineDoc* doc_ = nullptr;
+  CWin32TimeLineView* view_ = nullptr;
   CStreamPreview* player_ = nullptr;
   std::atomic<int64_t> playPosition_{kNoPosition};
   NotifyCallback callback_ = nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "QVTimeLine.h"
+#include "TimeLineView.h"
 
 #define KT_EXPORT(type) QV_EXTERN_C QV_API type QV_STDCALL
 
@@ -34,6 +35,15 @@ KT_EXPORT(TimeLineInstance) KTCreateTimeLineInstance(const tagTimeLineCreateInfo
   return new (std::nothrow) CTimeLineInstance(*info);
 }
 KT_EXPORT(void) KTDestroyTimeLineInstance(TimeLineInstance instance) { delete instance; }
+KT_EXPORT(void) KTResizeTimeLineView(int width, int height, TimeLineInstance instance) {
+  if (instance) instance->GetView()->ResizeView(width, height);
+}
+KT_EXPORT(void) KTSetTimeLineViewMode(int mode, TimeLineInstance instance) {
+  if (instance) instance->GetView()->SetViewMode(mode);
+}
+KT_EXPORT(void) KTScaleTimeLineView(double step, TimeLineInstance instance) {
+  if (instance) instance->GetView()->ScaleView(step);
+}
 KT_EXPORT(void) KTSetPlayerBackground(const WCHAR* path, int bandColor, int keepAspect, TimeLineInstance instance) {
   if (instance && instance->GetPlayer()) instance->GetPlayer()->SetPlayerBackground(path, bandColor, keepAspect);
 }

@@ -7,6 +7,7 @@
 
 #include "ClipObject.h"
 #include "QVSoundCapture.h"
+#include "TimeLineView.h"
 #include "win32/window.h"
 #include "win32/wstring.h"
 
@@ -21,6 +22,15 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
   RECT client{};
   if (info.previewPanel && GetClientRect(info.previewPanel, &client))
     doc_->SetFrameSize(client.right - client.left, client.bottom - client.top);
+  // The view's subjects in ListType order: its subject numbers are the
+  // track numbers.
+  view_ = new CWin32TimeLineView(this, &info);
+  CClipList* const tracks[] = {doc_->GetMediaList(), doc_->GetMusicList(), doc_->GetTextList(),
+                               doc_->GetDecorateList()};
+  for (CClipList* track : tracks) {
+    track->AddObserver(view_);
+    view_->AddSubject(track);
+  }
   player_ = new CStreamPreview(this, info.previewPanel);
 }
 
@@ -28,6 +38,7 @@ CTimeLineInstance::~CTimeLineInstance() {
   player_->Stop();
   delete player_;  // no pull or notice runs past this
   if (capturePath_[0]) QVEndSoundCapture();
+  delete view_;
   delete doc_;
 }
 
@@ -36,13 +47,16 @@ bool CTimeLineInstance::GetNextVideoFrame(tagVideoFrame& frame) { return doc_->G
 bool CTimeLineInstance::GetNextAudioFrame(tagAudioFrame& frame) { return doc_->GetNextAudioFrame(frame); }
 
 void CTimeLineInstance::Notify(int code, int64_t value) {
+  // The player's thread: the view is only posted to, never waited on.
   if (code == kStreamNoticePosition) {
     playPosition_ = value;
+    view_->PlayPositionChanged();
     Tell(TimeLinePlayPosition, 0, value);
   } else if (code == kStreamNoticeEnd) {
     Tell(TimeLinePlayEnd, 0, value);
     playPosition_ = kNoPosition;
     SeekPlayer(0);
+    view_->EnableViewLater(true);
   }
 }
 
@@ -50,6 +64,7 @@ int CTimeLineInstance::SeekProc(int64_t position) {
   int64_t p = position;
   doc_->Seek(p);
   playPosition_ = p;
+  if (follow_) view_->PlayPositionChanged();
   Tell(TimeLinePlayPosition, 0, p);
   return 1;
 }
@@ -57,16 +72,19 @@ int CTimeLineInstance::SeekProc(int64_t position) {
 void CTimeLineInstance::Play() {
   player_->Play();
   playing_ = true;
+  view_->EnableView(false);
 }
 
 void CTimeLineInstance::Pause() {
   player_->Pause();
   playing_ = false;
+  view_->EnableView(true);
 }
 
 void CTimeLineInstance::Stop() {
   player_->Stop();
   playing_ = false;
+  view_->EnableView(true);
   if (playPosition_ != 0) SeekPlayer(0);
 }
 
@@ -91,6 +109,7 @@ void CTimeLineInstance::Refresh(int index, ListType track, bool keep) {
     seek = position != kNoPosition && start <= position && position < end;
   }
   if (seek) SeekPlayer(ClampToTimeLine(position));
+  view_->SelectAndShow(index, track);
   Tell(TimeLineChanged, intptr_t(MakeTimeLineElementRef(index, track)), doc_->GetTimeLineLength());
 }
 
@@ -116,14 +135,17 @@ int CTimeLineInstance::StartCapture(const WCHAR* path) {
   win32::StrCopy(capturePath_, std::size(capturePath_), path);
   captureStart_ = ClampToTimeLine(playPosition_);
   doc_->SetCaptureSound(true);
+  view_->SetCaptureState(true);
   SeekPlayer(captureStart_);
   player_->Play();
   playing_ = true;
+  view_->EnableView(false);
   return 1;
 }
 
 bool CTimeLineInstance::StopCapture() {
   doc_->SetCaptureSound(false);
+  view_->SetCaptureState(false);
   Stop();
   if (!capturePath_[0]) return false;
   QVEndSoundCapture();

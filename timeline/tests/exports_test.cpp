@@ -185,6 +185,7 @@ TEST_F(ExportsTest, MediaCallsReachTheDocumentAndEditsRefresh) {
   const std::vector<std::pair<intptr_t, int64_t>> expected = {
       {intptr_t(MakeTimeLineElementRef(7, ListMedia)), before}, {intptr_t(MakeTimeLineElementRef(0, ListMedia)), after}};
   EXPECT_EQ(Changes(), expected);
+  EXPECT_EQ(KTGetSelectIndex(ListMedia, instance_), 0) << "the refresh shows the element selected";
 
   char extern1[3] = {9, 8, 7}, back[8] = {};
   EXPECT_EQ(KTSetMediaExternData(0, extern1, 3, instance_), 1);
@@ -194,6 +195,7 @@ TEST_F(ExportsTest, MediaCallsReachTheDocumentAndEditsRefresh) {
   EXPECT_EQ(KTSetDocumentExternData(extern1, 3, instance_), 1);
   EXPECT_EQ(KTGetDocumentExternData(back, 2, instance_), 2);
 
+  doc->SelectedAll(false);
   doc->SetElementSelected(1, true, ListMedia);
   EXPECT_EQ(KTGetSelectIndex(ListMedia, instance_), 1);
   KTDeleteSelMedia(instance_);

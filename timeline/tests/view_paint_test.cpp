@@ -1,0 +1,175 @@
+// What the view draws: backgrounds, the ruler, media boxes with their
+// thumbnails, labels, the overlays, the disabled veil, and screenshots of a
+// whole project for a look.
+#include "view_fixture.h"
+
+namespace viewtest {
+namespace {
+
+using win32::testing::Capture;
+
+constexpr uint32_t kSelection = 0xFF0066FF;
+constexpr uint32_t kCursor = 0xFFFFFF00;
+constexpr uint32_t kBoxFill = 0xFFEDEDED;
+constexpr uint32_t kRulerInk = 0xFF525252;
+
+class ViewPaint : public ViewFixture {};
+
+TEST_F(ViewPaint, EmptyViewsShowTheirBackgrounds) {
+  Make(1000, 260);
+  Capture storyboard = Grab();
+  Save(storyboard, "timeline_empty_storyboard");
+  for (int x : {5, 500, 990}) EXPECT_EQ(storyboard.At(x, 200), 0xFFD5D4D4u) << x;
+  view_->SetViewMode(TimeLineViewTimeline);
+  Capture timeline = Grab();
+  Save(timeline, "timeline_empty_timeline");
+  for (int x : {40, 500, 990}) EXPECT_EQ(timeline.At(x, 230), 0xFFB6B6B6u) << x;
+}
+
+TEST_F(ViewPaint, RulerTicksAndLabelsAtScaleFifty) {
+  Make(1000, 260);
+  AddClips({20 * kSecond});
+  view_->SetViewMode(TimeLineViewTimeline);
+  // Labels every second (a full-height line at x 37, 87 ...), a middle
+  // tick every half second from y 9, small ticks from y 12.
+  for (int x : {37, 87, 137}) {
+    EXPECT_EQ(Buffer(x, 0), kRulerInk) << x;
+    EXPECT_EQ(Buffer(x, 16), kRulerInk) << x;
+  }
+  for (int y = 9; y <= 17; ++y) EXPECT_EQ(Buffer(62, y), kRulerInk) << y;
+  EXPECT_NE(Buffer(62, 8), kRulerInk);
+  EXPECT_EQ(Buffer(42, 12), kRulerInk);
+  EXPECT_NE(Buffer(42, 11), kRulerInk);
+  int ink = 0;  // the label "00:00:01.0" right of its line
+  for (int x = 89; x < 130; ++x)
+    for (int y = 1; y < 10; ++y) ink += Buffer(x, y) != Buffer(88, 18) && Buffer(x, y) != Buffer(130, y);
+  EXPECT_GT(ink, 20);
+}
+
+TEST_F(ViewPaint, MediaBoxesTileThumbnailsWithoutSeparatorsWhenNoTransition) {
+  Make(1000, 260);
+  AddClips({10 * kSecond, 3 * kSecond});  // 500 and 150 pixels at scale 50
+  view_->SetViewMode(TimeLineViewTimeline);
+  const uint32_t first = Buffer(40, 60), second = Buffer(37 + 500 + 40, 60);
+  EXPECT_NE(first, kBoxFill);
+  EXPECT_NE(second, kBoxFill);
+  // 500 px: a thumbnail at its start and one right-aligned at its end.
+  EXPECT_EQ(Buffer(37 + 250, 60), kBoxFill);
+  EXPECT_EQ(Buffer(37 + 495, 60), first);
+  // 150 px: only the first.
+  EXPECT_EQ(Buffer(37 + 500 + 130, 60), kBoxFill);
+  for (int x = 37; x < 37 + 650; ++x) ASSERT_NE(Buffer(x, 60), 0xFF868C93u) << "separator at " << x;
+}
+
+TEST_F(ViewPaint, OverlaysFrameTheSelectionAndDrawTheCursorAboveTheVeil) {
+  Make(1000, 260);
+  AddClips({4 * kSecond, 4 * kSecond});
+  view_->SetViewMode(TimeLineViewTimeline);
+  Doc().SetElementSelected(1, true, ListMedia);
+  instance_->Seek(2 * kSecond, true);
+  WaitForPosition(2 * kSecond);
+  Capture shown = Grab();
+  int x, y;
+  view_->GetMediaPosition(1, &x, &y);
+  EXPECT_EQ(shown.At(x + 1, y + 1), kSelection);
+  EXPECT_EQ(shown.At(x + 1, y + 40), kSelection);
+  EXPECT_EQ(shown.At(37 + 100, 60), kCursor);
+  EXPECT_EQ(shown.At(37 + 100, 200), kCursor);
+
+  // Disabled while playing or recording: the veil darkens the tracks, the
+  // cursor and the capture box stay bright.
+  view_->SetCaptureState(true);
+  view_->EnableView(false);
+  Capture disabled = Grab();
+  Save(disabled, "timeline_disabled");
+  EXPECT_EQ(disabled.At(37 + 100, 60), kCursor);
+  EXPECT_EQ(disabled.At(45, 113), kBoxFill) << "capture box from 0 to the cursor";
+  EXPECT_LT(disabled.At(500, 230) & 0xFF, shown.At(500, 230) & 0xFF);
+  EXPECT_EQ(disabled.At(500, 230) >> 24, 0xFFu);
+  view_->SetCaptureState(false);  // shown from the next paint on
+  InvalidateRect(Window(), nullptr, FALSE);
+  EXPECT_NE(Grab().At(45, 113), kBoxFill);
+}
+
+TEST_F(ViewPaint, StoryboardHoverIconsGoWhileDisabled) {
+  Make(1000, 260);
+  AddClips({2 * kSecond, 2 * kSecond});
+  ui_.Mouse(Window(), WM_MOUSEMOVE, 50, 50);
+  Pump();
+  EXPECT_EQ(view_->GetHoveredCell(), 0);
+  Capture hovered = Grab();
+  ui_.Mouse(Window(), WM_MOUSEMOVE, 203 + 50, 50);
+  Pump();
+  Capture other = Grab();
+  bool differs = false;  // the darker icons of cell 0 went back to the lighter ones
+  for (int x = 85; x < 118; ++x) differs |= hovered.At(x, 104) != other.At(x, 104);
+  EXPECT_TRUE(differs);
+  view_->EnableView(false);
+  Grab();
+  EXPECT_EQ(view_->GetHoveredCell(), -1);
+}
+
+TEST_F(ViewPaint, DecorationItemsAreNumberedFromOne) {
+  Make(1000, 260);
+  AddClips({10 * kSecond});
+  for (int i = 0; i < 3; ++i) AddDecoration(i * 3 * kSecond, 3 * kSecond);
+  view_->SetViewMode(TimeLineViewTimeline);
+  int x, y;
+  view_->GetDecoratePosition(2, &x, &y);
+  const int w = 150, h = 28;
+  // The item's box against the same box drawn with each candidate label.
+  auto matches = [&](const char16_t* label) {
+    Gdiplus::Bitmap reference(w + 1, h + 1, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&reference);
+    Gdiplus::SolidBrush fill(kBoxFill), ink(0xFF292929);
+    g.FillRectangle(&fill, 0, 0, w, h);
+    Gdiplus::Font font(u"Arial", 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    g.DrawString(label, -1, &font, Gdiplus::RectF(0, 0, w, h), &format, &ink);
+    int wrong = 0;
+    for (int dy = 2; dy < h - 1; ++dy)
+      for (int dx = 2; dx < w - 1; ++dx) {
+        Gdiplus::Color c;
+        reference.GetPixel(dx, dy, &c);
+        wrong += c.GetValue() != Buffer(x + dx, y + dy);
+      }
+    return wrong;
+  };
+  EXPECT_EQ(matches(u"Decoration 3"), 0);
+  EXPECT_GT(matches(u"Decoration 2"), 0);
+}
+
+TEST_F(ViewPaint, ScreenshotsOfAProject) {
+  Make(1000, 260);
+  AddClips({3 * kSecond, 4 * kSecond, 2 * kSecond, 5 * kSecond});
+  Doc().SetTransitionID(236, 0);
+  Doc().SetMediaTransitionOut(kSecond, 0);
+  Doc().SetTransitionID(246, 2);
+  AddMusic(0, 6 * kSecond, "a.wav");
+  AddMusic(6 * kSecond, 5 * kSecond, "b.wav");
+  AddMusic(11 * kSecond, 9 * kSecond, "a long sound file name for the timeline row.wav");
+  AddText(u"Summer by the sea", kSecond, 4 * kSecond);
+  AddText(u"The end", 10 * kSecond, 3 * kSecond);
+  AddDecoration(2 * kSecond, 5 * kSecond);
+  AddDecoration(8 * kSecond, 2 * kSecond);
+  Doc().SetElementSelected(1, true, ListMedia);
+  Doc().SetElementSelected(1, true, ListMusic);
+  Doc().SetElementSelected(0, true, ListText);
+  view_->RefreshTrack(-1, ListType(-1));
+  Save(Grab(), "timeline_project_storyboard");
+
+  view_->SetViewMode(TimeLineViewTimeline);
+  instance_->Seek(7 * kSecond, true);
+  WaitForPosition(7 * kSecond);
+  view_->SetCaptureState(true);
+  Capture timeline = Grab();
+  Save(timeline, "timeline_project_timeline");
+  EXPECT_EQ(timeline.At(37 + 350 - view_->GetHScroll(), 200), kCursor);
+  view_->EnableView(false);
+  Save(Grab(), "timeline_project_disabled");
+}
+
+}  // namespace
+}  // namespace viewtest
