@@ -17,6 +17,15 @@ using TimeLineInstance = CTimeLineInstance*;
 
 #define KT_EXPORT(type) QV_EXTERN_C QV_API type QV_STDCALL
 
+// ---- the library ----
+// Starts, once and in this order, the style, text effect, transition and
+// decoration libraries, logging each step; 0 when one fails (the next call
+// starts again from the first). 1 at once when already started.
+KT_EXPORT(int) OrvoInitializeTimeLine();
+// Stops the four libraries in the reverse order; a later start starts them
+// again.
+KT_EXPORT(void) OrvoDeinitializeTimeLine();
+
 // ---- instance and playback ----
 // Null for a null record or when memory runs out.
 KT_EXPORT(TimeLineInstance) KTCreateTimeLineInstance(const tagTimeLineCreateInfo* info);

@@ -2,6 +2,7 @@
 // within the lengths of the elements they join.
 #include <gtest/gtest.h>
 
+#include "QVTransition.h"
 #include "TimeLineDoc.h"
 #include "timeline_fixtures.h"
 
@@ -161,6 +162,7 @@ TEST(Timing, PlacedTracksAndTheEmptyDocument) {
 }
 
 TEST(Timing, RandomTransitionsAreFavouritesAndNeverNone) {
+  ASSERT_TRUE(OrvoInitializeTransition());  // the favourites come from the library's start
   CTimeLineDoc doc;
   tlt::AddColorClips(doc, {5 * kSecond, 5 * kSecond, 5 * kSecond, 5 * kSecond});
   doc.RandomMediaTransition();
@@ -174,4 +176,5 @@ TEST(Timing, RandomTransitionsAreFavouritesAndNeverNone) {
     }
   }
   tlt::ExpectConsistent(doc);
+  OrvoDeinitializeTransition();
 }

@@ -74,7 +74,9 @@ TEST_P(ViewNotices, LoadsReportProgressAndFailures) {
   ASSERT_EQ(codes, expected);
   EXPECT_EQ(single[0].param, 100);
   EXPECT_EQ(single[0].value, ClipListTransitionClips);
-  if (Windowed()) EXPECT_EQ(single.back().value, Doc().GetTimeLineLength());
+  if (Windowed()) {
+    EXPECT_EQ(single.back().value, Doc().GetTimeLineLength());
+  }
 
   std::vector<std::u16string> batch{two, missing};
   std::vector<WCHAR*> raw{batch[0].data(), batch[1].data()};
@@ -84,7 +86,9 @@ TEST_P(ViewNotices, LoadsReportProgressAndFailures) {
   for (const Notice& n : AfterLoad()) {
     codes.push_back(n.code);
     if (n.code == TimeLineElementLoaded) percents.push_back(int(n.param));
-    if (n.code == TimeLineLoadFailed) EXPECT_EQ(n.value, ClipListTransitionClips);
+    if (n.code == TimeLineLoadFailed) {
+      EXPECT_EQ(n.value, ClipListTransitionClips);
+    }
   }
   EXPECT_EQ(std::count(codes.begin(), codes.end(), TimeLineElementLoading), 2);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), TimeLineLoadFailed), 1);

@@ -32,12 +32,9 @@ int QV_STDCALL OrvoDoTransition(const tagTransitionFrames* frames, const tagTran
 }
 
 namespace {
-// The favourites as the host sees them; read from the store the first time.
-tagFavoriteConfig& Favorites() {
-  tagFavoriteConfig& config = *GetFavoriteConfig();
-  if (config.favorites.Count() == 0 && config.remains.Count() == 0) LoadFavoriteConfig(config);
-  return config;
-}
+// The favourites as the host sees them: read by the library's start, freed
+// by its stop, empty outside them.
+tagFavoriteConfig& Favorites() { return *GetFavoriteConfig(); }
 }  // namespace
 
 int QV_STDCALL OrvoGetFavoriteTransitionCount() { return Favorites().favorites.Count(); }

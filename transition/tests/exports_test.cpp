@@ -40,6 +40,8 @@ std::vector<char> StreamBytes(CQVMemoryStream* s) {
 }
 
 TEST_F(TransitionExportsTest, StartsWritesTheSamplesAndStopsFreeingTheFavourites) {
+  EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 0) << "the favourites come only from the start";
+  EXPECT_EQ(OrvoGetRemainTransitionCount(), 0);
   ASSERT_TRUE(OrvoInitializeTransition());
   EXPECT_TRUE(std::filesystem::exists(folder_ / "A.jpg"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "B.jpg"));
@@ -49,6 +51,7 @@ TEST_F(TransitionExportsTest, StartsWritesTheSamplesAndStopsFreeingTheFavourites
 
   OrvoDeinitializeTransition();
   EXPECT_EQ(GetFavoriteConfig()->favorites.Count(), 0);
+  EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 0);
 
   // Rendering needs no start: "Fade" halfway mixes A and B.
   fixtures::OwnedFrame a(8, 8, 0xFF000000), b(8, 8, 0xFFFFFFFF), out(8, 8);

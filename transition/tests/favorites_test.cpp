@@ -228,13 +228,16 @@ TEST_F(FavoriteConfigTest, TheProcessListsAreMadeEmptyAndFreed) {
 
 }  // namespace
 
-TEST_F(FavoriteConfigTest, TheFlatCallsReadTheSavedFavourites) {
+TEST_F(FavoriteConfigTest, TheStartReadsTheSavedFavourites) {
   FreeFavoriteConfig();
   StoreRecord(Record({1, 3}, {}));
+  EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 0) << "nothing before the start";
+  ASSERT_TRUE(OrvoInitializeTransition());
   EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 2);
   EXPECT_EQ(OrvoGetFavoriteTransitionID(0), 1);
   EXPECT_EQ(OrvoGetFavoriteTransitionID(1), 3);
   EXPECT_EQ(OrvoGetFavoriteTransitionID(2), 0);
   EXPECT_EQ(OrvoGetFavoriteTransitionID(-1), 0);
-  FreeFavoriteConfig();
+  OrvoDeinitializeTransition();
+  EXPECT_EQ(OrvoGetFavoriteTransitionCount(), 0) << "nothing after the stop";
 }

@@ -1,0 +1,93 @@
+// The view among the threads around it: the tracks' decode threads, the
+// preview's player thread and the UI thread that edits and paints.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "media_fixtures.h"
+#include "test_paths.h"
+#include "view_fixture.h"
+
+namespace viewtest {
+namespace {
+
+class ViewThreads : public ViewFixture {
+ protected:
+  // Counts the loaded elements the host heard of.
+  static void QV_STDCALL Count(unsigned code, intptr_t, int64_t, void* user) {
+    auto* self = static_cast<ViewThreads*>(user);
+    if (code == TimeLineElementLoaded) ++self->loaded_;
+    if (code == TimeLinePlayEnd) ++self->ends_;
+  }
+  void MakeCounting() {
+    panel_ = ui_.Host(1000, 260);
+    tagTimeLineCreateInfo info{nullptr, panel_, &ViewThreads::Count, this};
+    instance_ = std::make_unique<CTimeLineInstance>(info);
+    view_ = instance_->GetView();
+  }
+  std::atomic<int> loaded_{0};
+  std::atomic<int> ends_{0};
+};
+
+TEST_F(ViewThreads, ClipsLoadWhileThePreviewPlaysAndTheUserDeletes) {
+  MakeCounting();
+  view_->SetViewMode(TimeLineViewTimeline);
+  instance_->Play();
+  constexpr int kClips = 1000;
+  for (int i = 0; i < kClips; ++i) Doc().AddColor(0xFF000000u | unsigned(i * 2654435761u >> 8), false);
+  int deletes = 0;
+  ASSERT_TRUE(ui_.PumpUntil(
+      [&] {
+        if (deletes < 40 && Doc().GetMediaCount() > 2) {
+          ++deletes;
+          Doc().DeleteMedia(Doc().GetMediaCount() / 2);  // as the delete icon does, under the document lock
+        }
+        return loaded_.load() == kClips;
+      },
+      120000));
+  instance_->Stop();
+  ui_.Pump();
+  EXPECT_EQ(Doc().GetMediaCount(), kClips - deletes);
+  instance_.reset();
+}
+
+TEST_F(ViewThreads, TheCursorFollowsWhileThePlayerPullsTheSameClips) {
+  const auto dir = testsupport::ScratchDir();
+  fixtures::VideoSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 1.0;
+  fixtures::WriteVideo(dir / "clip.mkv", spec);
+  MakeCounting();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Doc().AddMedia(fixtures::U16(dir / "clip.mkv").c_str(), true), i);
+  view_->SetViewMode(TimeLineViewTimeline);
+  view_->ScaleView(1.5);  // 200 pixels a second: the cursor leaves the view and it follows
+  view_->ResizeView(300, 260);
+  instance_->Seek(0, true);
+  instance_->Play();
+  int scrolled = 0;
+  ASSERT_TRUE(ui_.PumpUntil(
+      [&] {
+        scrolled = std::max(scrolled, view_->GetHScroll());
+        return ends_.load() > 0;
+      },
+      120000));
+  ui_.Pump();
+  EXPECT_GT(scrolled, 0);
+  EXPECT_TRUE(view_->IsViewEnabled()) << "the end of play enables editing again";
+}
+
+TEST_F(ViewThreads, AnInstanceDestroyedAsItsPlayEndsDoesNotWaitForTheWindow) {
+  MakeCounting();
+  tlt::AddColorClips(Doc(), {kSecond / 5});
+  instance_->Seek(0, true);
+  instance_->Play();
+  // The player's thread reports the end and asks the view to enable
+  // itself; the UI thread is not running its loop meanwhile.
+  while (ends_.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  instance_.reset();
+  ui_.Pump();
+}
+
+}  // namespace
+}  // namespace viewtest
