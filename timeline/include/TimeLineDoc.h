@@ -80,12 +80,14 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Ignored unless both are > 0.
   void SetFrameSize(int width, int height);
   void GetVideoSize(int& width, int& height);
-  // Values <= 0 are ignored.
+  // Values <= 0 or beyond kMaxStoredTime are ignored.
   void SetFrameDuration(int64_t duration);
   int64_t GetFrameDuration();
   // Also sets the byte rate to rate x channels x bits / 8; ignored unless
-  // all three are > 0.
+  // SoundFormatUsable (a project with another format is refused).
   void SetSampleFormat(int rate, int channels, int bits);
+  // Rate 1-384000, 1-8 channels, 8, 16, 24 or 32 bits.
+  static bool SoundFormatUsable(int rate, int channels, int bits);
   void GetSampleFormat(int& rate, int& channels, int& bits);
   // SetFrameSize and SetSampleFormat at once, each with its own rule.
   void SetParameter(int width, int height, int rate, int channels, int bits);
@@ -269,6 +271,14 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Runs an edit that may free text effects or decorations: under the
   // overlay lock, which production holds while it draws them.
   void EditOverlays(const std::function<void()>& edit);
+
+  // The output settings as one consistent snapshot: loads and setters
+  // change them under the document lock while the pullers run.
+  struct ProductionSettings {
+    int32_t width, height, rate, channels, bits;
+    int64_t frameDuration, byteRate;
+  };
+  ProductionSettings Settings();
 
   // Production's loading steps and overlay pass; the caller holds the
   // document lock (not for the overlay pass).

@@ -40,9 +40,10 @@ bool CMultiTransitionObject::ReadFromStream(CQVMemoryStream* s) {
     s->Seek(start, QVSeekBegin);
     return false;
   }
-  // Stored values are taken as they are; the clamps apply when next set.
+  // Stored values are taken as they are (only held to the stored-time
+  // bound); the clamps apply when next set.
   transitionId_ = id;
-  outTime_ = out;
+  outTime_ = ClampStoredTime(out);
   return true;
 }
 

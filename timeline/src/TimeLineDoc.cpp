@@ -76,25 +76,36 @@ void CTimeLineDoc::ReleaseStreams() {
 
 void CTimeLineDoc::SetFrameSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
+  CriticalSectionLock lk(&lock_);
   frameWidth_ = width;
   frameHeight_ = height;
 }
 
 void CTimeLineDoc::GetVideoSize(int& width, int& height) {
-  width = frameWidth_;
-  height = frameHeight_;
+  const ProductionSettings now = Settings();
+  width = now.width;
+  height = now.height;
 }
 
 void CTimeLineDoc::SetFrameDuration(int64_t duration) {
-  if (duration > 0) frameDuration_ = duration;
+  if (duration <= 0 || duration > kMaxStoredTime) return;
+  CriticalSectionLock lk(&lock_);
+  frameDuration_ = duration;
 }
 
-int64_t CTimeLineDoc::GetFrameDuration() { return frameDuration_; }
+int64_t CTimeLineDoc::GetFrameDuration() { return Settings().frameDuration; }
+
+bool CTimeLineDoc::SoundFormatUsable(int rate, int channels, int bits) {
+  // Within these the byte rate is at least 1 and far from overflowing.
+  return rate >= 1 && rate <= 384000 && channels >= 1 && channels <= 8 &&
+         (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
 
 void CTimeLineDoc::SetSampleFormat(int rate, int channels, int bits) {
   // The audio position advances by bytes over the byte rate: the rate must
   // follow the format and never be 0.
-  if (rate <= 0 || channels <= 0 || bits <= 0) return;
+  if (!SoundFormatUsable(rate, channels, bits)) return;
+  CriticalSectionLock lk(&lock_);
   sampleRate_ = rate;
   channels_ = channels;
   bitsPerSample_ = bits;
@@ -102,9 +113,15 @@ void CTimeLineDoc::SetSampleFormat(int rate, int channels, int bits) {
 }
 
 void CTimeLineDoc::GetSampleFormat(int& rate, int& channels, int& bits) {
-  rate = sampleRate_;
-  channels = channels_;
-  bits = bitsPerSample_;
+  const ProductionSettings now = Settings();
+  rate = now.rate;
+  channels = now.channels;
+  bits = now.bits;
+}
+
+CTimeLineDoc::ProductionSettings CTimeLineDoc::Settings() {
+  CriticalSectionLock lk(&lock_);
+  return {frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_, byteRate_};
 }
 
 void CTimeLineDoc::SetParameter(int width, int height, int rate, int channels, int bits) {

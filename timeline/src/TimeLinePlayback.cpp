@@ -313,7 +313,7 @@ bool CTimeLineDoc::GetFirstFrame(tagVideoFrame& frame) {
 bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
   if (!FrameUsable(frame)) return false;
   int64_t v = videoPosition_;
-  const int64_t step = frameDuration_;
+  const int64_t step = Settings().frameDuration;
   const int64_t length = GetTimeLineLength();
   const int64_t mediaLength = GetMediaTrackLength(-1);
   if (v > length) {
@@ -391,6 +391,7 @@ void CTimeLineDoc::DoTextAndDecorate(tagVideoFrame& frame, int64_t time) {
 
 bool CTimeLineDoc::GetNextAudioFrame(tagAudioFrame& frame) {
   int64_t a = audioPosition_;
+  const ProductionSettings settings = Settings();
   const int64_t length = GetTimeLineLength();
   if (a > length) {
     if (!captureSound_) return false;
@@ -424,11 +425,11 @@ bool CTimeLineDoc::GetNextAudioFrame(tagAudioFrame& frame) {
       OrvoPrintfTextA("Failed to Get Next Audio Frame(%ls)", PathOf(item->clip));
     }
     if (mixerInputs_.empty() ||
-        !MuxerAudio(mixerInputs_.data(), static_cast<int>(mixerInputs_.size()), &frame, bitsPerSample_))
+        !MuxerAudio(mixerInputs_.data(), static_cast<int>(mixerInputs_.size()), &frame, settings.bits))
       Silence(frame);
   }
   frame.start = a;
-  const int64_t step = static_cast<int64_t>(frame.valid) * 10000000 / byteRate_;
+  const int64_t step = static_cast<int64_t>(frame.valid) * 10000000 / settings.byteRate;
   audioPosition_.compare_exchange_strong(a, a + step);
   return true;
 }

@@ -29,6 +29,8 @@ struct CTimeLineDoc::Header {
         !ReadBytes(s, &format, sizeof format) || !ReadI32(s, outType) || !ReadU32(s, profile) ||
         !ReadU32(s, formatId) || !ReadI32(s, externSize))
       return false;
+    // A format without a usable byte rate would stop sound production.
+    if (!CTimeLineDoc::SoundFormatUsable(rate, channels, bits)) return false;
     // The size is checked against what the record still holds before a
     // block is made for it.
     if (externSize <= 0) return true;
@@ -96,10 +98,10 @@ bool CTimeLineDoc::WriteToStream(CQVMemoryStream* s) {
   using namespace timeline;
   if (!s) return false;
   const int externSize = static_cast<int>(externData_.size());
+  const ProductionSettings now = Settings();
   return WriteTag(s, kDocumentTag) && WriteI32(s, static_cast<int32_t>(kMBCurrentDocumentVersion)) &&
-         WriteI32(s, frameWidth_) && WriteI32(s, frameHeight_) && WriteI32(s, sampleRate_) &&
-         WriteI32(s, channels_) && WriteI32(s, bitsPerSample_) && WriteI64(s, frameDuration_) &&
-         WriteI64(s, byteRate_) && s->Write(&outFormat_, sizeof outFormat_) && WriteI32(s, outType_) &&
+         WriteI32(s, now.width) && WriteI32(s, now.height) && WriteI32(s, now.rate) && WriteI32(s, now.channels) &&
+         WriteI32(s, now.bits) && WriteI64(s, now.frameDuration) && WriteI64(s, now.byteRate) && s->Write(&outFormat_, sizeof outFormat_) && WriteI32(s, outType_) &&
          WriteI32(s, static_cast<int32_t>(profileXmlId_)) && WriteI32(s, static_cast<int32_t>(formatXmlId_)) &&
          WriteI32(s, externSize) && (externSize == 0 || s->Write(externData_.data(), externSize)) &&
          media_.WriteToStream(s) && music_.WriteToStream(s) && text_.WriteToStream(s) &&

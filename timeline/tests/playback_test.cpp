@@ -470,3 +470,76 @@ TEST_F(Playback, ElementsDeletedFromAnotherThreadWhileFramesArePulled) {
   EXPECT_EQ(doc.GetDecorateCount(), 0);
   EXPECT_EQ(doc.GetMediaCount(), 2);
 }
+
+TEST_F(Playback, StoredTimesNearThe64BitLimitAreHeldToThreeYearsAndPlay) {
+  // Lengths and an out time that every timing sum would overflow with.
+  CTimeLineDoc source;
+  AddClips(source, {{kRed, kSecond, kTenth, 4}, {kBlue, kSecond}});
+  source.SetElementTrackLength(0, INT64_MAX, ListMedia);
+  source.SetElementTrackLength(1, INT64_MAX - 1, ListMedia);
+  source.SetTransitionLength(INT64_MAX, 0);
+  CTextEffectContext text;
+  text.SetTrackLength(INT64_MAX);
+  source.AddTextEffect(&text);
+  tlt::WaitForCount(source.GetTextList(), 1);
+
+  ASSERT_TRUE(tlt::ReadRecord(doc, tlt::RecordOf(source)));
+  doc.GetMediaList()->WaitForCompleteLoad();
+  tlt::WaitForCount(doc.GetTextList(), 1);
+  EXPECT_EQ(doc.GetElementTrackLength(0, ListMedia), kMaxStoredTime);
+  EXPECT_EQ(doc.GetElementTrackLength(0, ListText), kMaxStoredTime);
+  EXPECT_EQ(doc.GetMediaTransitionOutTime(0), kMaxStoredTime);
+  EXPECT_EQ(doc.GetTimeLineLength(), kMaxStoredTime);
+  tlt::ExpectConsistent(doc);
+
+  // Inside the transition and at the very end, both sides.
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  auto audio = std::make_unique<tagAudioFrame>();
+  for (int64_t t : {kMaxStoredTime / 2, kMaxStoredTime - kTenth}) {
+    int64_t p = t;
+    doc.Seek(p);
+    EXPECT_EQ(p, t);
+    ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+    EXPECT_EQ(f.frame.end, t + kTenth);
+    ASSERT_TRUE(doc.GetNextAudioFrame(*audio));
+  }
+  EXPECT_EQ(PullAll(doc).size(), 1u);  // the frame at the end itself
+}
+
+// Loading writes the output settings while another thread pulls frames and
+// sound; the pulls must see each load's settings whole (ThreadSanitizer
+// runs this).
+TEST_F(Playback, ALoadRacingVideoAndSoundPulls) {
+  CTimeLineDoc a, b;
+  AddClips(a, {{kRed, kSecond / 2}});
+  a.SetFrameDuration(kTenth / 2);
+  a.SetSampleFormat(48000, 1, 16);
+  AddClips(b, {{kBlue, kSecond / 4}});
+  b.SetFrameDuration(kTenth);
+  const std::vector<uint8_t> records[] = {tlt::RecordOf(a), tlt::RecordOf(b)};
+
+  std::atomic<bool> done{false};
+  auto pull = [&](auto step) {
+    while (!done) {
+      if (step()) continue;
+      int64_t p = 0;
+      doc.Seek(p);
+    }
+  };
+  std::thread video([&] {
+    fixtures::OwnedFrame f(kWidth, kHeight);
+    pull([&] { return doc.GetNextVideoFrame(f.frame); });
+  });
+  std::thread sound([&] {
+    auto frame = std::make_unique<tagAudioFrame>();
+    pull([&] { return doc.GetNextAudioFrame(*frame); });
+  });
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(tlt::ReadRecord(doc, records[i % 2]));
+    doc.GetMediaList()->WaitForCompleteLoad();
+  }
+  done = true;
+  video.join();
+  sound.join();
+  EXPECT_EQ(doc.GetFrameDuration(), kTenth);
+}

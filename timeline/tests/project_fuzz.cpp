@@ -1,6 +1,8 @@
 // Fuzz target for the project reader: any bytes given as a "Timeline
 // Document" record are either read whole or refused with the document
-// unchanged, never a crash, an out-of-bounds read or a huge allocation.
+// unchanged, never a crash, an out-of-bounds read or a huge allocation; a
+// record that reads then plays (seeks, video and sound pulls to the end)
+// without a fault.
 // Built with libFuzzer under clang (-DQV_LIBFUZZER=ON), otherwise as a short
 // deterministic mutation run that CTest executes.
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -39,6 +42,33 @@ std::vector<uint8_t> RecordOf(CTimeLineDoc& doc) {
 
 int g_read = 0;
 
+// Plays what was read: a stretch from the start, then the last frames of
+// the timeline, on both the picture and the sound side.
+void Play(CTimeLineDoc& doc) {
+  for (CClipList* track : {doc.GetMediaList(), doc.GetMusicList(), doc.GetTextList(), doc.GetDecorateList()})
+    track->WaitForCompleteLoad();
+  constexpr int kWidth = 32, kHeight = 18, kPulls = 6;
+  std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
+  tagVideoFrame video{};
+  video.bits = pixels.data();
+  video.width = kWidth;
+  video.height = kHeight;
+  video.pitch = kWidth * 4;
+  video.size = static_cast<int32_t>(pixels.size());
+  auto audio = std::make_unique<tagAudioFrame>();
+  const int64_t length = doc.GetTimeLineLength();
+  for (int64_t from : {int64_t(0), length - 2 * doc.GetFrameDuration()}) {
+    int64_t p = from;
+    doc.Seek(p);
+    for (int i = 0; i < kPulls && doc.GetNextVideoFrame(video); ++i) {
+    }
+    for (int i = 0; i < kPulls && doc.GetNextAudioFrame(*audio); ++i) {
+    }
+  }
+  doc.freeAudioStream();
+  doc.freeVideoStream();
+}
+
 // One document for the whole run (its tracks' threads are started once),
 // emptied after every read that succeeds.
 CTimeLineDoc* g_doc = nullptr;
@@ -58,6 +88,7 @@ void ReadOne(const uint8_t* data, size_t size) {
   CQVMemoryStream s(data, static_cast<int>(size));
   if (doc->ReadFromStream(&s)) {
     ++g_read;
+    Play(*doc);
     doc->ClearAll();
     doc->SetParameter(CTimeLineDoc::kDefaultFrameWidth, CTimeLineDoc::kDefaultFrameHeight, 44100, 2, 16);
     doc->SetFrameDuration(CTimeLineDoc::kDefaultFrameDuration);

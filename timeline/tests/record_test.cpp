@@ -117,14 +117,6 @@ TEST(Record, SettingsAndExternDataTravelInTheRecord) {
   EXPECT_EQ(copy.GetOutFormatXmlID(), 17u);
   EXPECT_EQ(tlt::RecordOf(copy), bytes);
 
-  std::vector<uint8_t> silent = bytes;
-  PutI32(silent, 52, 0);  // no channels: the format read is not taken
-  CTimeLineDoc defaults;
-  ASSERT_TRUE(tlt::ReadRecord(defaults, silent));
-  defaults.GetSampleFormat(rate, channels, bits);
-  EXPECT_EQ(rate * 100 + channels * 10 + bits, 4410000 + 20 + 16);
-  EXPECT_EQ(tlt::RecordOf(defaults)[68], 176400 & 0xFF);
-
   doc.SetExternData(const_cast<char*>(ten), 0);  // a zero size drops the data
   EXPECT_EQ(doc.GetExternData(four, 4), 0);
   std::vector<uint8_t> negative = tlt::RecordOf(copy);
@@ -132,6 +124,40 @@ TEST(Record, SettingsAndExternDataTravelInTheRecord) {
   PutI32(negative, 936, 0xFFFFFFF6);  // -10
   ASSERT_TRUE(tlt::ReadRecord(copy, negative));
   EXPECT_EQ(copy.GetExternData(four, 4), 0);
+}
+
+// Production steps the sound position by bytes over the byte rate: a
+// format whose rate is 0 or overflows must never reach it.
+TEST(Record, SoundFormatsWithoutAUsableByteRateAreRefused) {
+  const struct {
+    int32_t rate, channels, bits;
+  } formats[] = {{1, 1, 1},   {1 << 30, 1 << 30, 16}, {0, 2, 16},     {44100, 0, 16}, {44100, 2, 0},
+                 {-8000, 2, 16}, {44100, 9, 16},      {384001, 2, 16}, {44100, 2, 12}, {44100, -2, -16}};
+  CTimeLineDoc source;
+  const std::vector<uint8_t> good = tlt::RecordOf(source);
+  for (const auto& f : formats) {
+    SCOPED_TRACE(testing::Message() << f.rate << " Hz x " << f.channels << " x " << f.bits);
+    CTimeLineDoc doc;
+    doc.SetSampleFormat(f.rate, f.channels, f.bits);
+    doc.SetParameter(0, 0, f.rate, f.channels, f.bits);
+    std::vector<uint8_t> damaged = good;
+    PutI32(damaged, 48, static_cast<uint32_t>(f.rate));
+    PutI32(damaged, 52, static_cast<uint32_t>(f.channels));
+    PutI32(damaged, 56, static_cast<uint32_t>(f.bits));
+    EXPECT_FALSE(tlt::ReadRecord(doc, damaged));
+    EXPECT_EQ(tlt::RecordOf(doc), good);  // byte rate 176400 as before
+  }
+  // The bounds themselves are formats.
+  CTimeLineDoc doc;
+  doc.SetSampleFormat(384000, 8, 32);
+  std::vector<uint8_t> widest = tlt::RecordOf(doc);
+  EXPECT_EQ(widest[68] | widest[69] << 8 | widest[70] << 16 | widest[71] << 24, 384000 * 8 * 4);
+  doc.SetSampleFormat(1, 1, 8);
+  CTimeLineDoc narrow;
+  ASSERT_TRUE(tlt::ReadRecord(narrow, tlt::RecordOf(doc)));
+  int rate = 0, channels = 0, bits = 0;
+  narrow.GetSampleFormat(rate, channels, bits);
+  EXPECT_EQ(rate * 100 + channels * 10 + bits, 100 + 10 + 8);
 }
 
 TEST(Record, AProjectThatCannotBeReadIsNotWaitedFor) {

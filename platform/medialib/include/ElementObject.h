@@ -19,6 +19,13 @@ QV_EXTERN_C QV_API std::atomic<DWORD> g_DocumentVersion;
 QV_EXTERN_C QV_API std::atomic<DWORD> g_DvdDocumentVersion;
 constexpr DWORD kMBCurrentDocumentVersion = 0x01000000;
 
+// Stored times (100-ns units) are held to about three years either way on
+// read, so sums over a full track stay far inside 64 bits.
+constexpr int64_t kMaxStoredTime = 1000000000000000;
+constexpr int64_t ClampStoredTime(int64_t t) {
+  return t > kMaxStoredTime ? kMaxStoredTime : (t < -kMaxStoredTime ? -kMaxStoredTime : t);
+}
+
 enum CompareType {
   CompareTrackStart = 0,
   CompareTrackLength = 1,

@@ -274,6 +274,7 @@ bool CClipObject::ReadFromStream(CQVMemoryStream* s) {
   {
     std::lock_guard<std::recursive_mutex> g(state_->lock);
     c.cropValid = int(cropValid);
+    for (int64_t* t : {&c.cropStart, &c.cropEnd, &c.fadeIn, &c.fadeOut}) *t = ClampStoredTime(*t);
     c.volume = std::max(int(volume), 0);
     c.mute = mute != 0;
     state_->settings = c;

@@ -83,8 +83,8 @@ bool CElementObject::ReadFromStream(CQVMemoryStream* s) {
     s->Seek(start, QVSeekBegin);
     return false;
   }
-  trackStart_ = trackStart;
-  trackLength_ = trackLength;
+  trackStart_ = ClampStoredTime(trackStart);
+  trackLength_ = ClampStoredTime(trackLength);
   path_ = std::move(path);
   hasPath_ = hasPath;
   extern_ = std::move(extern_data);
