@@ -96,6 +96,9 @@ GpRegion RegionOfPath(const GpPath& p) {
 // ---- Matrix algebra -------------------------------------------------------
 
 QTransform RotationMatrix(double degrees) {
+  if (!std::isfinite(degrees)) return QTransform();
+  // Within one turn first: a huge angle keeps its quarter-turn index in range.
+  degrees = std::fmod(degrees, 360.0);
   // Quarter turns are exact, so rotated frames land on whole pixels.
   double c, s;
   const double q = degrees / 90.0;
@@ -123,6 +126,11 @@ Status CombineInto(QTransform* target, const QTransform& op, MatrixOrder order) 
   if (!target || (order != MatrixOrderPrepend && order != MatrixOrderAppend)) return InvalidParameter;
   Combine(*target, op, order);
   return Ok;
+}
+
+Status RotateInto(QTransform* target, double degrees, MatrixOrder order) {
+  if (!std::isfinite(degrees)) return InvalidParameter;
+  return CombineInto(target, RotationMatrix(degrees), order);
 }
 
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode) {
@@ -232,7 +240,7 @@ Status GdipScaleMatrix(GpMatrix* matrix, REAL sx, REAL sy, MatrixOrder order) {
 }
 
 Status GdipRotateMatrix(GpMatrix* matrix, REAL angle, MatrixOrder order) {
-  return CombineInto(matrix ? &matrix->m : nullptr, RotationMatrix(angle), order);
+  return RotateInto(matrix ? &matrix->m : nullptr, angle, order);
 }
 
 Status GdipShearMatrix(GpMatrix* matrix, REAL shx, REAL shy, MatrixOrder order) {

@@ -364,7 +364,7 @@ Status GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrd
 }
 
 Status GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, MatrixOrder order) {
-  return CombineInto(graphics ? &graphics->world : nullptr, RotationMatrix(angle), order);
+  return RotateInto(graphics ? &graphics->world : nullptr, angle, order);
 }
 
 // ---- Clip ------------------------------------------------------------------------

@@ -27,6 +27,7 @@ const char* SniffFormat(const QByteArray& b) {
   if (starts("BM", 2) && b.size() >= 26) return "bmp";
   if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "gif";
   if (starts("II*\0", 4) || starts("MM\0*", 4)) return "tiff";
+  if (starts("RIFF", 4) && b.size() >= 16 && std::memcmp(b.constData() + 8, "WEBP", 4) == 0) return "webp";
   return nullptr;
 }
 
@@ -67,12 +68,16 @@ bool BmpLooksComplete(const QByteArray& b) {
   return int64_t(offset) + rowBytes * std::llabs(height) <= b.size();
 }
 
+// A WebP file is one RIFF chunk: all of it must be there.
+bool WebpLooksComplete(const QByteArray& b) { return int64_t(LittleEndian(b, 4, 4)) + 8 <= b.size(); }
+
 Status Decode(const QByteArray& bytes, GpBitmap** out) {
   if (!out) return InvalidParameter;
   const char* format = SniffFormat(bytes);
   if (!format) return UnknownImageFormat;
   if (std::strcmp(format, "jpeg") == 0 && !JpegLooksComplete(bytes)) return UnknownImageFormat;
   if (std::strcmp(format, "bmp") == 0 && !BmpLooksComplete(bytes)) return UnknownImageFormat;
+  if (std::strcmp(format, "webp") == 0 && !WebpLooksComplete(bytes)) return UnknownImageFormat;
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);

@@ -105,11 +105,14 @@ Status DeleteObject(T* object) {
 
 // Matrix algebra shared by the graphics, matrices and brushes. QTransform
 // composes like the layer's row vectors: a * b applies a first, then b.
+// Reduced modulo 360 in double first; identity for a non-finite angle.
 QTransform RotationMatrix(double degrees);
 QTransform ShearMatrix(double shx, double shy);
 void Combine(QTransform& target, const QTransform& op, MatrixOrder order);
 // Combine into a matrix that may be missing, checking the order.
 Status CombineInto(QTransform* target, const QTransform& op, MatrixOrder order);
+// A rotation combined the same way; a non-finite angle is refused.
+Status RotateInto(QTransform* target, double degrees, MatrixOrder order);
 
 // Regions: combine a into target by mode; both may be infinite.
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode);

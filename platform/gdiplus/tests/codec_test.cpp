@@ -2,6 +2,9 @@
 // palettes, bad input, and saves that fail without leaving anything.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -207,6 +210,29 @@ TEST(Decoders, BadInputIsAnErrorNeverAPicture) {
   EXPECT_EQ(GdipCreateBitmapFromMemory(nullptr, 0, &b), InvalidParameter);
   EXPECT_EQ(GdipCreateBitmapFromFile(u"/no/such/file.png", &b), FileNotFound);
   EXPECT_EQ(b, nullptr);
+}
+
+// The clip decoder reads WebP through Qt's plugins; thumbnails and the
+// timeline's still pictures read it here, so both must agree.
+TEST(Decoders, WebpPicturesDecode) {
+  QImage original(16, 12, QImage::Format_ARGB32);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) original.setPixel(x, y, qRgba(x * 16, y * 20, 0x80, x < 2 ? 0x40 : 0xFF));
+  QByteArray webp;
+  QBuffer buffer(&webp);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "webp");
+  writer.setQuality(100);  // lossless
+  ASSERT_TRUE(writer.write(original)) << writer.errorString().toStdString();
+  std::vector<BYTE> bytes(webp.begin(), webp.end());
+  auto decoded = Decode(bytes);
+  ASSERT_EQ(decoded->GetLastStatus(), Ok);
+  EXPECT_EQ(decoded->GetWidth(), 16u);
+  EXPECT_EQ(decoded->GetHeight(), 12u);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{15, 11}, std::pair{7, 5}})
+    EXPECT_EQ(PixelOf(*decoded, x, y), original.pixel(x, y)) << x << "," << y;
+  bytes.resize(bytes.size() - 9);
+  EXPECT_NE(Decode(bytes)->GetLastStatus(), Ok);
 }
 
 TEST(Decoders, BuiltInResourcesByTypeAndId) {

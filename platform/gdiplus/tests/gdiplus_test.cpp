@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "test_canvas.h"
 
@@ -186,6 +187,8 @@ TEST(MatrixOrder, PrependAndAppendAsDefined) {
       {"translate then scale appended", [](Matrix& m) { m.Translate(10, 0); m.Scale(2, 2, MatrixOrderAppend); }, {1, 0}, {22, 0}},
       {"rotate 90 turns +x down", [](Matrix& m) { m.Rotate(90); }, {1, 0}, {0, 1}},
       {"rotate 270 points up", [](Matrix& m) { m.Rotate(270); }, {1, 0}, {0, -1}},
+      {"rotate 3690 is a quarter turn", [](Matrix& m) { m.Rotate(3690); }, {1, 0}, {0, 1}},
+      {"rotate -450 points up", [](Matrix& m) { m.Rotate(-450); }, {1, 0}, {0, -1}},
       {"shear moves x by shx y", [](Matrix& m) { m.Shear(-5, 0); }, {3, 2}, {-7, 2}},
       {"six elements", [](Matrix& m) { m.SetElements(1, 2, 3, 4, 5, 6); }, {1, 1}, {9, 12}},
       {"rotate-at 90 about (0, H)", [](Matrix& m) { m.RotateAt(90, PointF(0, 30), MatrixOrderAppend); }, {40, 30}, {0, 70}},
@@ -217,6 +220,33 @@ TEST(WorldTransform, RotateAtMovesTheImageAboutThePoint) {
   ASSERT_EQ(g.DrawImage(src.bitmap.get(), 0, 0), Ok);
   // (x, y) -> (4 - y, 4 + x): the area x 0..4, y 4..12.
   EXPECT_EQ(Painted(dst, 0), RectPixels(0, 4, 4, 8));
+}
+
+TEST(WorldTransform, NonFiniteAnglesAreRefusedAndHugeOnesReduced) {
+  Frame dst(8, 8, 0);
+  Graphics g = dst.graphics();
+  Matrix m;
+  for (REAL bad : {INFINITY, -INFINITY, NAN}) {
+    EXPECT_EQ(g.RotateTransform(bad), InvalidParameter) << bad;
+    EXPECT_EQ(m.Rotate(bad, MatrixOrderAppend), InvalidParameter) << bad;
+  }
+  Matrix world;
+  ASSERT_EQ(g.GetTransform(&world), Ok);
+  for (const Matrix* left : {&world, &m}) {
+    REAL e[6] = {};
+    ASSERT_EQ(left->GetElements(e), Ok);
+    EXPECT_EQ(std::vector<REAL>(e, e + 6), (std::vector<REAL>{1, 0, 0, 1, 0, 0}));
+  }
+  // The largest floats are whole multiples of 360 degrees' worth of turns
+  // away from a small angle: the result is a rotation, not garbage.
+  for (REAL huge : {3.0e38f, -3.0e38f, 1.0e20f}) {
+    Matrix r;
+    ASSERT_EQ(r.Rotate(huge), Ok);
+    PointF p(1, 0);
+    ASSERT_EQ(r.TransformPoints(&p), Ok);
+    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << huge;
+    EXPECT_NEAR(p.X * p.X + p.Y * p.Y, 1.0, 1e-5) << huge;
+  }
 }
 
 TEST(Pie, CoversTheRightSector) {

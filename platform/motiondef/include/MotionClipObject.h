@@ -77,7 +77,7 @@ struct QV_API ObjectMotion {
   bool IsStill() const;
   double MaxZoom() const;
   // Two or more states, one change fewer, known styles and path types,
-  // finite values and a zoom above 0.
+  // values within the float range and a zoom above 0.
   bool IsWellFormed() const;
   // The time of a state within a span.
   static int64_t StateTime(int state, int stateCount, int64_t span);

@@ -1,5 +1,6 @@
 // Where a moving object is at a given point of its span.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "MotionClipObject.h"
@@ -72,19 +73,24 @@ double ObjectMotion::MaxZoom() const {
   return z;
 }
 
+namespace {
+// States are drawn through the 2D layer in single precision: a number past
+// the float range would arrive there as an infinity.
+bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(FLT_MAX); }
+}  // namespace
+
 bool ObjectMotion::IsWellFormed() const {
   if (states.size() < 2 || changes.size() + 1 != states.size()) return false;
   if (synchronous < SynchronousTruncated || synchronous > SynchronousStretch) return false;
   for (const MotionState& s : states)
-    if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.rotate) || !std::isfinite(s.zoom) ||
-        s.zoom <= 0)
+    if (!FitsFloat(s.x) || !FitsFloat(s.y) || !FitsFloat(s.rotate) || !FitsFloat(s.zoom) || s.zoom <= 0)
       return false;
   for (const MotionChange& c : changes) {
     if (!KnownStyle(c.pathStyle) || !KnownStyle(c.zoomStyle) || !KnownStyle(c.rotateStyle) ||
         !KnownStyle(c.effectStyle) || (c.pathType != MotionPathNormal && c.pathType != MotionPathBezier))
       return false;
     for (const OrvoPoint& p : c.controlPoints)
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      if (!FitsFloat(p.x) || !FitsFloat(p.y)) return false;
   }
   return true;
 }

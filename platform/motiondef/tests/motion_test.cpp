@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +205,35 @@ TEST_F(MotionTest, ATruncatedRecordIsRefusedAndChangesNothing) {
   EXPECT_EQ(ContextOf(target), before);
   EXPECT_EQ(target.GetMotionObjectCount(), 1);
   EXPECT_EQ(target.GetColor(), 0xFF0000FFu);
+}
+
+// A state's numbers reach the 2D layer as floats: one past the float range
+// (finite as a double) would arrive there as an infinity.
+TEST_F(MotionTest, StatesWhoseNumbersDoNotFitAFloatAreRefused) {
+  constexpr double kMarker = 12345.5;
+  CMotionClipObject source(0xFF00FF00u);
+  ASSERT_TRUE(source.SetObjectMotion(0, Move({0, 0, 1, kMarker}, {0, 0, 1, 0})));
+  CQVMemoryStream record;
+  ASSERT_TRUE(source.WriteToStream(&record));
+  const auto* data = static_cast<const unsigned char*>(record.GetData());
+  const std::vector<unsigned char> bytes(data, data + record.GetLength());
+  const unsigned char* marker = reinterpret_cast<const unsigned char*>(&kMarker);
+  const auto at = std::search(bytes.begin(), bytes.end(), marker, marker + 8);
+  ASSERT_NE(at, bytes.end());
+
+  const struct {
+    double value;
+    bool read;
+  } cases[] = {{1e200, false}, {-1e39, false}, {INFINITY, false}, {NAN, false}, {3e38, true}, {-720.25, true}};
+  for (const auto& c : cases) {
+    std::vector<unsigned char> patched = bytes;
+    std::memcpy(&patched[size_t(at - bytes.begin())], &c.value, 8);
+    CQVMemoryStream s(patched.data(), static_cast<int>(patched.size()));
+    s.Seek(0, QVSeekBegin);
+    CMotionClipObject target(0xFF0000FFu);
+    EXPECT_EQ(target.ReadFromStream(&s), c.read) << c.value;
+    EXPECT_EQ(target.GetColor(), c.read ? 0xFF00FF00u : 0xFF0000FFu) << c.value;
+  }
 }
 
 TEST_F(MotionTest, ObjectsAreAddedReplacedAndDeletedButObjectZeroStays) {
