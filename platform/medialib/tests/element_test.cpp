@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libexif/exif-data.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,22 @@ TEST(ElementObject, FileEnvelope) {
   EXPECT_FALSE(c.ReadFromFile(U16(dir / "long.bin").c_str()));
   EXPECT_FALSE(c.ReadFromFile(U16(dir / "missing.bin").c_str()));
   EXPECT_FALSE(c.ReadFromFile(nullptr));
+
+  // Only regular files are read, a FIFO without waiting for a writer, and a
+  // large foreign file is refused on its envelope before it is taken in.
+  ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  EXPECT_FALSE(c.ReadFromFile(U16(dir / "fifo.bin").c_str()));
+  EXPECT_FALSE(c.ReadFromFile(U16(dir).c_str()));
+  {
+    std::vector<unsigned char> head = good;
+    head.resize(12);
+    head[0] = 'X';
+    WriteBytes(dir / "large.bin", head);
+    fs::resize_file(dir / "large.bin", (uintmax_t(19) << 30) / 10);  // sparse, 1.9 GiB
+    EXPECT_FALSE(c.ReadFromFile(U16(dir / "large.bin").c_str()));
+    fs::remove(dir / "large.bin");
+  }
+  EXPECT_EQ(c.GetTrackStart(), 0);
   // A write into a folder that does not exist fails and creates nothing.
   EXPECT_FALSE(a.WriteToFile(U16(dir / "no" / "such.bin").c_str()));
   EXPECT_FALSE(fs::exists(dir / "no"));
