@@ -20,8 +20,9 @@ constexpr const char* kStoreName = "QVDecorate2.dll";
 // out, so an id is never given out twice. Older readers stop before it.
 constexpr std::u16string_view kNextIdTag = u"Next Decorate ID";
 
-// Guards the catalogue's creation and deletion and every store access.
-std::recursive_mutex& StoreLock() {
+// Guards the catalogue's creation and deletion and every store access in
+// this process; win32::StoreLock keeps other programs out.
+std::recursive_mutex& CatalogueMutex() {
   static std::recursive_mutex lock;
   return lock;
 }
@@ -41,6 +42,8 @@ std::string DefaultStorePath() {
   const std::string beside = win32::ModuleFolder(module) + kStoreName;
   const std::string own = win32::WritableFolderBeside(module) + kStoreName;
   if (own != beside && !FileExists(own) && FileExists(beside)) {
+    win32::StoreLock shared(own);  // another program may be making it too
+    if (FileExists(own)) return own;
     CQVMemoryStream defaults(win32::FromUtf8(beside).c_str());
     if (defaults.GetLength() > 0) win32::WriteFileAtomically(own, defaults.GetData(), size_t(defaults.GetLength()));
   }
@@ -57,25 +60,25 @@ T* NewCopy(const CDecorateObject* entry) {
 // ---- the process's catalogue ----------------------------------------------
 
 CDecorateMgr* GetDecorateMgr() {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
   if (!g_catalogue)
     g_catalogue = new CDecorateMgr(g_storePathOverride.empty() ? DefaultStorePath() : g_storePathOverride);
   return g_catalogue;
 }
 
 void DeleteDecorateMgr() {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
   delete g_catalogue;
   g_catalogue = nullptr;
 }
 
 void SetDecorateStorePath(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
   g_storePathOverride = path;
 }
 
 bool LoadStoredPicture(unsigned id, CQVMemoryStream* s) {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
   return GetDecorateMgr()->LoadStoredRecord(id, s);
 }
 
@@ -186,13 +189,19 @@ bool CDecorateMgr::AddFilterParam(const tagEffectParam& param) {
 }
 
 bool CDecorateMgr::AddDecorate(int type, const WCHAR* path, const OrvoClipRect* rect) {
-  if ((type != DecoratePhotoFrame && type != DecorateBanner) || !path || !*path || catalogueDamaged_) return false;
+  if ((type != DecoratePhotoFrame && type != DecorateBanner) || !path || !*path || (rect && !RectIsSound(*rect)))
+    return false;
+  CQVMemoryStream file(path);
+  if (file.GetLength() <= 0) return false;
+  // Another program may have added or removed entries since we read the
+  // catalogue: the change applies to what is stored now.
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
+  win32::StoreLock shared(storePath_);
+  LoadCatalogue();
   auto& list = List(type);
   unsigned& next = NextId(type);
   const unsigned end = type == DecoratePhotoFrame ? kPhotoFrameIdEnd : kBannerIdEnd;
-  if (list.size() >= size_t(kMaxEntries) || next >= end || (rect && !RectIsSound(*rect))) return false;
-  CQVMemoryStream file(path);
-  if (file.GetLength() <= 0) return false;
+  if (catalogueDamaged_ || list.size() >= size_t(kMaxEntries) || next >= end) return false;
 
   const unsigned id = next;
   const OrvoClipRect where = rect ? *rect : (type == DecoratePhotoFrame ? OrvoClipRect{0, 0, 1, 1} : OrvoClipRect{});
@@ -213,8 +222,14 @@ bool CDecorateMgr::AddDecorate(int type, const WCHAR* path, const OrvoClipRect* 
 }
 
 bool CDecorateMgr::DeleteDecorate(int type, int index) {
-  if ((type != DecoratePhotoFrame && type != DecorateBanner) || !Entry(type, index) || catalogueDamaged_)
-    return false;
+  if ((type != DecoratePhotoFrame && type != DecorateBanner) || !Entry(type, index)) return false;
+  const unsigned id = Entry(type, index)->GetDecorateID();
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
+  win32::StoreLock shared(storePath_);
+  LoadCatalogue();
+  if (catalogueDamaged_) return false;
+  index = IndexOfId(type, id);
+  if (index < 0) return true;  // another program removed it already
   auto& list = List(type);
   std::unique_ptr<CDecorateObject> entry = std::move(list[index]);
   list.erase(list.begin() + index);
@@ -229,26 +244,31 @@ bool CDecorateMgr::DeleteDecorate(int type, int index) {
 }
 
 bool CDecorateMgr::LoadStoredRecord(unsigned id, CQVMemoryStream* s) {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
   return store_->LoadResource(id, s);
 }
 
 bool CDecorateMgr::WriteStoredRecord(unsigned id, CQVMemoryStream* s) {
-  std::lock_guard<std::recursive_mutex> hold(StoreLock());
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
+  win32::StoreLock shared(storePath_);
   // A missing store is made on the first write.
-  if (!FileExists(storePath_) && !win32::CreateResourceStore(storePath_)) return false;
+  if (!win32::CreateResourceStoreIfMissing(storePath_)) return false;
   return store_->UpdateResourceW(id, s);
 }
 
 void CDecorateMgr::LoadCatalogue() {
+  std::lock_guard<std::recursive_mutex> hold(CatalogueMutex());
+  // A fresh look at the file: another program may have rewritten it.
+  store_ = std::make_unique<CResourceLoad>(win32::FromUtf8(storePath_).c_str());
   CQVMemoryStream record;
   if (!LoadStoredRecord(kCatalogueId, &record)) return;
   record.Seek(0, QVSeekBegin);
   // Banners first, then photo frames, each list as a count and records.
-  auto readList = [&](int type) {
+  std::vector<std::unique_ptr<CDecorateObject>> stored[2];
+  bool damaged = false;
+  auto readList = [&](int type, std::vector<std::unique_ptr<CDecorateObject>>& list) {
     uint32_t count = 0;
     if (!ReadU32(&record, count)) return false;
-    auto& list = List(type);
     for (uint32_t i = 0; i < count; ++i) {
       std::unique_ptr<CBannerDecorate> entry;
       if (type == DecoratePhotoFrame)
@@ -257,22 +277,38 @@ void CDecorateMgr::LoadCatalogue() {
         entry = std::make_unique<CBannerDecorate>();
       if (!entry->ReadFromStream(&record)) return false;
       if (list.size() >= size_t(kMaxEntries)) {
-        catalogueDamaged_ = true;  // more than a list holds: keep the record as it is
+        damaged = true;  // more than a list holds: keep the record as it is
         continue;
       }
       list.push_back(std::move(entry));
     }
     return true;
   };
-  if (!readList(DecorateBanner) || !readList(DecoratePhotoFrame)) {
-    catalogueDamaged_ = true;
-    return;
-  }
+  const bool whole = readList(DecorateBanner, stored[0]) && readList(DecoratePhotoFrame, stored[1]);
   uint32_t nextPhotoFrame = 0, nextBanner = 0;
-  if (ReadTag(&record, kNextIdTag) && ReadU32(&record, nextPhotoFrame) && ReadU32(&record, nextBanner)) {
+  if (whole && ReadTag(&record, kNextIdTag) && ReadU32(&record, nextPhotoFrame) && ReadU32(&record, nextBanner)) {
     nextPhotoFrameId_ = std::max(nextPhotoFrameId_, nextPhotoFrame);
     nextBannerId_ = std::max(nextBannerId_, nextBanner);
   }
+  if (!whole || damaged) {
+    // What is shown stays; a first read shows what could be read.
+    catalogueDamaged_ = true;
+    if (!banners_.empty() || !photoFrames_.empty()) return;
+  }
+  // The stored lists replace ours; entries we hold already are kept as the
+  // same objects.
+  auto take = [](std::vector<std::unique_ptr<CDecorateObject>>& ours,
+                 std::vector<std::unique_ptr<CDecorateObject>>& from) {
+    for (auto& e : from)
+      for (auto& mine : ours)
+        if (mine && mine->GetDecorateID() == e->GetDecorateID()) {
+          e = std::move(mine);
+          break;
+        }
+    ours = std::move(from);
+  };
+  take(banners_, stored[0]);
+  take(photoFrames_, stored[1]);
   for (const auto& e : photoFrames_) nextPhotoFrameId_ = std::max(nextPhotoFrameId_, e->GetDecorateID() + 1);
   for (const auto& e : banners_) nextBannerId_ = std::max(nextBannerId_, e->GetDecorateID() + 1);
 }

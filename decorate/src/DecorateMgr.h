@@ -47,8 +47,8 @@ class CDecorateMgr {
   CDecorateObject* CopyEntry(int type, int index) const;
   int IndexOfId(int type, unsigned id) const;
 
-  // Adds a photo frame (1) or banner (2) from a picture file and writes the
-  // picture and the catalogue to the store. False, with nothing changed,
+  // Adds a photo frame (1) or banner (2) from a picture file to the stored
+  // catalogue and writes the picture and the catalogue to the store. False, with nothing changed,
   // for another type, a file that cannot be read or decoded, a full list,
   // no ids left, an unsound rectangle or a store that cannot be written.
   bool AddDecorate(int type, const WCHAR* path, const OrvoClipRect* rect);
@@ -64,9 +64,12 @@ class CDecorateMgr {
   bool LoadStoredRecord(unsigned id, CQVMemoryStream* s);
   bool WriteStoredRecord(unsigned id, CQVMemoryStream* s);
 
-  // Reads the catalogue record: what it names is appended. A record that
-  // cannot be read whole keeps what was read and blocks every rewrite, so
-  // the entries it still holds are not lost.
+  // Reads the catalogue record afresh from the store: what it names becomes
+  // the photo frame and banner lists (entries already held stay the same
+  // objects). A record that cannot be read whole keeps what is shown (on
+  // the first read, what could be read) and blocks every rewrite, so the
+  // entries it still holds are not lost. Adds and deletes read it again
+  // under the store's lock before they change it.
   void LoadCatalogue();
   bool WriteCatalogue();
 

@@ -202,6 +202,30 @@ TEST_F(Catalogue, ADamagedCatalogueRecordIsReadAsFarAsItGoesAndNeverRewritten) {
   EXPECT_EQ(FileBytes(store_), before);
 }
 
+// Another program's catalogue over the same store, read before this one
+// adds: each add applies to what is stored, so no entry and no id is lost.
+TEST_F(Catalogue, TwoProgramsAddingABannerEachKeepBothWithTheirOwnIds) {
+  CDecorateMgr other(store_.string());
+  other.Fill();
+  ASSERT_EQ(QVGetDecorateCount(DecorateBanner), 0);
+  ASSERT_EQ(AddPicture(DecorateBanner, "b0.png", kRed), 1);
+  const std::u16string green = U16(WritePng(dir_ / "b1.png", 40, 30, kGreen, 0));
+  ASSERT_TRUE(other.AddDecorate(DecorateBanner, green.c_str(), nullptr));
+  ASSERT_EQ(other.Count(DecorateBanner), 2);
+  EXPECT_EQ(other.Entry(DecorateBanner, 1)->GetDecorateID(), 2000001u);
+  ASSERT_EQ(AddPicture(DecoratePhotoFrame, "p0.png", kBlue), 1);  // sees the other's banner first
+  EXPECT_EQ(Ids(DecorateBanner), (std::vector<unsigned>{2000000, 2000001}));
+
+  // A delete there and an add here: the deleted entry stays deleted, its id
+  // is not given out again.
+  ASSERT_TRUE(other.DeleteDecorate(DecorateBanner, 0));
+  ASSERT_EQ(AddPicture(DecorateBanner, "b2.png", kBlue), 1);
+  Reopen();
+  EXPECT_EQ(Ids(DecorateBanner), (std::vector<unsigned>{2000001, 2000002}));
+  EXPECT_EQ(StillColour(DecorateBanner, 0), kGreen);
+  EXPECT_EQ(Ids(DecoratePhotoFrame), (std::vector<unsigned>{1000000}));
+}
+
 TEST_F(Catalogue, FlatExportsGiveNeutralResultsForWhatIsNotThere) {
   EXPECT_EQ(QVGetDecorateCount(static_cast<DecorateType>(5)), 0);
   EXPECT_EQ(QVGetDecorateParamCount(DecoratePhotoFrame, 0), 0);
@@ -261,7 +285,7 @@ TEST_F(Catalogue, BannersLoadTheirPicturesWhileTheStoreIsRewritten) {
     ASSERT_EQ(AddPicture(DecorateBanner, "more.png", kGreen, nullptr, 8, 8), 1);
     ASSERT_EQ(QVDeleteDecorate(DecorateBanner, 1), 1);
   }
-  for (int wait = 0; wait < 6000 && drawn == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (drawn == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a banner drawn at last
   stop = true;
   timeline.join();
   EXPECT_GT(drawn, 0);

@@ -6,6 +6,8 @@
 // Invariant after every operation: each catalogue row stands at most once
 // in the two lists together, and each count stays within 0..219.
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "QVMemoryStream.h"
 #include "TransitionCatalogue.h"
@@ -42,6 +44,10 @@ class TransitionList {
 struct tagFavoriteConfig {
   TransitionList favorites;
   TransitionList remains;
+  // The moves since the lists were read (id, true for "to the favourites"),
+  // in order: a save applies them to what is stored by then, so another
+  // program's saved moves are kept.
+  std::vector<std::pair<int32_t, bool>> moves;
 };
 
 // The process's lists: made (empty) by the first call, freed by
@@ -58,9 +64,11 @@ bool LoadFavoriteConfig(tagFavoriteConfig& config);
 // record names in neither list join the remain list. False on a wrong tag or
 // a record cut short.
 bool ReadFavoriteConfig(tagFavoriteConfig& config, CQVMemoryStream* s);
-// Writes the favourites record into the store; false when the store could
-// not be written.
-bool WriteFavoriteConfig(const tagFavoriteConfig& config);
+// Under the store's lock, reads the favourites record as stored now,
+// applies the moves made since the lists were read, writes the result and
+// takes it as the lists. False when the store could not be written (the
+// lists and their moves are kept).
+bool WriteFavoriteConfig(tagFavoriteConfig& config);
 // Empties both lists and loads them again, dropping unsaved moves.
 bool CancelFavoriteConfig(tagFavoriteConfig& config);
 

@@ -4,7 +4,10 @@
 #include <new>
 #include <string_view>
 
+#include "ResourceLoad.h"
 #include "TransitionIconMgr.h"
+#include "win32/resources.h"
+#include "win32/wstring.h"
 
 namespace {
 
@@ -63,6 +66,19 @@ int Move(TransitionList& from, TransitionList& to, int32_t id) {
   const TransitionEntry* row = from.At(index);
   from.RemoveAt(index);
   return to.InsertById(row);
+}
+
+int Move(tagFavoriteConfig& config, int32_t id, bool toFavorites) {
+  const int index = toFavorites ? Move(config.remains, config.favorites, id) : Move(config.favorites, config.remains, id);
+  if (index >= 0) config.moves.emplace_back(id, toFavorites);
+  return index;
+}
+
+// Read afresh from the file: another program may have saved since the
+// store was opened.
+bool LoadStoredRecord(CQVMemoryStream* record) {
+  CResourceLoad store(GetTransitionIconMgr()->StorePath());
+  return store.LoadResource(kFavoriteRecordId, record);
 }
 
 }  // namespace
@@ -145,6 +161,7 @@ void FreeFavoriteConfig() {
 bool ReadFavoriteConfig(tagFavoriteConfig& config, CQVMemoryStream* s) {
   config.favorites.Clear();
   config.remains.Clear();
+  config.moves.clear();
   if (!s) return false;
   s->Seek(0, QVSeekBegin);
   if (!ReadTag(*s, kFavoriteTag) || !ReadIds(*s, config.favorites, config.remains) || !ReadTag(*s, kRemainTag) ||
@@ -157,18 +174,29 @@ bool ReadFavoriteConfig(tagFavoriteConfig& config, CQVMemoryStream* s) {
 
 bool LoadFavoriteConfig(tagFavoriteConfig& config) {
   CQVMemoryStream record;
-  if (!GetTransitionIconMgr()->LoadRecord(kFavoriteRecordId, &record) || !ReadFavoriteConfig(config, &record))
+  if (!LoadStoredRecord(&record) || !ReadFavoriteConfig(config, &record)) {
     SetDefaults(config);
+    config.moves.clear();
+  }
   return true;
 }
 
-bool WriteFavoriteConfig(const tagFavoriteConfig& config) {
+bool WriteFavoriteConfig(tagFavoriteConfig& config) {
+  CTransitionIconMgr* store = GetTransitionIconMgr();
+  win32::StoreLock shared(win32::ToUtf8(store->StorePath()));
+  tagFavoriteConfig now;
+  LoadFavoriteConfig(now);
+  for (const auto& [id, toFavorites] : config.moves) Move(now, id, toFavorites);
   CQVMemoryStream record;
   WriteTag(record, kFavoriteTag);
-  WriteIds(record, config.favorites);
+  WriteIds(record, now.favorites);
   WriteTag(record, kRemainTag);
-  WriteIds(record, config.remains);
-  return GetTransitionIconMgr()->UpdateRecord(kFavoriteRecordId, &record);
+  WriteIds(record, now.remains);
+  if (!store->UpdateRecord(kFavoriteRecordId, &record)) return false;
+  config.favorites = now.favorites;
+  config.remains = now.remains;
+  config.moves.clear();
+  return true;
 }
 
 bool CancelFavoriteConfig(tagFavoriteConfig& config) {
@@ -177,8 +205,8 @@ bool CancelFavoriteConfig(tagFavoriteConfig& config) {
   return LoadFavoriteConfig(config);
 }
 
-int MoveToFavorites(tagFavoriteConfig& config, int32_t id) { return Move(config.remains, config.favorites, id); }
+int MoveToFavorites(tagFavoriteConfig& config, int32_t id) { return Move(config, id, true); }
 
-int MoveToRemains(tagFavoriteConfig& config, int32_t id) { return Move(config.favorites, config.remains, id); }
+int MoveToRemains(tagFavoriteConfig& config, int32_t id) { return Move(config, id, false); }
 
 int FavoriteIndexOfId(const tagFavoriteConfig& config, int32_t id) { return config.favorites.IndexOfId(id); }

@@ -1,6 +1,5 @@
 #include "TransitionIconMgr.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,11 +17,6 @@ CTransitionIconMgr* instance = nullptr;
 // The favourites record shares the store with the icons; an icon call never
 // reads or replaces it.
 bool IsFavoriteRecord(int id) { return (static_cast<unsigned>(id) & 0xFFFF) == 0xFFFE; }
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 bool IsPicture(const CQVMemoryStream& s) {
   Gdiplus::GpBitmap* bitmap = nullptr;
@@ -59,7 +53,8 @@ bool CTransitionIconMgr::LoadRecord(unsigned id, CQVMemoryStream* s) { return st
 
 bool CTransitionIconMgr::UpdateRecord(unsigned id, CQVMemoryStream* s) {
   const std::string path = win32::ToUtf8(store_->GetModulePath());
-  if (!FileExists(path) && !win32::CreateResourceStore(path)) return false;
+  win32::StoreLock shared(path);
+  if (!win32::CreateResourceStoreIfMissing(path)) return false;
   return store_->UpdateResourceW(id, s);
 }
 

@@ -125,6 +125,30 @@ TEST_F(FavoriteConfigTest, SavedListsHaveTheRecordLayoutAndReloadUnchanged) {
   EXPECT_EQ(Ids(reloaded.remains), Ids(config.remains));
 }
 
+// Two programs with the lists open, each moving a row and saving: the
+// second save applies its move to what the first saved.
+TEST_F(FavoriteConfigTest, ASaveKeepsTheMovesAnotherProgramSavedMeanwhile) {
+  tagFavoriteConfig first, second;
+  LoadFavoriteConfig(first);
+  LoadFavoriteConfig(second);
+  ASSERT_GE(MoveToRemains(first, 1), 0);
+  ASSERT_GE(MoveToRemains(second, 3), 0);
+  ASSERT_GE(MoveToRemains(second, 6), 0);
+  ASSERT_GE(MoveToFavorites(second, 6), 0);  // and back
+  ASSERT_TRUE(WriteFavoriteConfig(first));
+  ASSERT_TRUE(WriteFavoriteConfig(second));
+  EXPECT_EQ(Ids(second.remains), (std::vector<int32_t>{1, 3}));
+  ExpectEachRowOnce(second);
+  tagFavoriteConfig reloaded;
+  LoadFavoriteConfig(reloaded);
+  EXPECT_EQ(Ids(reloaded.remains), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(Ids(reloaded.favorites), Ids(second.favorites));
+  // Saved moves are not applied twice: the first program moves 1 back.
+  ASSERT_GE(MoveToFavorites(first, 1), 0);
+  ASSERT_TRUE(WriteFavoriteConfig(first));
+  EXPECT_EQ(Ids(first.remains), (std::vector<int32_t>{3}));
+}
+
 TEST_F(FavoriteConfigTest, ADamagedTagLoadsTheDefaults) {
   const std::vector<unsigned char> good = Record({1, 3}, {0, 6});
   for (size_t damaged : {size_t{2}, size_t{52 + 8 + 2}}) {

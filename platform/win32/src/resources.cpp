@@ -1,12 +1,15 @@
 #include "win32/resources.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -128,6 +131,7 @@ std::vector<uint8_t> SerializeStore(const std::vector<std::pair<Entry, std::vect
 
 struct UpdateSession {
   std::string path;
+  std::unique_ptr<win32::StoreLock> lock;  // from the read to the rename
   std::vector<std::pair<Entry, std::vector<uint8_t>>> records;  // sorted by type, id
 };
 
@@ -175,9 +179,13 @@ HANDLE BeginUpdateResourceW(const WCHAR* path, BOOL deleteExisting) {
   if (!path) return nullptr;
   ResourceTable table;
   const std::string p = win32::ToUtf8(path);
+  // Another program may rewrite the store between this read and the rename
+  // at the end: the lock keeps its change and ours apart.
+  auto lock = std::make_unique<win32::StoreLock>(p);
   if (!ReadWholeFile(p, table.bytes) || !ParseStore(table)) return nullptr;
   auto* session = new UpdateSession;
   session->path = p;
+  session->lock = std::move(lock);
   if (!deleteExisting) {
     for (const auto& e : table.entries) {
       Entry copy = *e;
@@ -235,10 +243,135 @@ bool CreateResourceStore(const std::string& path) {
   return WriteFileAtomically(path, image.data(), image.size());
 }
 
+bool CreateResourceStoreIfMissing(const std::string& path) {
+  StoreLock lock(path);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return true;
+  return CreateResourceStore(path);
+}
+
+// ---- store locks ----------------------------------------------------------
+
+namespace {
+
+// One per store path in this process: threads take turns on the mutex; the
+// first level of a thread's holding takes the lock file.
+struct LockSlot {
+  std::recursive_mutex threads;
+  int depth = 0;
+  int fd = -1;
+};
+
+std::shared_ptr<LockSlot> SlotFor(const std::string& key) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<LockSlot>> slots;
+  std::lock_guard<std::mutex> hold(mutex);
+  auto& slot = slots[key];
+  if (!slot) slot = std::make_shared<LockSlot>();
+  return slot;
+}
+
+}  // namespace
+
+StoreLock::StoreLock(const std::string& path) {
+  // One slot for every spelling of the path: two descriptors of one lock
+  // file in one process would wait for each other.
+  std::error_code error;
+  std::string key = std::filesystem::weakly_canonical(path, error).string();
+  if (error || key.empty()) key = path;
+  auto slot = SlotFor(key);
+  slot->threads.lock();
+  if (slot->depth++ == 0) {
+    const std::string name = key + ".lock";
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // another user's file
+    while (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      fd = -1;
+    }
+    slot->fd = fd;
+  }
+  held_ = slot->fd >= 0;
+  slot_ = std::move(slot);
+}
+
+StoreLock::~StoreLock() {
+  auto* slot = static_cast<LockSlot*>(slot_.get());
+  if (--slot->depth == 0 && slot->fd >= 0) {
+    close(slot->fd);  // releases the lock
+    slot->fd = -1;
+  }
+  slot->threads.unlock();
+}
+
+// ---- atomic writes --------------------------------------------------------
+
+namespace {
+
+constexpr char kTemporaryMark[] = ".saving-";
+constexpr size_t kTemporaryRandom = 6;  // mkstemp's XXXXXX
+
+// The folder (with its '/', or empty) and the name of a path.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A user may make a file read-only to keep it: a rename would replace it
+// anyway, since that needs only the folder's permission.
+bool TargetWritable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  return access(path.c_str(), W_OK) == 0;
+}
+
+// Temporaries of the target left by a save that never finished (the
+// program was killed): ours, and no longer locked by a living writer.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + kTemporaryMark;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.size() != prefix.size() + kTemporaryRandom || file.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + file;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// A fresh temporary beside the target, locked for as long as it is being
+// written (a cleaner may take it away between its creation and the lock:
+// then another is made).
+int CreateTemporary(const std::string& folder, const std::string& name, std::string& tmp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmp = folder + "." + name + kTemporaryMark + std::string(kTemporaryRandom, 'X');
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  if (!data && size) return false;
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
+  if ((!data && size) || path.empty() || !TargetWritable(path)) return false;
+  const auto [folder, name] = SplitPath(path);
+  if (name.empty()) return false;
+  RemoveStaleTemporaries(folder, name);
+  std::string tmp;
+  const int fd = CreateTemporary(folder, name, tmp);
   if (fd < 0) return false;
   const auto* p = static_cast<const uint8_t*>(data);
   size_t left = size;
@@ -266,10 +399,11 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
     }
   }
   ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  // Renamed while still open and locked, so no cleaner takes it first.
+  ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  close(fd);
+  return ok;
 }
 
 EmbeddedResourceRegistration::EmbeddedResourceRegistration(const void* anchor, const EmbeddedResource* table,

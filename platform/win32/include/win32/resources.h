@@ -15,6 +15,7 @@
 // A type is a number (10 for RCDATA); a named type is hashed to a number
 // with the top bit set.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "win32/wintypes.h"
@@ -40,7 +41,8 @@ QV_API HGLOBAL LoadResource(HMODULE module, HRSRC res);
 QV_API void* LockResource(HGLOBAL data);
 
 // Resource updates on a store file. BeginUpdateResourceW fails when the file
-// does not exist or is not a valid store.
+// does not exist or is not a valid store. The store's lock (StoreLock) is
+// held from BeginUpdateResourceW to EndUpdateResourceW, on one thread.
 QV_API HANDLE BeginUpdateResourceW(const WCHAR* path, BOOL deleteExisting);
 QV_API BOOL UpdateResourceW(HANDLE update, const WCHAR* type, const WCHAR* name, WORD language, const void* data,
                             DWORD size);
@@ -53,9 +55,34 @@ namespace win32 {
 // false when it cannot be written. An existing file is replaced.
 QV_API bool CreateResourceStore(const std::string& path);
 
+// Creates an empty store unless the file is there, under the store's lock;
+// true when the file exists afterwards.
+QV_API bool CreateResourceStoreIfMissing(const std::string& path);
+
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so the target is either the old file or the complete new one.
+// False, with the target untouched, when the target exists and is not
+// writable by the user. The temporary is ".<name>.saving-XXXXXX", locked
+// while written; those of earlier saves that were killed are removed.
 QV_API bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The advisory lock of a store between processes and threads: an exclusive
+// flock on "<store>.lock" beside it. Every read-modify-rename of a store
+// holds it, so no program's change is lost to another's. Recursive within
+// a thread; waits while another holds it. When no lock file can be opened
+// (the folder is gone or read-only), the holder runs unlocked.
+class QV_API StoreLock {
+ public:
+  explicit StoreLock(const std::string& storePath);
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  std::shared_ptr<void> slot_;
+  bool held_ = false;
+};
 
 // A library's built-in resources, registered by a generated table (see the
 // qv_embed_resources build function) when the library is loaded.
