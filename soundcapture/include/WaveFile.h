@@ -54,7 +54,7 @@ class QV_API WaveFile {
   enum class Mode { Closed, Reading, Writing };
 
   bool WriteHeader();
-  bool ReadHeader();
+  bool ReadHeader(const std::string& path);  // path for the log
   bool WriteAt(int64_t offset, const void* data, size_t size);
 
   Mode mode_ = Mode::Closed;

@@ -12,9 +12,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "qvlog.h"
 #include "win32/wstring.h"
 
 namespace {
+
+constexpr WORD kMaxWaveChannels = 64;
 
 void PutWord(BYTE* at, WORD v) {
   at[0] = BYTE(v);
@@ -78,7 +81,7 @@ bool WaveFile::Open(const WCHAR* path, const WAVEFORMATEX* format, DWORD mode) {
     fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return false;
     mode_ = Mode::Reading;
-    if (ReadHeader()) return true;
+    if (ReadHeader(target)) return true;
     Close();
     return false;
   }
@@ -149,7 +152,7 @@ bool WaveFile::WriteHeader() {
   return WriteAt(0, head.data(), head.size());
 }
 
-bool WaveFile::ReadHeader() {
+bool WaveFile::ReadHeader(const std::string& path) {
   BYTE riff[12];
   if (!ReadExact(fd_, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
     return false;
@@ -183,6 +186,14 @@ bool WaveFile::ReadHeader() {
   format_.wBitsPerSample = GetWord(fmt + 14);
   format_.cbSize = 0;
   formatExtra_.clear();
+  // A format without channels, samples or (for PCM) bits plays nothing; a
+  // channel count past a surround layout is not sound we can mix.
+  if (format_.nChannels == 0 || format_.nChannels > kMaxWaveChannels || format_.nSamplesPerSec == 0 ||
+      (format_.wFormatTag == WAVE_FORMAT_PCM && format_.wBitsPerSample == 0)) {
+    OrvoPrintfTextA("Refused Wave File(%s): %u channels, %u Hz, %u bits", path.c_str(), unsigned(format_.nChannels),
+                    unsigned(format_.nSamplesPerSec), unsigned(format_.wBitsPerSample));
+    return false;
+  }
   if (format_.wFormatTag != WAVE_FORMAT_PCM && size >= 18) {
     if (!ReadExact(fd_, at + 16, fmt + 16, 2)) return false;
     format_.cbSize = GetWord(fmt + 16);

@@ -214,6 +214,20 @@ TEST(WaveFileReading, DamagedFilesAreRefusedOrReadOnlyAsFarAsTheyGo) {
     back.resize(c.dataSize);
     EXPECT_EQ(back, std::vector<uint8_t>(sound.begin(), sound.begin() + c.dataSize));
   }
+  // Formats that hold no playable sound.
+  const struct {
+    size_t at, width;
+    uint32_t value;
+  } formats[] = {{22, 2, 0}, {22, 2, 65535}, {24, 4, 0}, {34, 2, 0}};
+  ASSERT_EQ(whole.substr(12, 4), "fmt ");
+  for (const auto& f : formats) {
+    SCOPED_TRACE(testing::Message() << "fmt byte " << f.at << " = " << f.value);
+    std::string patched = whole;
+    for (size_t i = 0; i < f.width; ++i) patched[f.at + i] = char(f.value >> (8 * i));
+    WriteFile(dir / "format.wav", patched);
+    WaveFile wave;
+    EXPECT_FALSE(wave.Open(U16(dir / "format.wav").c_str(), nullptr, WAVEFILE_READ));
+  }
   WriteFile(dir / "text.wav", "RIFF....AVI LIST");
   WaveFile wave;
   EXPECT_FALSE(wave.Open(U16(dir / "text.wav").c_str(), nullptr, WAVEFILE_READ));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <string>
@@ -96,6 +98,22 @@ TEST(Tracks, MusicAdmission) {
   EXPECT_TRUE(log.Contains("Audio File(shorter.wav) Too Short("));
   EXPECT_TRUE(log.Contains("File(still.png) don't exist audio stream."));
   EXPECT_FALSE(doc.GetMusicObject(0)->VideoValidate());  // sound only is decoded
+
+  // Headers that claim no channels or more than can be mixed: no sound.
+  const std::string tone = [&] {
+    std::ifstream in(dir / "tenth.wav", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  for (uint16_t channels : {uint16_t(0), uint16_t(65535)}) {
+    std::string patched = tone;
+    patched[22] = char(channels & 0xFF);
+    patched[23] = char(channels >> 8);
+    const fs::path file = dir / ("channels-" + std::to_string(channels) + ".wav");
+    std::ofstream(file, std::ios::binary) << patched;
+    doc.AddMusic(fixtures::U16(file).c_str(), true);
+    EXPECT_EQ(doc.GetMusicCount(), 1) << channels;
+  }
+  EXPECT_TRUE(log.Contains("channels-65535.wav: 65535 channels"));
   EXPECT_EQ(doc.AddMusic(nullptr, true), -1);
   EXPECT_EQ(doc.GetMusicList()->AddColor(0xFF000000, true), -1);  // colours only on the media track
 }

@@ -41,10 +41,24 @@ bool UsableVideo(const AVStream* st) {
          p->codec_id != AV_CODEC_ID_ANSI && p->width > 0 && p->height > 0 && avcodec_find_decoder(p->codec_id);
 }
 
+// More channels than this is no sound we can mix down (a damaged header).
+constexpr int kMaxAudioChannels = 64;
+
 bool UsableAudio(const AVStream* st) {
   const AVCodecParameters* p = st->codecpar;
   return p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 && p->ch_layout.nb_channels > 0 &&
-         avcodec_find_decoder(p->codec_id);
+         p->ch_layout.nb_channels <= kMaxAudioChannels && avcodec_find_decoder(p->codec_id);
+}
+
+// Says why a file's sound is left out, once per probe.
+void LogUnusableAudio(AVFormatContext* fmt, const std::string& path) {
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVCodecParameters* p = fmt->streams[i]->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    OrvoPrintfTextA("Unusable sound in %s: %d channels, %d Hz", path.c_str(), p->ch_layout.nb_channels,
+                    p->sample_rate);
+    return;
+  }
 }
 
 int FindStream(AVFormatContext* fmt, AVMediaType type) {
@@ -129,6 +143,7 @@ bool ProbeMedia(const std::string& path, MediaProbe& probe) {
     probe.still = IsImageDemuxer(fmt->iformat);
     probe.videoLength = probe.still ? 0 : StreamLength(fmt, st);
   }
+  if (a < 0) LogUnusableAudio(fmt, path);
   if (a >= 0) {
     const AVStream* st = fmt->streams[a];
     probe.hasAudio = true;
