@@ -172,15 +172,16 @@ bool CTextEffectContext::WriteToStream(CQVMemoryStream* s) {
 }
 
 bool CTextEffectContext::ReadFromStream(CQVMemoryStream* s) {
-  if (!CElementObject::ReadFromStream(s) || !s) return false;
-  // The rest is taken whole or not at all: a damaged part leaves the
-  // settings as they were and the stream back at the tag, so neither a
-  // half-read context nor a stream inside the record (where the records
-  // after it would be read from the wrong place) is left behind.
+  if (!s) return false;
+  // The whole record, element part included, is read into a copy and taken
+  // only when it all reads: a damaged part leaves the context as it was and
+  // the stream back at the record's start, so neither a half-read context
+  // nor a stream inside the record (where the records after it would be
+  // read from the wrong place) is left behind.
   const int start = s->Tell();
-  if (!ReadTag(s, kContextTag)) return false;
-  CTextEffectContext read;
-  if (!ReadBytes(s, read.caption_, sizeof read.caption_) || !ReadBytes(s, &read.font_, sizeof read.font_) ||
+  CTextEffectContext read(*this);
+  if (!read.CElementObject::ReadFromStream(s) || !ReadTag(s, kContextTag) ||
+      !ReadBytes(s, read.caption_, sizeof read.caption_) || !ReadBytes(s, &read.font_, sizeof read.font_) ||
       !ReadValue(s, read.sync_) || !read.entrance_.ReadFromStream(s) || !read.remain_.ReadFromStream(s) ||
       !read.exit_.ReadFromStream(s)) {
     s->Seek(start, QVSeekBegin);
@@ -188,12 +189,7 @@ bool CTextEffectContext::ReadFromStream(CQVMemoryStream* s) {
   }
   // Callers take the caption as a string: it always ends within the buffer.
   read.caption_[kTextEffectCaptionUnits - 1] = 0;
-  std::memcpy(caption_, read.caption_, sizeof caption_);
-  font_ = read.font_;
-  sync_ = read.sync_;
-  entrance_ = read.entrance_;
-  remain_ = read.remain_;
-  exit_ = read.exit_;
+  *this = read;
   return true;
 }
 

@@ -130,12 +130,14 @@ TEST(TextEffectContext, RecordReadsBackEveryField) {
   EXPECT_FALSE(read.WriteToStream(nullptr));
 }
 
-// A record damaged anywhere after its element part is refused whole: the
-// settings stay, and the stream stands at the tag so nothing after it is
-// read from the wrong place.
+// A record damaged anywhere, also just after its element part, is refused
+// whole: the element part and the settings stay, and the stream returns to
+// the record's start so nothing after it is read from the wrong place.
 TEST(TextEffectContext, DamagedRecordChangesNothing) {
   CTextEffectContext source;
   source.SetEntranceIndex(3);
+  source.SetTrackStart(5);
+  source.SetTrackLength(7);
   const std::vector<unsigned char> good = Record(source);
   const size_t base = ElementRecordSize();
   struct Damage {
@@ -144,6 +146,8 @@ TEST(TextEffectContext, DamagedRecordChangesNothing) {
     bool cut;
   };
   const Damage damages[] = {
+      {"element part in other letter case", 0, false},
+      {"cut after the element part", base, true},
       {"tag in other letter case", base + 2, false},      // 'E' -> 'e'
       {"remain phase tag", base + 2246 + 2, false},       // 'e' -> 'E'
       {"exit phase cut short", base + 2320 + 50, true},
@@ -159,21 +163,18 @@ TEST(TextEffectContext, DamagedRecordChangesNothing) {
     CQVMemoryStream s(bytes.data(), static_cast<int>(bytes.size()));
     CTextEffectContext c;
     Customise(c);
+    c.SetTrackStart(11);
+    c.SetTrackLength(13);
+    char data[] = "mine";
+    c.SetExternData(data, 4);
     CTextEffectContext before(c);
     EXPECT_FALSE(c.ReadFromStream(&s));
-    EXPECT_EQ(s.Tell(), static_cast<int>(base));
+    EXPECT_EQ(s.Tell(), 0);
     ExpectSameSettings(c, before);
+    EXPECT_EQ(c.GetTrackStart(), 11);
+    EXPECT_EQ(c.GetTrackLength(), 13);
+    EXPECT_EQ(c.GetExternData(nullptr, 0), 4);
   }
-
-  // A damaged element part fails before the stream moves at all.
-  std::vector<unsigned char> bytes = good;
-  bytes[0] ^= 0x20;
-  CQVMemoryStream s(bytes.data(), static_cast<int>(bytes.size()));
-  CTextEffectContext c;
-  Customise(c);
-  EXPECT_FALSE(c.ReadFromStream(&s));
-  EXPECT_EQ(s.Tell(), 0);
-  EXPECT_EQ(c.GetTrackStart(), 11);
 }
 
 TEST(TextEffectContext, CaptionKeepsAtMost1023Characters) {
