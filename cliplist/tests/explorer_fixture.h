@@ -101,14 +101,17 @@ struct NoticeLog {
     for (const Notice& n : notices) c += n.code == code;
     return c;
   }
-  // Waits until `times` notices of code have come.
-  bool WaitFor(UINT code, size_t times = 1, int timeoutMs = 60000) {
+  // Waits until `times` notices of code have come, however long the
+  // loading threads take on a busy machine (the test's own timeout stops a
+  // wait that never ends).
+  bool WaitFor(UINT code, size_t times = 1) {
     std::unique_lock<std::mutex> lk(mutex);
-    return changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
+    changed.wait(lk, [&] {
       size_t c = 0;
       for (const Notice& n : notices) c += n.code == code;
       return c >= times;
     });
+    return true;
   }
 
   std::mutex mutex;

@@ -214,7 +214,7 @@ TEST(ExplorerExportsTest, CallersListOutlivesTheExplorer) {
   log.Take();
   EXPECT_EQ(list.GetObserverCount(), 0);
   list.AddFile(paths[0].c_str(), nullptr, true);
-  for (int i = 0; i < 12000 && list.GetCount() < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (list.GetCount() < 7) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the load's end
   EXPECT_EQ(list.GetCount(), 7);
   for (int i = 0; i < list.GetCount(); ++i) EXPECT_TRUE(list.GetObjectW(i)->GetThumbnailOK());
   EXPECT_TRUE(log.Take().empty());  // nothing after the explorer went

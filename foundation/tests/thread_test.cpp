@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -87,7 +90,7 @@ namespace {
 class Worker : public CElementThread {
  public:
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::atomic<int> runs{0}, policy{-1};
+  std::atomic<int> runs{0}, policy{-1}, nice{-100};
   ~Worker() override {
     SetEvent(go);
     WaitForThreadExit();
@@ -96,6 +99,7 @@ class Worker : public CElementThread {
   unsigned Execute() override {
     WaitForSingleObject(go, INFINITE);
     policy = sched_getscheduler(0);
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
     ++runs;
     return 5;
   }
@@ -115,7 +119,9 @@ TEST(ElementThread, StartsOnceAndRunsAtTheRequestedPriority) {
   w.WaitForThreadExit();
   EXPECT_FALSE(w.StatusOK());
   EXPECT_EQ(w.runs.load(), 1);
-  EXPECT_EQ(w.policy.load(), SCHED_IDLE);
+  // Idle work yields to normal threads without starving beside busy ones.
+  EXPECT_EQ(w.policy.load(), SCHED_OTHER);
+  EXPECT_GT(w.nice.load(), getpriority(PRIO_PROCESS, 0));
 
   Worker other;
   EXPECT_TRUE(other.StartThread(static_cast<ElementThreadPriority>(7)));

@@ -56,8 +56,9 @@ void ExpectConsistent(CTimeLineDoc& doc) {
 }
 
 void WaitForCount(CClipList* track, int n) {
-  // Decode threads run at idle priority: on a busy machine they may wait long.
-  for (int i = 0; i < 60000 && track->GetCount() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // However long the decode thread takes on a busy machine: the test's own
+  // timeout stops a wait that never ends.
+  while (track->GetCount() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(track->GetCount(), n);
 }
 

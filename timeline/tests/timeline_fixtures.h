@@ -25,8 +25,8 @@ void AddColorClips(CTimeLineDoc& doc, std::initializer_list<int64_t> lengths);
 // has taken over.
 void ExpectConsistent(CTimeLineDoc& doc);
 
-// Text effects and decorations are added without waiting: this waits (up
-// to a minute) until the track holds n elements.
+// Text effects and decorations are added without waiting: this waits
+// until the track holds n elements.
 void WaitForCount(CClipList* track, int n);
 
 std::vector<uint8_t> RecordOf(CMBPersistence& object);

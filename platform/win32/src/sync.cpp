@@ -61,15 +61,15 @@ thread_local DWORD t_threadId = 0;
 void ApplyPriority(ThreadObject* t, int priority) {
   const pid_t tid = t->tid.load();
   if (!tid) return;
+  // Even the lowest priority stays with the normal scheduler: SCHED_IDLE
+  // (and nice 19) starve a thread beside busy work on every core, so a
+  // waiting load could take many times as long. Nice 4 still yields to
+  // normal work but keeps about a quarter of a contended core.
   sched_param sp{};
-  if (priority <= THREAD_PRIORITY_IDLE) {
-    sched_setscheduler(tid, SCHED_IDLE, &sp);
-    return;
-  }
   sched_setscheduler(tid, SCHED_OTHER, &sp);
   // Per-thread nice value; lowering it below the current value needs
   // privileges, which is why raising a priority is best effort.
-  const int nice = priority < 0 ? 5 : (priority > 0 ? -5 : 0);
+  const int nice = priority <= THREAD_PRIORITY_IDLE ? 4 : (priority < 0 ? 2 : (priority > 0 ? -5 : 0));
   setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -45,10 +48,12 @@ TEST(Sync, ThreadHandleSignalsOnExitWithItsCode) {
   CloseHandle(go);
 }
 
-TEST(Sync, IdlePriorityRunsUnderSchedIdle) {
+// The lowest priority must not starve beside busy work: normal scheduling
+// at a niceness that still yields to normal threads.
+TEST(Sync, IdlePriorityRunsUnderTheNormalSchedulerAtALowerNiceness) {
   struct Ctx {
     HANDLE go;
-    std::atomic<int> policy{-1};
+    std::atomic<int> policy{-1}, nice{-100};
   } ctx{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   HANDLE t = CreateThread(
       nullptr, 0,
@@ -56,6 +61,7 @@ TEST(Sync, IdlePriorityRunsUnderSchedIdle) {
         auto* c = static_cast<Ctx*>(p);
         WaitForSingleObject(c->go, INFINITE);
         c->policy = sched_getscheduler(0);
+        c->nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
         return 0;
       },
       &ctx, 0, nullptr);
@@ -63,7 +69,9 @@ TEST(Sync, IdlePriorityRunsUnderSchedIdle) {
   EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));  // applied whether or not it started yet
   SetEvent(ctx.go);
   WaitForSingleObject(t, INFINITE);
-  EXPECT_EQ(ctx.policy.load(), SCHED_IDLE);
+  EXPECT_EQ(ctx.policy.load(), SCHED_OTHER);
+  EXPECT_GT(ctx.nice.load(), getpriority(PRIO_PROCESS, 0));
+  EXPECT_LT(ctx.nice.load(), 19);
   // Raising above normal is best effort and still succeeds.
   EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_HIGHEST));
   CloseHandle(t);
