@@ -3,6 +3,7 @@
 #include "win32/instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +37,40 @@ std::string NameHash(std::u16string_view name, bool foldCase) {
 
 namespace win32 {
 
+namespace {
+
+bool IsFolder(const char* path) {
+  struct stat st {};
+  return path && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Without a runtime folder, one under the user's own cache folder: a fixed
+// name in the shared temporary folder could be taken first by another user.
+std::string CacheRuntimeFolder() {
+  std::string cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+    cache = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      const passwd* pw = getpwuid(geteuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return {};
+    cache = std::string(home) + "/.cache";
+  }
+  for (const std::string& dir : {cache, cache + "/pavonex"})
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return cache + "/pavonex/runtime";
+}
+
+}  // namespace
+
 std::string UserRuntimeFolder() {
   const char* base = std::getenv("XDG_RUNTIME_DIR");
   struct stat st {};
-  const bool haveBase = base && base[0] == '/' && stat(base, &st) == 0 && S_ISDIR(st.st_mode);
-  const std::string dir = haveBase ? std::string(base) + "/pavonex" : "/tmp/pavonex-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  const std::string dir = IsFolder(base) ? std::string(base) + "/pavonex" : CacheRuntimeFolder();
+  if (dir.empty() || (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)) return {};
   // Only a real folder of this user, closed to everyone else, will do: a
   // folder planted by someone else could receive the messages or fake locks.
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};

@@ -159,9 +159,10 @@ class InterProgramTest : public WindowTest {
     return {};
   }
   std::vector<std::pair<ULONG_PTR, QByteArray>> received;
+  std::string runtime_;
 
  private:
-  std::string runtime_, saved_;
+  std::string saved_;
   std::vector<HWND> published_;
 };
 
@@ -178,6 +179,32 @@ TEST_F(InterProgramTest, RuntimeFolderIsPrivate) {
   EXPECT_EQ(win32::UserRuntimeFolder(), folder);
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Without a runtime folder the programs keep to the user's own cache
+// folder: another user who makes the shared-temporary name first cannot
+// lock this user out.
+TEST_F(InterProgramTest, WithoutARuntimeFolderTheUsersCacheFolderServes) {
+  const fs::path cache = fs::path(runtime_) / "cache";
+  const char* savedCache = std::getenv("XDG_CACHE_HOME");
+  const std::string keptCache = savedCache ? savedCache : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const std::string planted = "/tmp/pavonex-" + std::to_string(geteuid());
+  const bool plant = !fs::exists(planted) && mkdir(planted.c_str(), 0777) == 0;
+  if (plant && geteuid() == 0) EXPECT_EQ(chown(planted.c_str(), 1, 1), 0);  // someone else's
+  const std::string folder = win32::UserRuntimeFolder();
+  EXPECT_EQ(folder, (cache / "pavonex" / "runtime").string() + "/");
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(win32::SingleInstanceLock(u"Cache Folder Lock").state(), win32::SingleInstanceLock::State::Held);
+  if (plant) rmdir(planted.c_str());
+  if (keptCache.empty())
+    unsetenv("XDG_CACHE_HOME");
+  else
+    setenv("XDG_CACHE_HOME", keptCache.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
 }
 
 TEST_F(InterProgramTest, SecondInstanceFindsTheLockTaken) {

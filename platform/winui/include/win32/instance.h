@@ -11,7 +11,8 @@
 namespace win32 {
 
 // The user's private runtime folder for the programs ("$XDG_RUNTIME_DIR/
-// pavonex/", or "/tmp/pavonex-<uid>/" without it), made on first use with
+// pavonex/", or "$XDG_CACHE_HOME/pavonex/runtime/" (by default under
+// "~/.cache") without it, never a guessable shared path), made on first use with
 // mode 0700, with a trailing '/'. Empty when it cannot be made or is not
 // the user's own private folder.
 QV_API std::string UserRuntimeFolder();
