@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QLabel>
 
+#include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/MultiLanguage.h"
 #include "kit/PictureButton.h"
@@ -227,4 +228,12 @@ TEST_F(LanguageTest, HarvestedTableTranslatesTheFormBackToItsOwnTexts) {
   EXPECT_TRUE(table.Translate(&fresh.form, "", ""));
   EXPECT_EQ(fresh.btnAdd->Caption(), "Add file");
   EXPECT_EQ(fresh.frameBtn->text(), "Add");
+}
+
+TEST_F(LanguageTest, TheBuildWritesTheTableFromTheForms) {
+  // Written at build time by the sample tool, each form once.
+  ASSERT_TRUE(table.Load(kit::ProgramFolder() + "Language/kit_check.blf"));
+  EXPECT_EQ(table.Column(0), (QStringList{"Caption ID", "frmKitSample.Caption", "frmKitSample.btnOK.Caption",
+                                          "frmKitSample.btnOK.Hint", "frmKitSample.FraInner.lblNote.Caption"}));
+  EXPECT_EQ(table.Column(1), (QStringList{"English", "Kit sample", "OK", "Close the window", "Note"}));
 }
