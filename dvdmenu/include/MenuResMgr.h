@@ -47,6 +47,8 @@ class QV_API CMenuResMgr {
   int SetFrameValidateRect(int x, int y, int width, int height, int frameId);
   SpumuxButton GetFrameValidateRect(int frameId);
   SpumuxButton GetFrameAreaByResource(int resourceId);
+  // The inner area stored for a frame item; all zero when none is stored.
+  SpumuxButton GetFrameStoredArea(int frameId);
   int GetFrameMaxWidth(int frameId);
   int GetFrameMaxHeight(int frameId);
 
@@ -63,6 +65,16 @@ class QV_API CMenuResMgr {
   // template (null when the list is empty) and found = false.
   const MenuTemplate* GetTemplate(unsigned id, int aspect, bool& found);
   bool FillTemplateFrame(MenuFrameItem& frame, int aspect, int frameIndex, unsigned templateId);
+  // ---- page operations ----
+  // Lays the page out from the template (its pictures are not decoded).
+  bool ApplyTemplate(int aspect, unsigned id, CMenuDocument* page);
+  // Moves the page's frames and buttons to the layout's places.
+  bool ApplyLayout(unsigned layoutId, CMenuDocument* page);
+  // The page as a new template or layout of the aspect; the new index, -1
+  // on failure. Pictures the page took from files become system items.
+  int SaveAsTemplate(int userDefined, int aspect, CMenuDocument* page);
+  int SaveLayout(int aspect, int userDefined, CMenuDocument* page, const WCHAR* iconPath);
+
   // Appends a finished template or layout of the aspect; its index.
   int AppendTemplate(int aspect, const MenuTemplate& t, bool writeIndex = true);
   int AppendLayout(int aspect, const MenuLayout& l, bool writeIndex = true);
@@ -103,6 +115,11 @@ class QV_API CMenuResMgr {
   bool EnsureStore();
   bool PictureSize(int resourceId, int& width, int& height);
   const MenuFrameEntry* FrameItem(int frameId) const;
+  bool RenderTemplateIcon(CMenuDocument* page);
+  void RenderLayoutIcon(CMenuDocument* page);
+  // A picture the page took from a file, added as a system item of kind;
+  // the new item's id, or -1 (the page keeps the file).
+  int AddPageFile(unsigned kind, const WCHAR* path);
 
   std::string storePath_;
   std::unique_ptr<CResourceLoad> store_;

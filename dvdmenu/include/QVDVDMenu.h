@@ -6,6 +6,7 @@
 #include "DVDMenuTypes.h"
 #include "DVDTables.h"
 #include "QVMemoryStream.h"
+#include "win32/notify.h"
 #include "win32/wintypes.h"
 
 // Starts the 2D layer and makes the menu resource library (which reads its
@@ -41,3 +42,86 @@ QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDLanguageCount();
 QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetDVDLanguageName(int row);
 QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetDVDLanguageCodec(int row);
 QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetDVDLanguageFamily(int row);
+
+// ---- DVD documents (the handle comes last; a null handle gives the value
+// noted, else 0 or null) ----
+class CDVDDocument;
+class CMenuDocument;
+class CTitleList;
+class CVideoEditContext;
+QV_EXTERN_C QV_API CDVDDocument* QV_STDCALL DMCreateDVDDocument(NotifyCallback callback, void* user);
+QV_EXTERN_C QV_API void QV_STDCALL DMDestroyDVDDocument(CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMLoadDVDDocument(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMSaveDVDDocument(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMEstimateDVDSize(CDVDDocument* doc);
+
+QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDStandard(CDVDDocument* doc);  // null: 1
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDStandard(int standard, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDAspect(CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMSetDVDAspect(int aspect, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDLanguage(CDVDDocument* doc);  // null: 29
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDLanguage(int row, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDAudioCodec(CDVDDocument* doc);  // null: 2
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDAudioCodec(int codec, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetBurnDVD(CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetBurnDVD(int burn, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetCreateISOImage(CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetCreateISOImage(int iso, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetDVDSafeMode(CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDSafeMode(int safe, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetBurnerIndex(CDVDDocument* doc);  // null: -1
+QV_EXTERN_C QV_API void QV_STDCALL DMSetBurnerIndex(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetBurnLabel(CDVDDocument* doc);
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetISOImage(CDVDDocument* doc);
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetDVDFilePath(CDVDDocument* doc);
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetDVDTempPath(CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetBurnLabel(const WCHAR* label, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetISOImage(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDFilePath(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetDVDTempPath(const WCHAR* path, CDVDDocument* doc);
+
+// Titles: the value comes before the index.
+QV_EXTERN_C QV_API int QV_STDCALL DMAddTitle(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMAddTitles(WCHAR** paths, int count, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMUpdateTitle(const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMDelTitle(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMDelSelTitle(CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetTitleCount(CDVDDocument* doc);
+QV_EXTERN_C QV_API CTitleList* QV_STDCALL DMGetTitleList(CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMSaveTitleAsPXSFile(int index, const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMTitleFromPxsFile(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetTitlePathFile(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void* QV_STDCALL DMGetTitleEditContext(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleEditContext(int index, void* context, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetTitleOriginalLength(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetTitleClipValidate(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleClipValidate(int enable, int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetTitleClipStart(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetTitleClipEnd(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleClipStart(int64_t value, int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleClipEnd(int64_t value, int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetTitleAudioExist(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetTitleAudioValidate(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleAudioValidate(int enable, int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetTitleAudioVolume(int index, CDVDDocument* doc);  // null: 100
+QV_EXTERN_C QV_API void QV_STDCALL DMSetTitleAudioVolume(int volume, int index, CDVDDocument* doc);
+
+// Pages and their music: the page index comes first, except the volume.
+QV_EXTERN_C QV_API int QV_STDCALL DMGetMenuCount(CDVDDocument* doc);
+QV_EXTERN_C QV_API CMenuDocument* QV_STDCALL DMGetMenuDocumentFromDVD(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMIndexOfMenu(CMenuDocument* page, CDVDDocument* doc);  // null: -1
+QV_EXTERN_C QV_API const WCHAR* QV_STDCALL DMGetMenuMusic(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMUpdateMenuMusic(int index, const WCHAR* path, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMDeleteMenuMusic(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetFadeInTime(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetFadeOutTime(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetFadeInTime(int index, int64_t duration, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetFadeOutTime(int index, int64_t duration, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicClipValidate(int index, int enable, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetMusicClipStart(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetMusicClipEnd(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int64_t QV_STDCALL DMGetMusicOriginalLength(int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicClipStart(int index, int64_t value, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicClipEnd(int index, int64_t value, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicVolume(int volume, int index, CDVDDocument* doc);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetMusicVolume(int index, CDVDDocument* doc);

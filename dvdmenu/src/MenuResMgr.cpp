@@ -364,6 +364,11 @@ SpumuxButton CMenuResMgr::GetFrameAreaByResource(int resourceId) {
   return {};
 }
 
+SpumuxButton CMenuResMgr::GetFrameStoredArea(int frameId) {
+  const MenuFrameEntry* e = FrameItem(frameId);
+  return e ? e->area : SpumuxButton{};
+}
+
 int CMenuResMgr::GetFrameMaxWidth(int frameId) {
   const MenuFrameEntry* e = FrameItem(frameId);
   int w = 0, h = 0;

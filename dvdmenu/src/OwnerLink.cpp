@@ -1,6 +1,7 @@
 #include "OwnerLink.h"
 
+#include "DVDDocument.h"
+
 namespace dvdmenu {
-// No document type carries pages yet: nothing to re-balance.
-void RebalanceOwnerPages(CDVDDocument*) {}
+void RebalanceOwnerPages(CDVDDocument* owner) { owner->UpdateMenu(true); }
 }  // namespace dvdmenu
