@@ -15,6 +15,13 @@ uint32_t ARGBToColor(uint32_t argb, uint8_t& alpha);
 uint32_t SetARGBAlpha(uint32_t argb, uint8_t alpha);
 uint32_t ColorToARGB(uint32_t color);  // opaque
 
+class QColor;
+namespace kit {
+// The forms' 0x00BBGGRR as a Qt colour and back.
+QColor ColorRefToQColor(uint32_t color);
+uint32_t QColorToColorRef(const QColor& color);
+}  // namespace kit
+
 // A font and its colour (0x00BBGGRR) as the libraries' record; the record
 // is zeroed first, so its reserved word is 0. The face keeps at most 31
 // characters.

@@ -18,4 +18,7 @@ class TFocusPanel : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  void Forward(QKeyEvent* e);
 };

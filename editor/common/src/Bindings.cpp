@@ -1,5 +1,6 @@
 #include "kit/Bindings.h"
 
+#include <QColor>
 #include <cstring>
 
 #include "win32/wstring.h"
@@ -16,6 +17,13 @@ uint32_t ARGBToColor(uint32_t argb, uint8_t& alpha) {
 uint32_t SetARGBAlpha(uint32_t argb, uint8_t alpha) { return (argb & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24); }
 
 uint32_t ColorToARGB(uint32_t color) { return ColorAlphaToARGB(color, 255); }
+
+QColor kit::ColorRefToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+uint32_t kit::QColorToColorRef(const QColor& c) {
+  return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+         (static_cast<uint32_t>(c.blue()) << 16);
+}
 
 tagOrvoFont FontToRecord(const QFont& font, uint32_t color, uint8_t alpha) {
   tagOrvoFont r;

@@ -1,5 +1,7 @@
 #include "kit/ComboBox.h"
 
+#include "kit/Bindings.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,8 +14,6 @@
 namespace {
 
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-QColor FromColorRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The list's own small pictures, drawn once.
 QPixmap Triangle(int w, int h, int pointing /*0 right, 1 down, 2 up*/) {
@@ -173,7 +173,7 @@ void TOrvoComBobox::paintEvent(QPaintEvent*) {
       const bool selected = i == selCategoryRow_;
       if (selected)
         p.fillRect(QRect(QPoint(20, 25 * i + 3), QPoint(typeWidth_ - 19, 25 * i + 27)),
-                   FromColorRef(kCategorySelectionColor));
+                   kit::ColorRefToQColor(kCategorySelectionColor));
       const int y = 25 * i + 6;
       const QPixmap icon = Icon(cat->IconFile, cat->IconData, cat->IconSize);
       if (!icon.isNull()) p.drawPixmap(2, y, icon);
@@ -193,7 +193,7 @@ void TOrvoComBobox::paintEvent(QPaintEvent*) {
       const bool selected = i == selItemRow_;
       if (selected)
         p.fillRect(QRect(QPoint(typeWidth_ + 39, 50 * i + 3), QPoint(w - 7, 50 * i + 52)),
-                   FromColorRef(kItemSelectionColor));
+                   kit::ColorRefToQColor(kItemSelectionColor));
       const auto& src = cat->Icons[static_cast<size_t>(k)];
       const QPixmap icon = Icon(src.path, src.data, src.size);
       if (!icon.isNull()) p.drawPixmap(typeWidth_ + 2, 50 * i + 9, icon);

@@ -37,7 +37,7 @@ void TFocusPanel::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
 }
 
-void TFocusPanel::keyPressEvent(QKeyEvent* e) {
+void TFocusPanel::Forward(QKeyEvent* e) {
   if (QWidget* inner = InnerWindow()) {
     QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), static_cast<ushort>(e->count()));
     QApplication::sendEvent(inner, &copy);
@@ -45,10 +45,5 @@ void TFocusPanel::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-void TFocusPanel::keyReleaseEvent(QKeyEvent* e) {
-  if (QWidget* inner = InnerWindow()) {
-    QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), static_cast<ushort>(e->count()));
-    QApplication::sendEvent(inner, &copy);
-  }
-  e->accept();
-}
+void TFocusPanel::keyPressEvent(QKeyEvent* e) { Forward(e); }
+void TFocusPanel::keyReleaseEvent(QKeyEvent* e) { Forward(e); }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <variant>
 
+#include "kit/Bindings.h"
 #include "kit/Log.h"
 
 namespace kit {
@@ -219,11 +220,9 @@ bool SaveFileDialog(QWidget* owner, const QString& title, const QString& filter,
 
 bool ColorDialog(QWidget* owner, uint32_t& color) {
   if (g_script) return ScriptedDialog({PromptCall::Color, {}, {}, 0, {}}, nullptr, &color);
-  const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-  const QColor c = QColorDialog::getColor(start, OwnerOr(owner));
+  const QColor c = QColorDialog::getColor(ColorRefToQColor(color), OwnerOr(owner));
   if (!c.isValid()) return false;
-  color = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-          (static_cast<uint32_t>(c.blue()) << 16);
+  color = QColorToColorRef(c);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "kit/Bindings.h"
 #include "kit/Folders.h"
 
 namespace {
@@ -12,8 +13,6 @@ int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 
 // A point inside a rectangle whose right and bottom edges are outside it.
 bool Hit(const QRect& r, QPoint p) { return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() >= r.top() && p.y() < r.top() + r.height(); }
-
-QColor FromColorRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 }  // namespace
 
 TOrvoTrackBar::TOrvoTrackBar(QWidget* parent, const QString& name) : QWidget(parent) {
@@ -136,7 +135,7 @@ QRect TOrvoTrackBar::BoundsOf(Picture which) const {
 void TOrvoTrackBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  if (useColorBg_) p.fillRect(rect(), FromColorRef(colorBG_));
+  if (useColorBg_) p.fillRect(rect(), kit::ColorRefToQColor(colorBG_));
   if (!Usable()) return;
   auto draw = [&](Picture which) {
     const QRect r = BoundsOf(which);
