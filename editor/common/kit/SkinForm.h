@@ -75,6 +75,13 @@ class TSkinForm : public QWidget {
   bool dragging_ = false;
 };
 
+namespace kit::testing {
+// Tests drive modal forms through this: fn runs once inside the next modal
+// run of any form, just after the form is shown (grab it, set fields, click
+// its buttons, SetModalResult). Several calls queue up, one per run.
+void OnNextModal(std::function<void(TSkinForm*)> fn);
+}  // namespace kit::testing
+
 // A frame: a group of controls placed on forms (the effect frames). Unlike a
 // panel it adds its name to the language keys of the controls inside it.
 class TKitFrame : public QWidget {

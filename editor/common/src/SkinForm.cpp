@@ -6,7 +6,16 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include <QTimer>
+#include <deque>
+
 #include "kit/MultiLanguage.h"
+
+namespace {
+std::deque<std::function<void(TSkinForm*)>> g_modalHooks;  // GUI thread only
+}  // namespace
+
+void kit::testing::OnNextModal(std::function<void(TSkinForm*)> fn) { g_modalHooks.push_back(std::move(fn)); }
 
 QPolygon RoundRegionPolygon(int w, int h) {
   QPolygon p;
@@ -63,6 +72,11 @@ int TSkinForm::ShowModal() {
   activateWindow();
   QEventLoop loop;
   loop_ = &loop;
+  if (!g_modalHooks.empty()) {
+    auto hook = std::move(g_modalHooks.front());
+    g_modalHooks.pop_front();
+    QTimer::singleShot(0, this, [this, hook = std::move(hook)] { hook(this); });
+  }
   loop.exec(QEventLoop::DialogExec);
   loop_ = nullptr;
   hide();

@@ -145,6 +145,24 @@ TEST_F(KitTest, ModalRunEndsOnAClosePostedBeforeOrDuringIt) {
   }
 }
 
+TEST_F(KitTest, TestsDriveModalRunsFromInside) {
+  PostedForm outer;
+  TSkinForm inner(&outer, "frmInner");
+  std::vector<std::string> seen;
+  kit::testing::OnNextModal([&](TSkinForm* f) {
+    seen.push_back(f->objectName().toStdString());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(inner.ShowModal(), mrNo);  // a second run nested in the first
+    f->SetModalResult(mrYes);
+  });
+  kit::testing::OnNextModal([&](TSkinForm* f) {
+    seen.push_back(f->objectName().toStdString());
+    f->SetModalResult(mrNo);
+  });
+  EXPECT_EQ(outer.ShowModal(), mrYes);
+  EXPECT_EQ(seen, (std::vector<std::string>{"frmPosted", "frmInner"}));
+}
+
 TEST_F(KitTest, TitleDragMovesTheForm) {
   TSkinForm form(nullptr, "frmDrag");
   form.resize(300, 200);
