@@ -48,6 +48,7 @@ struct ClipState {
   std::atomic<bool> initialized{false};
   ClipSettings settings;
   std::unique_ptr<VideoEditContext> edit;
+  std::unique_ptr<StillEditData> stillEdit;  // colours and stills: the image editor's edits
 
   // Loaded state.
   bool videoLoaded = false, audioLoaded = false;
@@ -81,6 +82,9 @@ constexpr char16_t kClipTag[] = u"Clip Object";
 constexpr uint32_t kClipRecordVersion = 1;
 constexpr int kThumbWidth = 400, kThumbHeight = 300;
 constexpr int kDefaultAudioRequest = 8192;
+// What follows the clip settings in the record: nothing, a video edit
+// context or a still edit (records before still edits hold only 0 or 1).
+constexpr uint32_t kEditVideo = 1, kEditStill = 2;
 
 std::string Utf8Path(CElementObject* e) { return win32::ToUtf8(e->GetFilePath()); }
 
@@ -93,44 +97,6 @@ void FillFrame(const tagVideoFrame& f, uint32_t argb) {
     auto* row = reinterpret_cast<uint32_t*>(f.bits + size_t(y) * f.pitch);
     std::fill(row, row + f.width, argb);
   }
-}
-
-// The source picture with the edit context's crop and deinterlacing applied
-// (a new reference to the same pixels; nothing is copied).
-struct EditedSource {
-  AVFrame* frame = av_frame_alloc();
-  double displayW = 0, displayH = 0;
-  ~EditedSource() { av_frame_free(&frame); }
-};
-
-bool PrepareSource(const AVFrame* src, double sampleAspect, const EditSettings* edit, int64_t t, EditedSource& out) {
-  if (!out.frame || av_frame_ref(out.frame, src) < 0) return false;
-  AVFrame* f = out.frame;
-  if (edit && edit->cropValid) {
-    const OrvoClipRect& c = edit->crop;
-    const int left = std::clamp(int(std::lround(c.x * f->width)), 0, f->width - 1);
-    const int top = std::clamp(int(std::lround(c.y * f->height)), 0, f->height - 1);
-    const int w = std::clamp(int(std::lround(c.width * f->width)), 1, f->width - left);
-    const int h = std::clamp(int(std::lround(c.height * f->height)), 1, f->height - top);
-    f->crop_left = size_t(left);
-    f->crop_top = size_t(top);
-    f->crop_right = size_t(f->width - left - w);
-    f->crop_bottom = size_t(f->height - top - h);
-    av_frame_apply_cropping(f, AV_FRAME_CROP_UNALIGNED);
-  }
-  out.displayW = f->width * sampleAspect;
-  out.displayH = f->height;
-  if (edit && edit->deinterlaceValid && t >= edit->deinterlaceStart && t <= edit->deinterlaceEnd &&
-      f->height >= 4) {
-    // One field, scaled back to the full height: combing from motion between
-    // the two fields disappears.
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
-    if (d && !(d->flags & AV_PIX_FMT_FLAG_PAL)) {
-      for (int i = 0; i < 4 && f->data[i]; ++i) f->linesize[i] *= 2;
-      f->height /= 2;
-    }
-  }
-  return true;
 }
 
 bool SeekSound(ClipState& st, int64_t t);
@@ -205,6 +171,8 @@ CClipObject& CClipObject::operator=(const CClipObject& other) {
     state_->settings = other.state_->settings;
     state_->edit.reset(other.state_->edit ? new VideoEditContext : nullptr);
     if (state_->edit) state_->edit->settings = other.state_->edit->Snapshot();
+    state_->stillEdit.reset(other.state_->stillEdit ? new StillEditData : nullptr);
+    if (state_->stillEdit) state_->stillEdit->edit = other.state_->stillEdit->Snapshot();
   }
   ForgetDecoded();
   return *this;
@@ -220,6 +188,7 @@ void CClipObject::InitData() {
     std::lock_guard<std::recursive_mutex> g(state_->lock);
     state_->settings = ClipSettings{};
     state_->edit.reset();
+    state_->stillEdit.reset();
   }
   MarkThumbnailStale(*state_);
 }
@@ -247,8 +216,9 @@ bool CClipObject::WriteToStream(CQVMemoryStream* s) {
       !WriteU32(s, state_->source == Source::Color) || !WriteU32(s, state_->argb) ||
       !WriteU32(s, uint32_t(c.cropValid)) || !WriteI64(s, c.cropStart) || !WriteI64(s, c.cropEnd) ||
       !WriteU32(s, uint32_t(c.volume)) || !WriteU32(s, c.mute) || !WriteI64(s, c.fadeIn) ||
-      !WriteI64(s, c.fadeOut) || !WriteU32(s, state_->edit != nullptr))
+      !WriteI64(s, c.fadeOut) || !WriteU32(s, state_->edit ? kEditVideo : state_->stillEdit ? kEditStill : 0))
     return false;
+  if (state_->stillEdit && !state_->edit) return WriteStillEdit(s, state_->stillEdit->Snapshot());
   return !state_->edit || WriteEditSettings(s, state_->edit->Snapshot());
 }
 
@@ -261,10 +231,13 @@ bool CClipObject::ReadFromStream(CQVMemoryStream* s) {
   ClipSettings c;
   uint32_t version = 0, isColor = 0, argb = 0, cropValid = 0, volume = 0, mute = 0, hasEdit = 0;
   EditSettings edit;
+  tagStillEdit still;
   const bool ok = ReadTag(s, kClipTag) && ReadU32(s, version) && version == kClipRecordVersion &&
                   ReadU32(s, isColor) && ReadU32(s, argb) && ReadU32(s, cropValid) && ReadI64(s, c.cropStart) &&
                   ReadI64(s, c.cropEnd) && ReadU32(s, volume) && ReadU32(s, mute) && ReadI64(s, c.fadeIn) &&
-                  ReadI64(s, c.fadeOut) && ReadU32(s, hasEdit) && (!hasEdit || ReadEditSettings(s, edit));
+                  ReadI64(s, c.fadeOut) && ReadU32(s, hasEdit) && hasEdit <= kEditStill &&
+                  (hasEdit != kEditVideo || ReadEditSettings(s, edit)) &&
+                  (hasEdit != kEditStill || ReadStillEdit(s, still));
   if (!ok) {
     CElementObject::operator=(backup);
     s->Seek(start, QVSeekBegin);
@@ -280,8 +253,10 @@ bool CClipObject::ReadFromStream(CQVMemoryStream* s) {
     state_->settings = c;
     state_->source = isColor ? Source::Color : Source::File;
     state_->argb = argb;
-    state_->edit.reset(hasEdit ? new VideoEditContext : nullptr);
+    state_->edit.reset(hasEdit == kEditVideo ? new VideoEditContext : nullptr);
     if (state_->edit) state_->edit->settings = std::move(edit);
+    state_->stillEdit.reset(hasEdit == kEditStill ? new StillEditData : nullptr);
+    if (state_->stillEdit) state_->stillEdit->edit = std::move(still);
   }
   ForgetDecoded();
   return true;
@@ -295,6 +270,11 @@ void DisplaySize(const ClipState& st, const EditSettings* edit, double& w, doubl
   if (st.kind == Kind::Color) {
     w = kColorClipWidth;
     h = kColorClipHeight;
+    if (st.stillEdit) MBStillEditSize(st.stillEdit->Snapshot(), kColorClipWidth, kColorClipHeight, w, h);
+    return;
+  }
+  if (st.kind == Kind::Still && st.stillEdit) {
+    MBStillEditSize(st.stillEdit->Snapshot(), st.probe.width, st.probe.height, w, h);
     return;
   }
   w = st.probe.width * st.probe.sampleAspect;
@@ -386,6 +366,7 @@ bool RenderPicture(CClipObject* clip, ClipState& st, const tagVideoFrame& frame,
   unsigned argb;
   EditSettings edit;
   bool hasEdit;
+  std::unique_ptr<tagStillEdit> still;
   {
     std::lock_guard<std::recursive_mutex> g(st.lock);
     kind = st.kind;
@@ -393,6 +374,14 @@ bool RenderPicture(CClipObject* clip, ClipState& st, const tagVideoFrame& frame,
     argb = st.argb;
     hasEdit = applyEdit && st.edit;
     if (hasEdit) edit = st.edit->Snapshot();
+    if (applyEdit && st.stillEdit) still = std::make_unique<tagStillEdit>(st.stillEdit->Snapshot());
+  }
+  if (still && (kind == Kind::Color || kind == Kind::Still)) {
+    const bool color = kind == Kind::Color;
+    Picture pic;
+    return RenderEditedStill(Utf8Path(clip), color, argb, color ? kColorClipWidth : probe.width,
+                             color ? kColorClipHeight : probe.height, *still, frame.width, frame.height, pic) &&
+           DrawScaled(sws, pic, frame, FitPicture(frame.width, frame.height, pic.width, pic.height));
   }
   if (kind == Kind::Color) {
     FillFrame(frame, argb);
@@ -454,7 +443,7 @@ bool CClipObject::GetThumbnailOK() {
 bool CClipObject::GetThumbnail(tagVideoFrame& frame, bool, bool) {
   if (!FrameUsable(frame)) return false;
   ClipState& st = *state_;
-  if (st.kind == Kind::Color) return RenderPicture(this, st, frame, 0, false, &st.thumbSws);
+  if (st.kind == Kind::Color) return RenderPicture(this, st, frame, 0, true, &st.thumbSws);
   std::lock_guard<std::mutex> t(st.thumbLock);
   if (!EnsureThumbnail(this, st)) return false;
   return DrawScaled(&st.thumbSws, st.thumb, frame, FitPicture(frame.width, frame.height, st.thumb.width, st.thumb.height));
@@ -531,6 +520,16 @@ bool CClipObject::DoEffect(tagVideoFrame& frame, int x, int y, int width, int he
 
 // ---- loading and pulling ----------------------------------------------------
 
+namespace {
+// The edited still at the loaded output size; clip lock held.
+bool LoadEditedStill(ClipState& st, const std::string& path) {
+  const bool color = st.kind == Kind::Color;
+  return RenderEditedStill(path, color, st.argb, color ? kColorClipWidth : st.probe.width,
+                           color ? kColorClipHeight : st.probe.height, st.stillEdit->Snapshot(), st.outW, st.outH,
+                           st.still);
+}
+}  // namespace
+
 bool CClipObject::LoadData(int* width, int* height, int* rate, int* channels, int* bits) {
   if (!state_->initialized && !CClipObject::Initialize()) return false;
   UnloadData();
@@ -542,9 +541,13 @@ bool CClipObject::LoadData(int* width, int* height, int* rate, int* channels, in
     st.outH = *height;
     switch (st.kind) {
       case Kind::Color:
-        st.videoLoaded = true;
+        st.videoLoaded = !st.stillEdit || LoadEditedStill(st, path);
         break;
       case Kind::Still: {
+        if (st.stillEdit) {
+          st.videoLoaded = LoadEditedStill(st, path);
+          break;
+        }
         const FitRect r = FitPicture(st.outW, st.outH, st.probe.width, st.probe.height);
         st.videoLoaded = DecodeStill(path, r.w, r.h, st.still, nullptr, nullptr);
         break;
@@ -591,7 +594,9 @@ bool CClipObject::ResizeVideo(int& width, int& height) {
   if (width == st.outW && height == st.outH) return true;
   st.outW = width;
   st.outH = height;
-  if (st.kind == Kind::Still && st.videoLoaded) {
+  if (st.stillEdit && st.videoLoaded && (st.kind == Kind::Still || st.kind == Kind::Color)) {
+    st.videoLoaded = LoadEditedStill(st, Utf8Path(this));
+  } else if (st.kind == Kind::Still && st.videoLoaded) {
     const FitRect r = FitPicture(width, height, st.probe.width, st.probe.height);
     st.videoLoaded = DecodeStill(Utf8Path(this), r.w, r.h, st.still, nullptr, nullptr);
   }
@@ -607,8 +612,11 @@ bool CClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t) {
   frame.end = t;
   switch (st.kind) {
     case Kind::Color:
-      FillFrame(frame, st.argb);
-      return true;
+      if (st.still.empty()) {
+        FillFrame(frame, st.argb);
+        return true;
+      }
+      [[fallthrough]];
     case Kind::Still:
       return DrawScaled(&st.sws, st.still, frame, FitPicture(frame.width, frame.height, st.still.width, st.still.height));
     case Kind::Video:
@@ -855,20 +863,44 @@ int CClipObject::GetVideoHeight() {
 
 void* CClipObject::GetEditData() {
   return Locked(*state_, [](ClipState& st) -> void* {
-    if (!st.edit) return nullptr;
-    auto* copy = new (std::nothrow) VideoEditContext;
-    if (copy) copy->settings = st.edit->Snapshot();
-    return copy;
+    if (st.edit) return MBCloneEditData(st.edit.get());
+    return st.stillEdit ? MBCloneEditData(st.stillEdit.get()) : nullptr;
   });
 }
 
 void CClipObject::SetEditData(void* context) {
-  VideoEditContext* src = ContextOf(context);
-  EditSettings copy;
-  if (src) copy = src->Snapshot();
+  // Colours and stills keep the image editor's still edit, any clip a video
+  // edit context (whose effects and watermark draw over any picture); a
+  // still edit for a video, or an unknown block, is refused, not misread.
+  const EditKind kind = KindOf(context);
+  const Kind clip = state_->kind;
+  if (context && (kind == EditKind::Freed || (kind == EditKind::Still && (clip == Kind::Video || clip == Kind::Audio)))) {
+    OrvoPrintfTextA("Edit data refused: its kind does not suit %s", Utf8Path(this).c_str());
+    return;
+  }
+  std::unique_ptr<VideoEditContext> video;
+  std::unique_ptr<StillEditData> still;
+  if (kind == EditKind::Video) {
+    video = std::make_unique<VideoEditContext>();
+    video->settings = static_cast<VideoEditContext*>(context)->Snapshot();
+  } else if (kind == EditKind::Still) {
+    still = std::make_unique<StillEditData>();
+    still->edit = static_cast<StillEditData*>(context)->Snapshot();
+  }
   Locked(*state_, [&](ClipState& st) {
-    st.edit.reset(src ? new VideoEditContext : nullptr);
-    if (st.edit) st.edit->settings = std::move(copy);
+    st.edit = std::move(video);
+    st.stillEdit = std::move(still);
+    // Pictures already prepared for a size are prepared again with the edits.
+    if (st.videoLoaded && (st.kind == Kind::Still || st.kind == Kind::Color)) {
+      if (st.stillEdit) {
+        st.videoLoaded = LoadEditedStill(st, Utf8Path(this));
+      } else if (st.kind == Kind::Still) {
+        const FitRect r = FitPicture(st.outW, st.outH, st.probe.width, st.probe.height);
+        st.videoLoaded = DecodeStill(Utf8Path(this), r.w, r.h, st.still, nullptr, nullptr);
+      } else {
+        st.still = Picture{};
+      }
+    }
     return 0;
   });
   MarkThumbnailStale(*state_);

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "StillEdit.h"
 #include "VideoEditContext.h"
 
 class CQVMemoryStream;
+struct AVFrame;
 
 namespace medialib {
 
@@ -21,7 +23,18 @@ struct EditSettings {
   std::vector<tagVideoEffectEntry> effects;
 };
 
-struct VideoEditContext {
+// Every edit data handle begins with its kind, so a handle of one kind
+// given where the other is expected is refused instead of misread.
+enum class EditKind : uint32_t { Freed = 0, Video = 0x56454443u, Still = 0x53454443u };
+
+struct EditHandle {
+  explicit EditHandle(EditKind k) : kind(k) {}
+  ~EditHandle() { kind = EditKind::Freed; }
+  EditKind kind;
+};
+
+struct VideoEditContext : EditHandle {
+  VideoEditContext() : EditHandle(EditKind::Video) {}
   mutable std::mutex lock;
   EditSettings settings;
 
@@ -31,11 +44,67 @@ struct VideoEditContext {
   }
 };
 
-inline VideoEditContext* ContextOf(void* handle) { return static_cast<VideoEditContext*>(handle); }
+// The video context behind a handle; null (and one log line) for a handle
+// of another kind.
+VideoEditContext* ContextOf(void* handle);
+
+struct StillEditData : EditHandle {
+  StillEditData() : EditHandle(EditKind::Still) {}
+  mutable std::mutex lock;
+  tagStillEdit edit;
+
+  tagStillEdit Snapshot() const {
+    std::lock_guard<std::mutex> g(lock);
+    return edit;
+  }
+};
+
+// The kind of a handle: Freed for null or a block of neither kind.
+EditKind KindOf(void* handle);
+// The still edits behind a handle; null (and one log line) for another kind.
+StillEditData* StillOf(void* handle);
+
+// The "Still Edit Data" record inside a clip record.
+bool WriteStillEdit(CQVMemoryStream* s, const tagStillEdit& e);
+bool ReadStillEdit(CQVMemoryStream* s, tagStillEdit& e);
+// Brings every field into range (turns 0..3, areas inside the picture,
+// counts and texts capped).
+void NormaliseStillEdit(tagStillEdit& e);
+
+struct Picture;
+// The edited still (a picture file, or a solid colour of srcW x srcH)
+// fitted into boxW x boxH with its edited aspect; false when the picture
+// does not decode.
+bool RenderEditedStill(const std::string& path, bool isColor, unsigned argb, double srcW, double srcH,
+                       const tagStillEdit& e, int boxW, int boxH, Picture& out);
+
+// An area kept inside the frame and never empty.
+OrvoClipRect InsideUnit(const OrvoClipRect& area);
+
+// Fields shared by the edit records.
+bool WriteChars(CQVMemoryStream* s, const WCHAR* text, int n);
+bool ReadChars(CQVMemoryStream* s, WCHAR* text, int n);
+bool WriteFont(CQVMemoryStream* s, const tagOrvoFont& f);
+bool ReadFont(CQVMemoryStream* s, tagOrvoFont& f);
+bool WriteRect(CQVMemoryStream* s, const OrvoClipRect& r);
+bool ReadRect(CQVMemoryStream* s, OrvoClipRect& r);
 
 // The "Video Edit Context" record inside a clip record.
 bool WriteEditSettings(CQVMemoryStream* s, const EditSettings& e);
 bool ReadEditSettings(CQVMemoryStream* s, EditSettings& e);
+
+// The source picture with the crop and deinterlacing of an edit applied (a
+// new reference to the same pixels; nothing is copied): the first stage of
+// every edited video frame, for the clips and the clip player alike.
+struct EditedSource {
+  EditedSource();
+  ~EditedSource();
+  EditedSource(const EditedSource&) = delete;
+  EditedSource& operator=(const EditedSource&) = delete;
+  AVFrame* frame;
+  double displayW = 0, displayH = 0;
+};
+bool PrepareSource(const AVFrame* src, double sampleAspect, const EditSettings* edit, int64_t t, EditedSource& out);
 
 // Runs the effect list over a frame (a view of the picture may be passed)
 // through the bitmap effect library; false when an effect did not run.

@@ -8,6 +8,7 @@
 #include "QVMemoryStream.h"
 #include "RecordIO.h"
 #include "VideoFrame.h"
+#include "qvlog.h"
 
 using namespace medialib;
 
@@ -25,6 +26,20 @@ auto WithContext(void* ctx, F&& f) {
 }
 
 double Clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+}  // namespace
+
+namespace medialib {
+
+OrvoClipRect InsideUnit(const OrvoClipRect& area) {
+  // Kept inside the frame and never empty, so a crop always leaves a picture.
+  OrvoClipRect r{Clamp01(area.x), Clamp01(area.y), Clamp01(area.width), Clamp01(area.height)};
+  r.width = std::max(std::min(r.width, 1.0 - r.x), 1e-4);
+  r.height = std::max(std::min(r.height, 1.0 - r.y), 1e-4);
+  r.x = std::min(r.x, 1.0 - r.width);
+  r.y = std::min(r.y, 1.0 - r.height);
+  return r;
+}
 
 bool WriteChars(CQVMemoryStream* s, const WCHAR* text, int n) {
   for (int i = 0; i < n; ++i)
@@ -59,9 +74,6 @@ bool WriteRect(CQVMemoryStream* s, const OrvoClipRect& r) {
 bool ReadRect(CQVMemoryStream* s, OrvoClipRect& r) {
   return ReadF64(s, r.x) && ReadF64(s, r.y) && ReadF64(s, r.width) && ReadF64(s, r.height);
 }
-}  // namespace
-
-namespace medialib {
 
 bool WriteEditSettings(CQVMemoryStream* s, const EditSettings& e) {
   if (!WriteTag(s, kEditTag) || !WriteU32(s, kEditRecordVersion)) return false;
@@ -103,9 +115,38 @@ bool ReadEditSettings(CQVMemoryStream* s, EditSettings& out) {
 
 }  // namespace medialib
 
+namespace medialib {
+
+EditKind KindOf(void* handle) {
+  if (!handle) return EditKind::Freed;
+  const EditKind k = static_cast<EditHandle*>(handle)->kind;
+  return k == EditKind::Video || k == EditKind::Still ? k : EditKind::Freed;
+}
+
+VideoEditContext* ContextOf(void* handle) {
+  const EditKind k = KindOf(handle);
+  if (k == EditKind::Video) return static_cast<VideoEditContext*>(handle);
+  if (handle) OrvoPrintfTextA("Edit data refused: not a video edit context.");
+  return nullptr;
+}
+
+}  // namespace medialib
+
 void* MBMallocVideoEditContext() { return new (std::nothrow) VideoEditContext; }
 
-void MBFreeVideoEditContext(void* ctx) { delete ContextOf(ctx); }
+void MBFreeVideoEditContext(void* ctx) {
+  switch (KindOf(ctx)) {
+    case EditKind::Video:
+      delete static_cast<VideoEditContext*>(ctx);
+      break;
+    case EditKind::Still:
+      delete static_cast<StillEditData*>(ctx);
+      break;
+    default:
+      if (ctx) OrvoPrintfTextA("Edit data not freed: unknown block.");
+      break;
+  }
+}
 
 BOOL MBGetCropValidate(void* ctx) {
   return WithContext(ctx, [](EditSettings& e) { return BOOL(e.cropValid); });
@@ -125,13 +166,7 @@ BOOL MBGetCropRect(OrvoClipRect* area, void* ctx) {
 
 BOOL MBSetCropRect(int, double x, double y, double width, double height, void* ctx) {
   return WithContext(ctx, [&](EditSettings& e) {
-    // Kept inside the frame and never empty, so a crop always leaves a picture.
-    OrvoClipRect r{Clamp01(x), Clamp01(y), Clamp01(width), Clamp01(height)};
-    r.width = std::max(std::min(r.width, 1.0 - r.x), 1e-4);
-    r.height = std::max(std::min(r.height, 1.0 - r.y), 1e-4);
-    r.x = std::min(r.x, 1.0 - r.width);
-    r.y = std::min(r.y, 1.0 - r.height);
-    e.crop = r;
+    e.crop = InsideUnit({x, y, width, height});
     return TRUE;
   });
 }
