@@ -22,7 +22,7 @@ constexpr int kMaxStillTexts = 256;
 constexpr int kMaxStillTextChars = 1023;
 
 // One text on the picture.
-struct tagStillText {
+struct QV_API tagStillText {
   std::u16string text;
   tagOrvoFont font{};      // face, colour (alpha is the opacity) and style; size as the user set it
   double x = 0.5, y = 0.5;  // centre of the text, fractions of the edited picture
@@ -30,7 +30,7 @@ struct tagStillText {
   bool operator==(const tagStillText& o) const;
 };
 
-struct tagStillEdit {
+struct QV_API tagStillEdit {
   int turns = 0;        // quarter turns clockwise, 0..3, applied first
   bool mirror = false;  // then mirrored left to right
   bool cropValid = false;
