@@ -163,21 +163,15 @@ void Editor::NotifyHistory() {
   Notify(ImageNotifyUndo, int64_t(undo_.size()));
 }
 
-void Editor::Undo() {
-  if (undo_.empty()) return;
-  redo_.push_back(edit_);
-  edit_ = undo_.back();
-  undo_.pop_back();
-  Select(-1);
-  Rerender();
-  NotifyHistory();
-}
+void Editor::Undo() { Step(undo_, redo_); }
 
-void Editor::Redo() {
-  if (redo_.empty()) return;
-  undo_.push_back(edit_);
-  edit_ = redo_.back();
-  redo_.pop_back();
+void Editor::Redo() { Step(redo_, undo_); }
+
+void Editor::Step(std::vector<tagStillEdit>& from, std::vector<tagStillEdit>& to) {
+  if (from.empty()) return;
+  to.push_back(edit_);
+  edit_ = from.back();
+  from.pop_back();
   Select(-1);
   Rerender();
   NotifyHistory();

@@ -87,6 +87,9 @@ class Editor {
   void Notify(unsigned code, int64_t value);
   void Commit(const tagStillEdit& next);  // one undo step
   void NotifyHistory();
+  // Undo or redo: the state on top of from becomes current, the current one
+  // goes onto to.
+  void Step(std::vector<tagStillEdit>& from, std::vector<tagStillEdit>& to);
   void Rerender();
   void Update();
   // The picture on show (the whole turned picture in the crop tool) in

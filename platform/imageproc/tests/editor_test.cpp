@@ -86,13 +86,16 @@ struct EditorTest : ::testing::Test {
     OrvoBeginEffect(editor);
     OrvoExcuteEffect(PixfxInvert, nullptr, 0, editor);
     OrvoEndEffect(-1, editor);
+    AddText(6, 0xFF000000);
+    OrvoEndText(editor);
+  }
+  void AddText(int size, uint32_t color) {
     tagOrvoFont font{};
     std::memcpy(font.face, u"DejaVu Sans", 24);
-    font.size = 6;
-    font.color = 0xFF000000;
+    font.size = size;
+    font.color = color;
     OrvoBeginText(font, editor);
     OrvoNewText(editor);
-    OrvoEndText(editor);
   }
 };
 
@@ -264,13 +267,8 @@ TEST_F(CanvasTest, AnEffectTileClickedReportsTheChoiceWithItsParameters) {
 }
 
 TEST_F(CanvasTest, TextsArePlacedTypedAndDraggedOnTheCanvas) {
-  tagOrvoFont font{};
-  std::memcpy(font.face, u"DejaVu Sans", 24);
-  font.size = 5;
-  font.color = 0xFFFFFF00;
-  OrvoBeginText(font, editor);
-  OrvoNewText(editor);
-  EXPECT_EQ(notices.Last(ImageNotifyText) != INT64_MIN, true);
+  AddText(5, 0xFFFFFF00);
+  EXPECT_NE(notices.Last(ImageNotifyText), INT64_MIN);
   Type("Hi!");
   ui.Pump();
   Shot("imageproc_text.png");
