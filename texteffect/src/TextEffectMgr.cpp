@@ -99,6 +99,8 @@ std::string DefaultTextEffectStorePath() {
   const std::string beside = win32::ModuleFolder(module) + kTextEffectStoreName;
   const std::string own = win32::WritableFolderBeside(module) + kTextEffectStoreName;
   if (own != beside && !FileExists(own) && FileExists(beside)) {
+    win32::StoreLock shared(own);  // another program may be making it too
+    if (FileExists(own)) return own;
     CQVMemoryStream defaults(win32::FromUtf8(beside).c_str());
     if (defaults.GetLength() > 0) win32::WriteFileAtomically(own, defaults.GetData(), size_t(defaults.GetLength()));
   }
@@ -129,9 +131,9 @@ bool CTextEffectMgr::Grow(int capacity) {
   return true;
 }
 
-void CTextEffectMgr::Load() {
+bool CTextEffectMgr::Load() {
   CQVMemoryStream record;
-  if (!store_->LoadResource(kTemplateListRecord, &record)) return;  // no list yet: empty
+  if (!store_->LoadResource(kTemplateListRecord, &record)) return false;  // no list yet: empty
   record.Seek(0, QVSeekBegin);
   int count = 0;
   if (!record.ReadDword(count) || count < 0) {
@@ -156,6 +158,51 @@ void CTextEffectMgr::Load() {
   if (damaged_)
     OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read); changes will not be saved.",
                     storePath_.c_str(), count_, count);
+  return true;
+}
+
+bool CTextEffectMgr::Refresh(int& index) {
+  if (!Entry(index)) return false;
+  const uint32_t id = entries_[index].id;
+  // The same template again (the first of its id at or after its old place
+  // when ids repeat, as older lists may have them).
+  int seen = 0;
+  for (int i = 0; i < index; ++i) seen += entries_[i].id == id;
+  Refresh();
+  for (int i = 0; i < count_; ++i)
+    if (entries_[i].id == id && seen-- == 0) {
+      index = i;
+      return true;
+    }
+  return false;
+}
+
+void CTextEffectMgr::Refresh() {
+  CloseOrder();
+  // A fresh look at the file: another program may have saved meanwhile.
+  delete store_;
+  store_ = new CResourceLoad(win32::FromUtf8(storePath_).c_str());
+  tagTextEffectTemplate* const kept = entries_;
+  const int keptCount = count_, keptCapacity = capacity_;
+  const bool keptDamaged = damaged_;
+  entries_ = nullptr;
+  count_ = capacity_ = 0;
+  damaged_ = false;
+  const bool found = Grow(kStartCapacity) && Load();
+  if (found && !damaged_) {
+    for (int i = 0; i < keptCount; ++i) delete kept[i].context;
+    FreeLocalMemory(kept);
+    return;
+  }
+  // No list stored (ours is written by the change) or a damaged one (which
+  // blocks every write): what we hold stays.
+  const bool damaged = damaged_ || keptDamaged;
+  for (int i = 0; i < count_; ++i) delete entries_[i].context;
+  FreeLocalMemory(entries_);
+  entries_ = kept;
+  count_ = keptCount;
+  capacity_ = keptCapacity;
+  damaged_ = damaged;
 }
 
 bool CTextEffectMgr::WriteRecord(unsigned id, CQVMemoryStream* s) {
@@ -163,7 +210,8 @@ bool CTextEffectMgr::WriteRecord(unsigned id, CQVMemoryStream* s) {
   // belong to templates after the damage.
   if (damaged_) return false;
   // A missing store is made on the first write.
-  if (!FileExists(storePath_) && !win32::CreateResourceStore(storePath_)) return false;
+  win32::StoreLock shared(storePath_);
+  if (!win32::CreateResourceStoreIfMissing(storePath_)) return false;
   return store_->UpdateResourceW(id, s);
 }
 
@@ -263,7 +311,8 @@ void CTextEffectMgr::CloseOrder() {
 void CTextEffectMgr::SaveAs(const WCHAR* name, const WCHAR* iconPath, CTextEffectInstance* instance,
                             int userFlag) {
   if (!instance) return;
-  CloseOrder();
+  win32::StoreLock shared(storePath_);
+  Refresh();
   if (count_ >= capacity_ && !Grow(capacity_ * 2)) return;
   tagTextEffectTemplate& entry = entries_[count_];
   std::memset(&entry, 0, sizeof entry);
@@ -277,8 +326,8 @@ void CTextEffectMgr::SaveAs(const WCHAR* name, const WCHAR* iconPath, CTextEffec
 }
 
 void CTextEffectMgr::Delete(int index) {
-  if (!Entry(index)) return;
-  CloseOrder();
+  win32::StoreLock shared(storePath_);
+  if (!Refresh(index)) return;
   Release(entries_[index]);
   std::memmove(&entries_[index], &entries_[index + 1], size_t(count_ - index - 1) * sizeof(tagTextEffectTemplate));
   --count_;
@@ -287,15 +336,17 @@ void CTextEffectMgr::Delete(int index) {
 }
 
 void CTextEffectMgr::Rename(int index, const WCHAR* name) {
-  if (!Entry(index) || !name) return;
-  CloseOrder();
+  if (!name) return;
+  win32::StoreLock shared(storePath_);
+  if (!Refresh(index)) return;
   SetName(entries_[index], name);
   SaveList();
 }
 
 void CTextEffectMgr::UpdateIcon(int index, const WCHAR* path) {
-  if (!Entry(index) || !path || !*path) return;
-  CloseOrder();
+  if (!path || !*path) return;
+  win32::StoreLock shared(storePath_);
+  if (!Refresh(index)) return;
   if (StoreIcon(index, path)) SaveList();
 }
 
@@ -316,8 +367,9 @@ CQVMemoryStream* CTextEffectMgr::GetIcon(int index) {
 }
 
 void CTextEffectMgr::UpdateTo(int index, CTextEffectInstance* instance) {
-  if (!instance || !Entry(index) || !entries_[index].context) return;
-  CloseOrder();
+  if (!instance) return;
+  win32::StoreLock shared(storePath_);
+  if (!Refresh(index) || !entries_[index].context) return;
   *entries_[index].context = *instance->Context();
   SaveList();
 }
@@ -378,22 +430,40 @@ int CTextEffectMgr::EndOrder() {
     CloseOrder();
     return 0;
   }
+  // The order goes over the re-read by ids: templates another program saved
+  // meanwhile were not left out by this one and stay, at the end.
+  std::vector<uint32_t> placed, leftOut;
+  for (int i : order_) placed.push_back(entries_[i].id);
+  for (int i = 0; i < count_; ++i)
+    if (std::find(order_.begin(), order_.end(), i) == order_.end()) leftOut.push_back(entries_[i].id);
+  win32::StoreLock shared(storePath_);
+  Refresh();
+  std::vector<int> order;
+  std::vector<bool> taken(size_t(count_), false);
+  auto take = [&](int i) {
+    taken[size_t(i)] = true;
+    order.push_back(i);
+  };
+  for (uint32_t id : placed)
+    for (int i = 0; i < count_; ++i)
+      if (!taken[size_t(i)] && entries_[i].id == id) {
+        take(i);
+        break;
+      }
+  for (int i = 0; i < count_; ++i)
+    if (!taken[size_t(i)] && std::find(leftOut.begin(), leftOut.end(), entries_[i].id) == leftOut.end()) take(i);
   // The new order is built apart and swapped in whole; what was left out
   // goes, with its icon.
   auto* ordered = static_cast<tagTextEffectTemplate*>(GetLocalMemory(capacity_ * int(sizeof(tagTextEffectTemplate))));
-  if (!ordered) {
-    CloseOrder();
-    return 0;
-  }
+  if (!ordered) return 0;
   std::memset(ordered, 0, size_t(capacity_) * sizeof(tagTextEffectTemplate));
-  for (size_t i = 0; i < order_.size(); ++i) ordered[i] = entries_[order_[i]];
+  for (size_t i = 0; i < order.size(); ++i) ordered[i] = entries_[order[i]];
   std::vector<tagTextEffectTemplate> dropped;
   for (int i = 0; i < count_; ++i)
-    if (std::find(order_.begin(), order_.end(), i) == order_.end()) dropped.push_back(entries_[i]);
+    if (!taken[size_t(i)]) dropped.push_back(entries_[i]);
   FreeLocalMemory(entries_);
   entries_ = ordered;
-  count_ = int(order_.size());
-  CloseOrder();
+  count_ = int(order.size());
   for (tagTextEffectTemplate& entry : dropped) Release(entry);
   SaveList();
   return 1;

@@ -2,7 +2,8 @@
 // The user's text effect templates: named, saved caption contexts, kept in
 // the store file "QVTextEffect2.dll" as one list record (65534) and one
 // icon picture record per template that has its own icon. The list is read
-// on first use and rewritten whole after every change.
+// on first use; every change reads it again under the store's lock (other
+// programs share the store), applies itself and rewrites it whole.
 //
 // Templates delivered with the product have ids below 0x80000000; the
 // user's own from 0x80000001 up. Every operation runs on the host's UI
@@ -84,7 +85,15 @@ class CTextEffectMgr {
   const std::string& StorePath() const { return storePath_; }
 
  private:
-  void Load();
+  // Reads the list record into the (empty) list; false when there is none.
+  bool Load();
+  // Reads the list again from the store (the caller holds the store's
+  // lock), so a change applies to what another program saved. No stored
+  // list keeps ours; a damaged one keeps ours and blocks writes. The other
+  // form finds the template at index again by its id; false when it is
+  // gone.
+  void Refresh();
+  bool Refresh(int& index);
   bool Grow(int capacity);
   bool SaveList();
   // Drops an entry's context and empties its icon record.

@@ -252,6 +252,28 @@ TEST_F(TemplateStoreTest, SharedIconRecordOutlivesOneOfItsTemplates) {
   EXPECT_EQ(Icon(0), AsBytes("shared"));
 }
 
+// Another program's list over the same store, read before this one
+// changes: every change applies to what is stored, so no template and no
+// id is lost.
+TEST_F(TemplateStoreTest, TwoProgramsChangingTheListKeepEachOthersTemplates) {
+  CTextEffectMgr other(store_.string());
+  SaveDelivered(1);  // id 1, which the other list has not read
+  other.SaveAs(u"theirs", nullptr, preview_, 1);
+  ASSERT_EQ(other.GetCount(), 2);
+  EXPECT_EQ(other.GetID(1), kUserTemplateIdBase + 1);
+  QVSaveAsEffectTemplate(u"mine", nullptr, preview_, 1);  // a new id, not theirs again
+  other.Rename(0, u"first");
+  QVBeginUpdateTextEffectOrder();
+  for (unsigned id : {kUserTemplateIdBase + 2, 1u}) QVUpdateTextEffectOrder(id);  // "theirs" left out
+  other.SaveAs(u"late", nullptr, preview_, 1);  // saved while the reorder is open here
+  EXPECT_EQ(QVEndUpdateTextEffectOrder(), 1);
+  Reload();
+  std::vector<std::pair<std::u16string, unsigned>> list;
+  for (int i = 0; i < OrvoGetTextEffectCount(); ++i) list.emplace_back(Text(OrvoGetTextEffectName(i)), OrvoGetTextEffectID(i));
+  EXPECT_EQ(list, (std::vector<std::pair<std::u16string, unsigned>>{
+                      {u"mine", kUserTemplateIdBase + 2}, {u"first", 1}, {u"late", kUserTemplateIdBase + 3}}));
+}
+
 TEST_F(TemplateStoreTest, ReorderPutsTheNewOrderInPlaceAtEnd) {
   SaveDelivered(4);
   QVSaveAsEffectTemplate(u"iconic", WriteFile(dir_ / "i.jpg", "icon").u16string().c_str(), preview_, 0);  // id 5
