@@ -120,7 +120,7 @@ struct CMotionTemplateStore::Impl {
     CQVMemoryStream s;
     const std::vector<Entry> users(next.begin() + long(builtInCount), next.end());
     const std::string path = WritePath();
-    if (!WriteUserList(s, users) || (!FileExists(path) && !win32::CreateResourceStore(path))) {
+    if (!WriteUserList(s, users) || !win32::CreateResourceStoreIfMissing(path)) {
       OrvoPrintfTextA("Template store cannot be written: %s", path.c_str());
       return false;
     }
