@@ -27,7 +27,8 @@ class TSkinForm : public QWidget {
   explicit TSkinForm(QWidget* owner, const QString& name);
   ~TSkinForm() override;
 
-  // The form's window handle, made at construction. PostMessageW to it from
+  // The form's window handle, made at construction, of window class "T" +
+  // name (FindWindowW(u"TfrmPavonex", caption)). PostMessageW to it from
   // any thread runs the handler given to OnMessage (or WndProc) on the GUI
   // thread, in the order posted.
   HWND Handle() const { return handle_; }

@@ -34,7 +34,10 @@ TSkinForm::TSkinForm(QWidget* owner, const QString& name)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(name);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  handle_ = win32::WidgetWindow(this, reinterpret_cast<LPCWSTR>(name.utf16()));
+  // Window class "T" + the form's name ("TfrmPavonex"): the other program
+  // finds the main window by it.
+  const std::u16string className = (QStringLiteral("T") + name).toStdU16String();
+  handle_ = win32::WidgetWindow(this, className.c_str());
   SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TSkinForm::Procedure));
   SetRoundRegion(this, width(), height());
 }

@@ -109,6 +109,8 @@ TEST_F(KitTest, RoundRegionCutsTheCorners) {
 
 TEST_F(KitTest, PostsFromAWorkerRunOnTheGuiThreadInOrder) {
   PostedForm form;
+  form.setWindowTitle("Posted");
+  EXPECT_EQ(FindWindowW(u"TfrmPosted", u"Posted"), form.Handle());
   std::thread worker([h = form.Handle()] {
     for (int i = 0; i < 200; ++i) PostMessageW(h, kProgress, static_cast<WPARAM>(i), 0);
   });
