@@ -63,19 +63,20 @@ QString DataFolder() {
   return env.isEmpty() ? ProgramFolder() : env;
 }
 
-QString ConfigFolder() {
+// The user folder given by the environment (made when missing), beside the
+// program when writable, else the per-user XDG folder.
+static QString WriteFolder(const char* xdgVar, const char* xdgFallback) {
   QString f = Env("QV_USER_DIR");
-  if (!f.isEmpty()) return f;
+  if (!f.isEmpty()) {
+    EnsureFolder(f);
+    return f;
+  }
   f = ProgramFolder();
-  return WritableHere(f) ? f : XdgFolder("XDG_CONFIG_HOME", ".config/");
+  return WritableHere(f) ? f : XdgFolder(xdgVar, xdgFallback);
 }
 
-QString StateFolder() {
-  QString f = Env("QV_USER_DIR");
-  if (!f.isEmpty()) return f;
-  f = ProgramFolder();
-  return WritableHere(f) ? f : XdgFolder("XDG_STATE_HOME", ".local/state/");
-}
+QString ConfigFolder() { return WriteFolder("XDG_CONFIG_HOME", ".config/"); }
+QString StateFolder() { return WriteFolder("XDG_STATE_HOME", ".local/state/"); }
 
 QString LogFolder() { return StateFolder() + "Log/"; }
 
