@@ -117,7 +117,9 @@ const std::vector<uint64_t>& TreeHashes(Tree* tree);
 // The image file writer's track (hashes not kept).
 Track FileTrack(const std::string& path);
 
-// libisofs settings the kit relies on (messages kept quiet, UTF-8 names).
-void TreeLibraryStart();
+// libisofs settings the kit relies on (messages kept quiet, UTF-8 names);
+// init starts libisofs itself, for a kit without libisoburn.
+void TreeLibraryStart(bool init);
+void TreeLibraryStop();
 
 }  // namespace starburn

@@ -505,6 +505,8 @@ EXCEPTION_NUMBER StarBurn_ISO9660FileTree_Create(void** tree, STARBURN_ERROR* er
                                                  void* context, BOOL joliet) {
   return Run(error, [&] {
     if (!tree) Fail(EN_INVALID_PARAMETER, "No place for the tree.");
+    *tree = nullptr;
+    CurrentBackend();  // libisofs is ready only in a started kit
     *tree = NewTree(callback, context, joliet != 0);
   });
 }

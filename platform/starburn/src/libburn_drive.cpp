@@ -339,9 +339,10 @@ class LibburnDrive : public Drive {
     progress.Raise(CN_WAIT_CACHE_FULL_BEGIN, &patience);
     burn_fifo_fill(fifo, static_cast<int>(std::min<ULONGLONG>(track.size, 16u << 20)), 0);
     progress.Raise(CN_WAIT_CACHE_FULL_END, &patience);
-    progress.Raise(CN_CDVD_WRITE_BEGIN);
-    burn_disc_write(opts, disc);
     const ULONGLONG total = track.size;
+    progress.Raise(CN_CDVD_WRITE_BEGIN);
+    progress.Write(total, 0);
+    burn_disc_write(opts, disc);
     WaitIdle(d_, [&](const burn_progress& p) {
       ULONGLONG done = p.sectors > 0 ? std::min<ULONGLONG>(static_cast<ULONGLONG>(p.sector) * 2048, total) : 0;
       progress.Write(total, done);
@@ -456,7 +457,7 @@ class LibburnBackend : public Backend {
     char msg[1024] = {};
     if (!isoburn::Initialize(msg)) Fail(EN_NOT_STARTED, std::string("Cannot start the burning libraries: ") + msg);
     burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"), const_cast<char*>("starburn"));
-    TreeLibraryStart();
+    TreeLibraryStart(false);
     burn_set_signal_handling(nullptr, nullptr, 1);  // the system's default reactions
     started_ = true;
   }

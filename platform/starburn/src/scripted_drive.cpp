@@ -159,8 +159,9 @@ class ScriptedBackend : public Backend {
   void Start() override {
     std::lock_guard<std::mutex> hold(kit_->lock);
     if (kit_->startFails) Fail(EN_NOT_STARTED, "Scripted start-up failure.");
+    TreeLibraryStart(true);
   }
-  void Stop() override {}
+  void Stop() override { TreeLibraryStop(); }
   std::vector<std::string> Names() override {
     std::lock_guard<std::mutex> hold(kit_->lock);
     std::vector<std::string> names;

@@ -115,10 +115,13 @@ std::string ResolveCollision(Tree* t, const std::string& name) {
 
 }  // namespace
 
-void TreeLibraryStart() {
+void TreeLibraryStart(bool init) {
+  if (init && iso_init() < 0) Fail(EN_NOT_STARTED, "Cannot start the image library.");
   iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>("starburn"));
   iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
 }
+
+void TreeLibraryStop() { iso_finish(); }
 
 Tree* NewTree(PCALLBACK callback, void* context, bool joliet) {
   auto t = std::make_unique<Tree>();
@@ -196,6 +199,8 @@ void TreeBuild(Tree* t, const std::string& label, const std::string& publisher, 
   iso_write_opts_set_joliet(opts, t->joliet ? 1 : 0);
   iso_write_opts_set_allow_deep_paths(opts, 1);  // deep trees are warned about, not moved
   iso_write_opts_set_always_gmt(opts, 1);
+  iso_write_opts_set_omit_version_numbers(opts, 2);  // Joliet names as the files are named
+  iso_write_opts_set_relaxed_vol_atts(opts, 1);      // the label and texts as given
   iso_write_opts_set_pvd_times(opts, now, now, 0, 0, const_cast<char*>(""));
   t->opts = opts;
   t->reader = NewImageSource(t);
