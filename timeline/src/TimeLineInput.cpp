@@ -99,30 +99,21 @@ void CWin32TimeLineView::OnLeftButtonDown(WPARAM keys, int x, int y) {
     return;
   }
 
+  const ListType track = ListType(ZoneTrack(zone, HitTransitionHandle));
   switch (zone) {
     case HitMediaRightEdge:
-      dragStart_ = doc->GetElementTrackLength(index, ListMedia);
-      break;
     case HitMusicRightEdge:
-      dragStart_ = doc->GetElementTrackLength(index, ListMusic);
-      break;
     case HitTextRightEdge:
-      dragStart_ = doc->GetElementTrackLength(index, ListText);
-      break;
     case HitDecorateRightEdge:
-      dragStart_ = doc->GetElementTrackLength(index, ListDecorate);
+      dragStart_ = doc->GetElementTrackLength(index, track);
       break;
     case HitTransitionHandle:
       dragStart_ = doc->GetMediaTransitionOutTime(index);
       break;
     case HitMusicBody:
-      dragStart_ = doc->GetStartTime(index, ListMusic);
-      break;
     case HitTextBody:
-      dragStart_ = doc->GetStartTime(index, ListText);
-      break;
     case HitDecorateBody:
-      dragStart_ = doc->GetStartTime(index, ListDecorate);
+      dragStart_ = doc->GetStartTime(index, track);
       break;
     case HitMusicLeftEdge:
       dragStart_ = doc->GetStartTime(index, ListMusic);

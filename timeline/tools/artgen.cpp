@@ -186,7 +186,6 @@ std::vector<Picture> Pictures() {
        [](QPainter& p, int w, int h) {
          VerticalShade(p, w, h, QColor(0xF7, 0xF7, 0xF7), QColor(0xD6, 0xD6, 0xD6));
          p.fillRect(0, h - 1, w, 1, QColor(0xA0, 0xA0, 0xA0));
-         p.fillRect(w - 1, 3, 1, h - 6, QColor(0xE8, 0xE8, 0xE8));
        }},
       {103, 203, 124, false, CellBackground},
       {105, 4, 19, false,
