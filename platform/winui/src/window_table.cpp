@@ -86,6 +86,10 @@ class Dispatcher : public QObject {
  public:
   ~Dispatcher() override;
   bool event(QEvent* e) override {
+    // Qt's queue hands events across threads under a lock the thread
+    // sanitizer cannot see; the count each message raised once made shows
+    // it the hand-over.
+    g_pending.load(std::memory_order_acquire);
     if (e->type() == kPostedType) {
       auto* m = static_cast<MessageEvent*>(e);
       Dispatch(m->hwnd, m->msg, m->wp, m->lp);
