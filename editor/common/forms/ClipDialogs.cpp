@@ -1,0 +1,92 @@
+// Shared pieces of the clip edit dialogs.
+#include "ClipDialogs.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include "QVPlayerEx.h"
+#include "kit/Folders.h"
+#include "kit/PXConst.h"
+
+QString TimeText(int64_t t) { return SecondsToTimeText(t / kUnitsPerSecond); }
+
+void QV_STDCALL PostPlayerEvent(unsigned code, int64_t value, void* form) {
+  UINT msg = 0;
+  switch (code) {
+    case PlayerEventPosition:
+      msg = kMsgPlayerPosition;
+      break;
+    case PlayerEventEnd:
+      msg = kMsgPlayerEnd;
+      break;
+    case PlayerEventCrop:
+      msg = kMsgPlayerCrop;
+      break;
+    case PlayerEventWatermark:
+      msg = kMsgPlayerWatermark;
+      break;
+    default:
+      return;
+  }
+  // Only posts: this runs on the player's thread.
+  PostMessageW(static_cast<HWND>(form), msg, WPARAM(uint32_t(uint64_t(value) >> 32)),
+               LPARAM(uint32_t(uint64_t(value) & 0xFFFFFFFFu)));
+}
+
+int64_t PostedValue(WPARAM wParam, LPARAM lParam) {
+  return int64_t(uint64_t(uint32_t(wParam)) << 32 | uint64_t(uint32_t(lParam)));
+}
+
+void SkinClipBar(TOrvoTrackBar* bar, bool markers) {
+  bar->LoadPicture(TOrvoTrackBar::picTrack, "ClipThumb.bmp");
+  bar->LoadPicture(TOrvoTrackBar::picBG, "ClipGroove.bmp");
+  bar->SetColorBG(0x00E8E8E8);
+  bar->SetCutVisible(markers);
+  if (markers) {
+    bar->LoadPicture(TOrvoTrackBar::picStart, "ClipStart.bmp");
+    bar->LoadPicture(TOrvoTrackBar::picEnd, "ClipEnd.bmp");
+    bar->LoadPicture(TOrvoTrackBar::picClip, "ClipRange.bmp");
+    bar->LoadPicture(TOrvoTrackBar::picClipBG, "ClipGroove.bmp");
+  }
+}
+
+TPictureButton* MakeButton(QWidget* parent, const QString& name, const QString& skin, int x, int y,
+                           const QString& caption) {
+  auto* b = new TPictureButton(parent, name);
+  b->LoadSkin(skin);
+  if (!caption.isEmpty()) b->SetCaption(caption);
+  const QSize s = b->PictureUp().isNull() ? QSize(80, 26) : b->PictureUp().size();
+  b->setGeometry(x, y, s.width(), s.height());
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setGeometry(x, y, w, h);
+  return l;
+}
+
+TitleBar MakeTitleBar(TSkinForm* form, const QString& caption, int width) {
+  TitleBar t{};
+  t.imgTitle = MakeLabel(form, "imgTitle", QString(), 0, 0, width, 30);
+  t.imgTitle->setPixmap(QPixmap(GetSkinFile("ClipTitle.bmp")));
+  t.imgTitle->setScaledContents(true);
+  t.imgDS = MakeLabel(form, "ImgDS", QString(), 6, 4, 22, 22);
+  t.imgDS->setPixmap(QPixmap(GetSkinFile("ClipIconDS.bmp")));
+  t.imgDVD = MakeLabel(form, "ImgDVD", QString(), 6, 4, 22, 22);
+  t.imgDVD->setPixmap(QPixmap(GetSkinFile("ClipIconDVD.bmp")));
+  t.imgDVD->hide();
+  t.lblTitle = MakeLabel(form, "lblTitle", caption, 34, 6, width - 100, 18);
+  t.lblTitle->setStyleSheet("color: white; font-weight: bold;");
+  t.btnMin = MakeButton(form, "btnMin", "ClipMinimize", width - 50, 5);
+  t.btnClose = MakeButton(form, "btnClose", "ClipClose", width - 26, 5);
+  for (QWidget* w : {static_cast<QWidget*>(t.imgTitle), static_cast<QWidget*>(t.lblTitle),
+                     static_cast<QWidget*>(t.imgDS), static_cast<QWidget*>(t.imgDVD)})
+    form->AddDragHandle(w);
+  QObject::connect(t.btnMin, &QAbstractButton::clicked, [form] {
+    if (QWidget* top = form->window()) top->showMinimized();
+  });
+  QObject::connect(t.btnClose, &QAbstractButton::clicked, [form] { form->close(); });
+  return t;
+}
