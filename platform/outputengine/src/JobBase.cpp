@@ -12,6 +12,17 @@ bool JobBase::Start() {
   return true;
 }
 
+void JobBase::RequestStop() {
+  stop_ = true;
+  std::lock_guard lock(wakerLock_);
+  if (waker_) waker_();
+}
+
+void JobBase::SetWaker(std::function<void()> waker) {
+  std::lock_guard lock(wakerLock_);
+  waker_ = std::move(waker);
+}
+
 void JobBase::Shutdown() {
   silent_ = true;
   RequestStop();

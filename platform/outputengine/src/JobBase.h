@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -22,8 +23,9 @@ class JobBase {
 
   // Runs Run() on the job's thread; false when it already ran.
   bool Start();
-  void RequestStop() { stop_ = true; OnStop(); }
+  void RequestStop();
   bool StopRequested() const { return stop_; }
+  const std::atomic<bool>& StopFlag() const { return stop_; }
   // For the destroy call: no callback from now on, the job stops and its
   // thread is joined.
   void Shutdown();
@@ -32,8 +34,9 @@ class JobBase {
 
  protected:
   virtual void Run() = 0;
-  // Wakes whatever the job waits on.
-  virtual void OnStop() {}
+  // What wakes the job's current wait when a stop comes (an encode run,
+  // a child program); set for the span of that wait.
+  void SetWaker(std::function<void()> waker);
 
  private:
   NotifyCallback callback_;
@@ -41,6 +44,8 @@ class JobBase {
   std::atomic<bool> stop_{false};
   std::atomic<bool> silent_{false};
   std::mutex startLock_;
+  std::mutex wakerLock_;
+  std::function<void()> waker_;
   std::thread thread_;
   bool started_ = false;
 };
