@@ -37,6 +37,7 @@ struct MediaWriter::State {
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   int sourceWidth = 0, sourceHeight = 0;
+  int pictureHeight = 0;
   int channels = 0;
   int audioFrameSize = 0;  // samples per encoded audio frame
   bool smallLastFrame = false;
@@ -158,7 +159,8 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   if (av_frame_get_buffer(s->picture, 0) < 0) return error = "out of memory", false;
   s->sourceWidth = ws.sourceWidth > 0 ? ws.sourceWidth : ws.width;
   s->sourceHeight = ws.sourceHeight > 0 ? ws.sourceHeight : ws.height;
-  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, v->height, v->pix_fmt,
+  s->pictureHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
+  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->pictureHeight, v->pix_fmt,
                              SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scaler) return error = "no picture conversion for this size", false;
 
@@ -214,6 +216,16 @@ bool MediaWriter::WriteVideo(const uint8_t* pixels, int pitch, std::string& erro
   const uint8_t* src[] = {pixels};
   const int srcPitch[] = {pitch};
   sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, s_->picture->data, s_->picture->linesize);
+  AVFrame* p = s_->picture;
+  if (s_->pictureHeight < p->height) {
+    // Black below the picture (4:2:0: luma 16, chroma 128).
+    const int y0 = s_->pictureHeight;
+    for (int y = y0; y < p->height; ++y) std::memset(p->data[0] + y * p->linesize[0], 16, p->width);
+    for (int y = y0 / 2; y < p->height / 2; ++y) {
+      std::memset(p->data[1] + y * p->linesize[1], 128, p->width / 2);
+      std::memset(p->data[2] + y * p->linesize[2], 128, p->width / 2);
+    }
+  }
   s_->picture->pts = s_->videoPts++;
   return s_->Encode(s_->video, s_->videoStream, s_->picture, error);
 }

@@ -14,6 +14,7 @@ struct WriterSettings {
   std::string muxer, videoEncoder, audioEncoder;
   int width = 0, height = 0;           // the encoded picture
   int sourceWidth = 0, sourceHeight = 0;  // the frames given; 0: the encoded size
+  int pictureHeight = 0;  // lines the frames fill from the top, black below; 0: all
   int rateNum = 0, rateDen = 1;
   int64_t videoBitrate = 0;  // bits per second
   int sampleRate = 0, channels = 0;

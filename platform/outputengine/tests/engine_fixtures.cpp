@@ -43,7 +43,7 @@ void JobRecorder::Callback(unsigned code, intptr_t param, int64_t, void* user) {
   if (code == kPXNotifyProgress && r.onProgress) r.onProgress();
   std::lock_guard lock(r.lock_);
   r.events_.emplace_back(code, param);
-  if (code == kPXNotifyEnd) {
+  if (code == r.endCode) {
     r.end_ = static_cast<int>(param);
     r.ended_.notify_all();
   }

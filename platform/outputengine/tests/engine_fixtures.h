@@ -34,6 +34,8 @@ class JobRecorder {
   std::vector<std::pair<unsigned, intptr_t>> Events();
   // Called on the job's thread at every progress report.
   std::function<void()> onProgress;
+  // The code that ends the job (the video job's; the DVD job ends with 10005).
+  unsigned endCode = kPXNotifyEnd;
 
  private:
   std::mutex lock_;

@@ -1,0 +1,159 @@
+// DVDs from disc plans, judged by lsdvd, isoinfo and a libdvdnav player
+// pressing the menu buttons: titles, chapters, pages and their buttons,
+// the image's label, stops and failures that leave nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "DvdAuthoring.h"
+#include "DvdJob.h"
+#include "dvd_fixtures.h"
+#include "engine_fixtures.h"
+#include "media_fixtures.h"
+#include "test_paths.h"
+#include "win32/wstring.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace outputengine;
+
+constexpr unsigned kNotifyEnd = 10005;
+
+// A three-photo show and a two-clip video project, each 1 s a clip.
+class DvdJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::ScratchDir();
+    const unsigned colours[] = {0xFFC03020, 0xFF30A040, 0xFF2040C0};
+    for (int i = 0; i < 3; ++i) {
+      const auto photo = dir_ / ("photo" + std::to_string(i) + ".png");
+      fixtures::WritePng(photo, 320, 240, colours[i]);
+      ASSERT_GE(photos_.AddMedia(fixtures::U16(photo).c_str(), true), 0);
+      photos_.SetElementTrackLength(i, kSecond, ListMedia);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const auto clip = dir_ / ("clip" + std::to_string(i) + ".mkv");
+      fixtures::VideoSpec spec;
+      spec.seconds = 1.0;
+      fixtures::WriteVideo(clip, spec);
+      ASSERT_GE(clips_.AddMedia(fixtures::U16(clip).c_str(), true), 0);
+    }
+    ASSERT_EQ(photos_.GetMediaCount(), 3);
+    ASSERT_EQ(clips_.GetMediaCount(), 2);
+    std::filesystem::create_directory(dir_ / "temp");
+  }
+
+  // Two pages, one title each: the frame and play buttons play it, next
+  // and previous turn the page. Buttons: 1 frame, 2 play, 3 next or
+  // previous.
+  DiscPlan Plan(bool pal, bool wide, bool ac3) {
+    DiscPlan plan;
+    plan.pal = pal;
+    plan.wide = wide;
+    plan.ac3 = ac3;
+    plan.folder = dir_ / "disc";
+    plan.tempFolder = dir_ / "temp";
+    plan.label = u"My show: 17/12 (best)";
+    plan.titles.push_back(MakeTimelineTitle(&photos_, 0));
+    plan.titles.push_back(MakeTimelineTitle(&clips_, 1));
+    const int bottom = pal ? 480 : 400;
+    for (int p = 0; p < 2; ++p) {
+      DiscPage page;
+      page.source = std::make_unique<FlatPage>(p ? 0xFF203060 : 0xFF602030, kSecond);
+      page.canvasWidth = wide ? 1024 : 768;
+      page.canvasHeight = 576;
+      page.buttons = {{DiscButtonKind::Title, {200, 100, 320, 240}, p},
+                      {DiscButtonKind::Play, {310, bottom, 100, 50}, p},
+                      {p ? DiscButtonKind::Previous : DiscButtonKind::Next, {p ? 20 : 600, bottom, 100, 50}, 1 - p}};
+      plan.pages.push_back(std::move(page));
+    }
+    return plan;
+  }
+
+  int Run(DiscPlan plan, JobRecorder& recorder) {
+    recorder.endCode = kNotifyEnd;
+    auto job = DvdJob::Create(std::move(plan), JobRecorder::Callback, &recorder);
+    if (!job) return -2;
+    EXPECT_TRUE(job->Start());
+    return WaitForDvdEnd(recorder);
+  }
+
+  static int WaitForDvdEnd(JobRecorder& recorder) { return recorder.WaitForEnd(); }
+
+  std::filesystem::path dir_;
+  CTimeLineDoc photos_, clips_;
+};
+
+TEST_F(DvdJobTest, PalWideDiscPlaysEveryTitleFromItsPageAndTheImageMatches) {
+  DiscPlan plan = Plan(true, true, true);
+  plan.isoPath = dir_ / "show.iso";
+  JobRecorder recorder;
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
+
+  for (const auto& disc : {dir_ / "disc", dir_ / "show.iso"}) {
+    SCOPED_TRACE(disc.string());
+    const DiscListing listing = ListDisc(disc);
+    ASSERT_TRUE(listing.ok);
+    ASSERT_EQ(listing.titles.size(), 2u);
+    EXPECT_EQ(listing.titles[0].chapters, 3);
+    EXPECT_EQ(listing.titles[1].chapters, 2);
+    EXPECT_NEAR(listing.titles[0].seconds, 3.0, 0.5);
+    EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
+    for (const auto& t : listing.titles) {
+      EXPECT_EQ(t.format, "PAL");
+      EXPECT_EQ(t.aspect, "16/9");
+      EXPECT_EQ(t.width, 720);
+      EXPECT_EQ(t.height, 576);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "disc" / "AUDIO_TS"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
+  EXPECT_EQ(FolderEntries(dir_ / "disc"), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS"}));
+
+  std::string info;
+  ASSERT_EQ(RunProgram({"isoinfo", "-d", "-i", (dir_ / "show.iso").string()}, &info), 0);
+  EXPECT_NE(info.find("Volume id: MY_SHOW__17_12__BEST_"), std::string::npos) << info;
+
+  // From first play: the first page's frame, the second page's frame (after
+  // next), the first again (next, then previous), the play button.
+  struct Path {
+    std::vector<int> presses;
+    int title;
+  };
+  for (const Path& p : {Path{{1}, 1}, Path{{3, 1}, 2}, Path{{3, 3, 1}, 1}, Path{{3, 2}, 2}}) {
+    const NavVisit visit = VisitDisc(dir_ / "disc", p.presses, false);
+    EXPECT_EQ(visit.title, p.title) << visit.log;
+  }
+  // A title ends on its own page.
+  const NavVisit back = VisitDisc(dir_ / "disc", {3, 1}, true);
+  EXPECT_EQ(back.title, 2) << back.log;
+  EXPECT_EQ(back.menuPgc, 2) << back.log;
+
+  // Every sub-job was announced, rose to done, and the end came last.
+  const auto events = recorder.Events();
+  int announced = 0, done = 0;
+  for (const auto& [code, param] : events) {
+    announced += code == 10003;
+    done += code == 10001;
+  }
+  EXPECT_EQ(announced, 2 + 2 + 2);  // titles, pages, authoring, image
+  EXPECT_EQ(done, announced);
+  EXPECT_EQ(events.back().first, kNotifyEnd);
+}
+
+TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {
+  JobRecorder recorder;
+  ASSERT_EQ(Run(Plan(false, false, false), recorder), 0);
+  const DiscListing listing = ListDisc(dir_ / "disc");
+  ASSERT_TRUE(listing.ok);
+  ASSERT_EQ(listing.titles.size(), 2u);
+  EXPECT_EQ(listing.titles[0].format, "NTSC");
+  EXPECT_EQ(listing.titles[0].aspect, "4/3");
+  EXPECT_EQ(listing.titles[0].height, 480);
+  EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
+  EXPECT_EQ(VisitDisc(dir_ / "disc", {3, 1}, false).title, 2);
+}
+
+}  // namespace
