@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "DvdAuthoring.h"
 #include "DvdJob.h"
 #include "dvd_fixtures.h"
 #include "engine_fixtures.h"
 #include "media_fixtures.h"
+#include "qvlog.h"
 #include "test_paths.h"
 #include "win32/wstring.h"
 
@@ -154,6 +156,123 @@ TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {
   EXPECT_EQ(listing.titles[0].height, 480);
   EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
   EXPECT_EQ(VisitDisc(dir_ / "disc", {3, 1}, false).title, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins for the DVD tools on PATH: a folder put first on PATH for one
+// test.
+class ToolPath {
+ public:
+  explicit ToolPath(const std::filesystem::path& folder) : old_(getenv("PATH")) {
+    std::filesystem::create_directories(folder);
+    setenv("PATH", (folder.string() + ":" + old_).c_str(), 1);
+  }
+  ~ToolPath() { setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+void WriteScript(const std::filesystem::path& file, const std::string& body) {
+  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+TEST_F(DvdJobTest, AStopWhileTheDiscIsAuthoredLeavesTheOldDiscAndNoWork) {
+  // An earlier disc in the folder.
+  std::filesystem::create_directories(dir_ / "disc" / "VIDEO_TS");
+  std::ofstream(dir_ / "disc" / "VIDEO_TS" / "VIDEO_TS.IFO") << "earlier";
+  // dvdauthor that tells it started and then runs until stopped.
+  const auto fifo = dir_ / "started";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ToolPath tools(dir_ / "tools");
+  WriteScript(dir_ / "tools" / "dvdauthor", "echo started > '" + fifo.string() + "'\nexec sleep 600");
+
+  DiscPlan plan = Plan(true, true, true);
+  plan.isoPath = dir_ / "show.iso";
+  JobRecorder recorder;
+  recorder.endCode = kNotifyEnd;
+  auto job = DvdJob::Create(std::move(plan), JobRecorder::Callback, &recorder);
+  ASSERT_TRUE(job && job->Start());
+  {
+    std::ifstream started(fifo);  // opens when the stand-in writes
+    std::string line;
+    std::getline(started, line);
+    EXPECT_EQ(line, "started");
+  }
+  job->RequestStop();
+  EXPECT_EQ(recorder.WaitForEnd(), 2);
+  job.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
+  EXPECT_EQ(FolderEntries(dir_ / "disc"), std::vector<std::string>{"VIDEO_TS"});
+  EXPECT_EQ(FolderEntries(dir_ / "disc" / "VIDEO_TS"), std::vector<std::string>{"VIDEO_TS.IFO"});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "show.iso"));
+}
+
+TEST_F(DvdJobTest, AFailingToolFailsTheJobWritesNothingAndLogs) {
+  // A spumux that is there but fails, and an image maker that fails after
+  // leaving its empty file.
+  struct Case {
+    const char* tool;
+    const char* script;
+  };
+  for (const Case& c : {Case{"spumux", "echo broken >&2; exit 3"},
+                        Case{"genisoimage", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done; exit 1"}}) {
+    SCOPED_TRACE(c.tool);
+    const auto tools = dir_ / (std::string("tools-") + c.tool);
+    ToolPath path(tools);
+    WriteScript(tools / c.tool, c.script);
+    DiscPlan plan = Plan(true, true, true);
+    plan.isoPath = dir_ / "show.iso";
+    std::vector<std::string> lines;
+    std::mutex linesLock;
+    qvlog::SetLineSink([&](const std::string& line) {
+      std::lock_guard lock(linesLock);
+      lines.push_back(line);
+    });
+    JobRecorder recorder;
+    EXPECT_EQ(Run(std::move(plan), recorder), 1);
+    qvlog::SetLineSink({});
+    bool logged = false;
+    for (const std::string& line : lines) logged |= line.find("the DVD failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "disc"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
+    for (const std::string& name : FolderEntries(dir_)) EXPECT_EQ(name.find(".pxout"), std::string::npos) << name;
+  }
+}
+
+TEST(DvdJobCreate, RefusesPlansWithoutTitlesPagesOrOutput) {
+  DiscPlan none;
+  EXPECT_EQ(DvdJob::Create(std::move(none), nullptr, nullptr), nullptr);
+  CTimeLineDoc empty;
+  DiscPlan emptyTitle;
+  emptyTitle.folder = "/tmp/never";
+  emptyTitle.titles.push_back(MakeTimelineTitle(&empty, 0));
+  DiscPage page;
+  page.source = std::make_unique<FlatPage>(0xFF000000, kSecond);
+  page.canvasWidth = 1024;
+  page.canvasHeight = 576;
+  emptyTitle.pages.push_back(std::move(page));
+  EXPECT_EQ(DvdJob::Create(std::move(emptyTitle), nullptr, nullptr), nullptr);
+}
+
+TEST(DvdJobCreate, VolumeLabelsAreCutToThirtyTwoDCharacters) {
+  struct Case {
+    std::u16string label;
+    std::string iso;
+  };
+  const Case cases[] = {
+      {u"Brentiax Pavonex", "BRENTIAX_PAVONEX"},
+      {u"", "DVD"},
+      {u"été 2026/voyage", "_T__2026_VOYAGE"},
+      {u"abcdefghijklmnopqrstuvwxyz0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+      {u"a;rm -rf ~", "A_RM__RF__"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsoVolumeLabel(c.label), c.iso);
 }
 
 }  // namespace
