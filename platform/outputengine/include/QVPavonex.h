@@ -6,6 +6,15 @@
 //   video job   10000 progress: param = percent << 16, value = time left
 //                     (100 ns)
 //               10001 end: param 0 created, 1 failed, 2 stopped
+//   DVD job     10002 a new list of sub-jobs follows
+//               10003 a sub-job: param = its name (UTF-16, valid during the
+//                     call), value = first id | second id << 32 (both < 256)
+//               10004 the list is complete
+//               10000 progress: param = first id | second id << 8 |
+//                     percent << 16
+//               10001 a sub-job is done: value = its ids as above
+//               10005 end: param 0 done, 1 failed, 2 stopped
+//               10006 the drive's tray is open
 //
 // Once a destroy call has returned, no callback comes for that job and the
 // engine no longer touches the document.
@@ -15,6 +24,7 @@
 #include "win32/wintypes.h"
 
 class CTimeLineDoc;
+class CDVDDocument;
 
 #define PX_API QV_EXTERN_C QV_API
 
@@ -37,3 +47,11 @@ PX_API BOOL QV_STDCALL PXStartVideoOut(PXJobHandle job);
 PX_API void QV_STDCALL PXStopVideoOut(PXJobHandle job);
 // Stops the job, waits for its threads and releases it.
 PX_API void QV_STDCALL PXDestoryVideoOut(PXJobHandle job);
+
+// A job over every setting of the DVD document (titles, pages, standard,
+// aspect, audio, folders, image, burning); null, with a log line, when it
+// has nothing to make.
+PX_API PXJobHandle QV_STDCALL PXCreateDVDOut(CDVDDocument* document, NotifyCallback callback, void* user);
+PX_API BOOL QV_STDCALL PXStartDVDOut(PXJobHandle job);
+PX_API void QV_STDCALL PXStopDVDOut(PXJobHandle job);
+PX_API void QV_STDCALL PXDestroyDVDOut(PXJobHandle job);

@@ -3,8 +3,13 @@
 #include <mutex>
 #include <set>
 
+#include "DvdJob.h"
 #include "QVPavonex.h"
 #include "VideoJob.h"
+#include "qvlog.h"
+#if PAVONEX_WITH_DVDMENU
+#include "DocumentPlan.h"
+#endif
 
 namespace {
 
@@ -57,3 +62,26 @@ PX_API void QV_STDCALL PXStopVideoOut(PXJobHandle job) {
 }
 
 PX_API void QV_STDCALL PXDestoryVideoOut(PXJobHandle job) { Take(job).reset(); }
+
+PX_API PXJobHandle QV_STDCALL PXCreateDVDOut(CDVDDocument* document, NotifyCallback callback, void* user) {
+#if PAVONEX_WITH_DVDMENU
+  try {
+    outputengine::DiscPlan plan;
+    std::string error;
+    if (!outputengine::PlanFromDocument(document, plan, error)) {
+      OrvoPrintfTextA("Output engine: cannot create the DVD: %s", error.c_str());
+      return nullptr;
+    }
+    return Register(outputengine::DvdJob::Create(std::move(plan), callback, user));
+  } catch (...) {
+    return nullptr;
+  }
+#else
+  OrvoPrintfTextA("Output engine: this build makes no DVDs");
+  return nullptr;
+#endif
+}
+
+PX_API BOOL QV_STDCALL PXStartDVDOut(PXJobHandle job) { return PXStartVideoOut(job); }
+PX_API void QV_STDCALL PXStopDVDOut(PXJobHandle job) { PXStopVideoOut(job); }
+PX_API void QV_STDCALL PXDestroyDVDOut(PXJobHandle job) { PXDestoryVideoOut(job); }

@@ -22,6 +22,10 @@
 #include "QVPavonex.h"
 #include "TimeLineDoc.h"
 #include "libraries.h"
+#if PAVONEX_WITH_DVDMENU
+#include "DVDDocument.h"
+#include "QVDVDMenu.h"
+#endif
 #include "qvlog.h"
 #include "win32/wstring.h"
 
@@ -162,6 +166,93 @@ int Video(const std::vector<std::string>& args, Run& run) {
   return status;
 }
 
+#if PAVONEX_WITH_DVDMENU
+struct DvdRun : Run {
+  std::vector<std::pair<int64_t, std::string>> names;  // sub-jobs by their ids
+  std::string NameOf(int64_t ids) const {
+    for (const auto& [i, n] : names)
+      if (i == ids) return n;
+    return "?";
+  }
+};
+
+void QV_STDCALL DvdCallback(unsigned code, intptr_t param, int64_t value, void* user) {
+  DvdRun& run = *static_cast<DvdRun*>(user);
+  if (run.trace) {
+    std::printf("%u %lld %lld\n", code, static_cast<long long>(param), static_cast<long long>(value));
+    std::fflush(stdout);
+  }
+  switch (code) {
+    case 10002: run.names.clear(); break;
+    case 10003: run.names.emplace_back(value, win32::ToUtf8(reinterpret_cast<const WCHAR*>(param))); break;
+    case 10000: {
+      const int64_t ids = (param & 0xFF) | static_cast<int64_t>((param >> 8) & 0xFF) << 32;
+      std::fprintf(stderr, "%s: %d%%\n", run.NameOf(ids).c_str(), static_cast<int>(param >> 16));
+      break;
+    }
+    case 10001: std::fprintf(stderr, "%s: done\n", run.NameOf(value).c_str()); break;
+    case 10006: std::fprintf(stderr, "the drive's tray is open\n"); break;
+    case 10005:
+      run.outcome = static_cast<int>(param);
+      kill(getpid(), SIGUSR1);
+      break;
+  }
+}
+
+int Dvd(const std::vector<std::string>& args, DvdRun& run) {
+  if (args.empty()) return Usage();
+  std::string iso, label = "Pavonex DVD";
+  bool pal = true, wide = true, ac3 = true;
+  std::vector<std::string> titles;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--iso" || a == "--label") && i + 1 < args.size())
+      (a == "--iso" ? iso : label) = args[++i];
+    else if (a == "--pal" || a == "--ntsc")
+      pal = a == "--pal";
+    else if (a == "--4:3" || a == "--16:9")
+      wide = a == "--16:9";
+    else if (a == "--ac3" || a == "--mp2")
+      ac3 = a == "--ac3";
+    else if (a.rfind("--", 0) == 0)
+      return Usage();
+    else
+      titles.push_back(a);
+  }
+  if (titles.empty()) {
+    std::fprintf(stderr, "no titles\n");
+    return kExitFailed;
+  }
+  auto u16 = [](const std::string& s) { return win32::FromUtf8(s); };
+  auto absolute = [](const std::string& s) { return std::filesystem::absolute(s).string(); };
+  CDVDDocument* doc = DMCreateDVDDocument(nullptr, nullptr);
+  if (!doc) return kExitFailed;
+  doc->SetDVDStandard(pal ? 0 : 1);
+  doc->SetDVDAspect(wide ? 1 : 2);
+  doc->SetDVDAudioCodec(ac3 ? 2 : 0);
+  doc->SetDVDFilePath(u16(absolute(args[0])).c_str());
+  doc->SetBurnLabel(u16(label).c_str());
+  if (!iso.empty()) {
+    doc->SetCreateISOImage(1);
+    doc->SetISOImage(u16(absolute(iso)).c_str());
+  }
+  for (const std::string& t : titles) doc->AddTitle(u16(absolute(t)).c_str());
+  doc->GetTitleList()->WaitForCompleteLoad();
+  int status = kExitFailed;
+  if (doc->GetTitleCount() != static_cast<int>(titles.size())) {
+    std::fprintf(stderr, "%d of %zu titles could not be loaded\n", static_cast<int>(titles.size()) - doc->GetTitleCount(),
+                 titles.size());
+  } else if (PXJobHandle job = PXCreateDVDOut(doc, DvdCallback, &run)) {
+    if (PXStartDVDOut(job)) status = WaitForEnd(run, PXStopDVDOut, job);
+    PXDestroyDVDOut(job);
+  } else {
+    std::fprintf(stderr, "the DVD cannot be made\n");
+  }
+  DMDestroyDVDDocument(doc);
+  return status;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,7 +266,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
   if (argc < 2) return Usage();
+#if PAVONEX_WITH_DVDMENU
+  DvdRun run;
+#else
   Run run;
+#endif
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--trace") == 0)
@@ -201,6 +296,10 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "video")
     status = Video(args, run);
+#if PAVONEX_WITH_DVDMENU
+  else if (mode == "dvd")
+    status = Dvd(args, run);
+#endif
   else
     status = Usage();
   std::fflush(stdout);

@@ -1,0 +1,100 @@
+// A DVD document through the engine's flat calls and through the front
+// end: its titles, pages and settings become the disc.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DVDDocument.h"
+#include "QVDVDMenu.h"
+#include "dvd_fixtures.h"
+#include "engine_fixtures.h"
+#include "test_paths.h"
+#include "win32/module.h"
+#include "win32/wstring.h"
+
+namespace {
+
+using namespace enginetest;
+
+// Projects of 3 and 2 colour clips, 1 s each.
+void WriteProjects(const std::filesystem::path& dir) {
+  CTimeLineDoc a, b;
+  AddColorShow(a, {{0xFFC03020, kSecond}, {0xFF30A040, kSecond}, {0xFF2040C0, kSecond}});
+  AddColorShow(b, {{0xFFE0E020, kSecond}, {0xFF20E0E0, kSecond}});
+  ASSERT_TRUE(a.WriteToFile(win32::FromUtf8((dir / "three.pxs").string()).c_str()));
+  ASSERT_TRUE(b.WriteToFile(win32::FromUtf8((dir / "two.pxs").string()).c_str()));
+}
+
+void ExpectTitles(const std::filesystem::path& disc) {
+  const DiscListing listing = ListDisc(disc);
+  ASSERT_TRUE(listing.ok);
+  ASSERT_EQ(listing.titles.size(), 2u);
+  EXPECT_EQ(listing.titles[0].chapters, 3);
+  EXPECT_EQ(listing.titles[1].chapters, 2);
+  EXPECT_NEAR(listing.titles[0].seconds, 3.0, 0.5);
+  EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
+}
+
+TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
+  const auto dir = testsupport::ScratchDir();
+  WriteProjects(dir);
+  CDVDDocument* doc = DMCreateDVDDocument(nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  doc->SetDVDStandard(0);
+  doc->SetDVDAspect(1);
+  doc->SetDVDFilePath(win32::FromUtf8((dir / "disc").string()).c_str());
+  doc->AddTitle(win32::FromUtf8((dir / "three.pxs").string()).c_str());
+  doc->AddTitle(win32::FromUtf8((dir / "two.pxs").string()).c_str());
+  doc->GetTitleList()->WaitForCompleteLoad();
+  ASSERT_EQ(doc->GetTitleCount(), 2);
+  ASSERT_GT(doc->GetMenuCount(), 0);
+  const int64_t pageDuration = doc->GetFrameDuration();
+  const int64_t titleDuration = doc->GetTitleDocument(1)->GetFrameDuration();
+
+  JobRecorder recorder;
+  recorder.endCode = 10005;
+  PXJobHandle job = PXCreateDVDOut(doc, JobRecorder::Callback, &recorder);
+  ASSERT_NE(job, nullptr);
+  ASSERT_TRUE(PXStartDVDOut(job));
+  EXPECT_EQ(recorder.WaitForEnd(), 0);
+  PXDestroyDVDOut(job);
+  ExpectTitles(dir / "disc");
+  EXPECT_EQ(VisitDisc(dir / "disc", {1}, false).title, 1);
+  EXPECT_EQ(doc->GetFrameDuration(), pageDuration);
+  EXPECT_EQ(doc->GetTitleDocument(1)->GetFrameDuration(), titleDuration);
+
+  // Nothing to make: no titles.
+  CDVDDocument* empty = DMCreateDVDDocument(nullptr, nullptr);
+  empty->SetDVDFilePath(win32::FromUtf8((dir / "never").string()).c_str());
+  EXPECT_EQ(PXCreateDVDOut(empty, JobRecorder::Callback, &recorder), nullptr);
+  EXPECT_EQ(PXCreateDVDOut(nullptr, JobRecorder::Callback, &recorder), nullptr);
+  DMDestroyDVDDocument(empty);
+  DMDestroyDVDDocument(doc);
+  EXPECT_FALSE(std::filesystem::exists(dir / "never"));
+}
+
+TEST(DvdDocumentJob, FrontEndMakesTheFolderAndTheImage) {
+  const auto dir = testsupport::ScratchDir();
+  WriteProjects(dir);
+  std::string trace;
+  ASSERT_EQ(RunProgram({win32::ModuleFolder(nullptr) + "outputjob", "dvd", (dir / "disc").string(), "--iso",
+                        (dir / "show.iso").string(), "--label", "Summer 2026", "--ntsc", "--4:3", "--mp2", "--trace",
+                        (dir / "three.pxs").string(), (dir / "two.pxs").string()},
+                       &trace),
+            0)
+      << trace;
+  ExpectTitles(dir / "disc");
+  ExpectTitles(dir / "show.iso");
+  EXPECT_EQ(ListDisc(dir / "show.iso").titles[0].format, "NTSC");
+  std::string info;
+  ASSERT_EQ(RunProgram({"isoinfo", "-d", "-i", (dir / "show.iso").string()}, &info), 0);
+  EXPECT_NE(info.find("Volume id: SUMMER_2026"), std::string::npos);
+  // A title that fails to load: nothing written.
+  std::ofstream(dir / "broken.pxs") << "not a project";
+  EXPECT_EQ(RunProgram({win32::ModuleFolder(nullptr) + "outputjob", "dvd", (dir / "disc2").string(),
+                        (dir / "broken.pxs").string()}),
+            1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc2"));
+}
+
+}  // namespace
