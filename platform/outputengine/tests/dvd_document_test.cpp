@@ -43,8 +43,9 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   doc->SetDVDStandard(0);
   doc->SetDVDAspect(1);
   doc->SetDVDFilePath(win32::FromUtf8((dir / "disc").string()).c_str());
-  doc->AddTitle(win32::FromUtf8((dir / "three.pxs").string()).c_str());
-  doc->AddTitle(win32::FromUtf8((dir / "two.pxs").string()).c_str());
+  std::u16string paths[] = {win32::FromUtf8((dir / "three.pxs").string()), win32::FromUtf8((dir / "two.pxs").string())};
+  WCHAR* list[] = {paths[0].data(), paths[1].data()};
+  doc->AddTitles(list, 2);
   doc->GetTitleList()->WaitForCompleteLoad();
   ASSERT_EQ(doc->GetTitleCount(), 2);
   ASSERT_GT(doc->GetMenuCount(), 0);

@@ -236,7 +236,12 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
     doc->SetCreateISOImage(1);
     doc->SetISOImage(u16(absolute(iso)).c_str());
   }
-  for (const std::string& t : titles) doc->AddTitle(u16(absolute(t)).c_str());
+  // One batch, so that the wait covers every title.
+  std::vector<std::u16string> paths;
+  std::vector<WCHAR*> list;
+  for (const std::string& t : titles) paths.push_back(u16(absolute(t)));
+  for (std::u16string& p : paths) list.push_back(p.data());
+  doc->AddTitles(list.data(), static_cast<int>(list.size()));
   doc->GetTitleList()->WaitForCompleteLoad();
   int status = kExitFailed;
   if (doc->GetTitleCount() != static_cast<int>(titles.size())) {
