@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Basekit.h"
 #include "TextEffectInstance.h"
@@ -77,6 +78,45 @@ std::unique_ptr<CQVMemoryStream> ReadPicture(const WCHAR* path) {
   return file;
 }
 
+bool GrowList(tagTemplateList& list, int capacity) {
+  const int bytes = capacity * int(sizeof(tagTextEffectTemplate));
+  void* grown = list.entries ? ReallocLocalMemory(list.entries, bytes) : GetLocalMemory(bytes);
+  if (!grown) return false;
+  list.entries = static_cast<tagTextEffectTemplate*>(grown);
+  for (int i = list.capacity; i < capacity; ++i) std::memset(&list.entries[i], 0, sizeof list.entries[i]);
+  list.capacity = capacity;
+  return true;
+}
+
+void FreeList(tagTemplateList& list) {
+  for (int i = 0; i < list.count; ++i) delete list.entries[i].context;
+  FreeLocalMemory(list.entries);
+  list = {};
+}
+
+// Reads the list record. The count is never trusted for an allocation:
+// entries grow as blocks are read, and the first block that does not read
+// whole ends the list. False when the record is there but not whole
+// (what was read stays in list); a missing record is an empty list.
+bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated) {
+  stated = 0;
+  if (!GrowList(list, kStartCapacity)) return false;
+  CQVMemoryStream record;
+  if (!store.LoadResource(kTemplateListRecord, &record)) return true;
+  record.Seek(0, QVSeekBegin);
+  if (!record.ReadDword(stated) || stated < 0) return false;
+  for (int i = 0; i < stated; ++i) {
+    if (list.count >= list.capacity && !GrowList(list, list.capacity * 2)) return false;
+    tagTextEffectTemplate& entry = list.entries[list.count];
+    if (!ReadEntry(record, entry)) {
+      std::memset(&entry, 0, sizeof entry);
+      return false;
+    }
+    ++list.count;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- the process's list ------------------------------------------------------
@@ -111,106 +151,52 @@ std::string DefaultTextEffectStorePath() {
 
 CTextEffectMgr::CTextEffectMgr(const std::string& storePath)
     : store_(new CResourceLoad(win32::FromUtf8(storePath).c_str())), storePath_(storePath) {
-  Grow(kStartCapacity);
-  Load();
+  // A first read shows what could be read, damaged or not.
+  int stated = 0;
+  damaged_ = !ReadList(*store_, list_, stated);
+  if (damaged_)
+    OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read); changes will not be saved.",
+                    storePath_.c_str(), list_.count, stated);
 }
 
 CTextEffectMgr::~CTextEffectMgr() {
-  for (int i = 0; i < count_; ++i) delete entries_[i].context;
-  FreeLocalMemory(entries_);
+  FreeList(list_);
   delete store_;
-}
-
-bool CTextEffectMgr::Grow(int capacity) {
-  void* grown = entries_ ? ReallocLocalMemory(entries_, capacity * int(sizeof(tagTextEffectTemplate)))
-                         : GetLocalMemory(capacity * int(sizeof(tagTextEffectTemplate)));
-  if (!grown) return false;
-  entries_ = static_cast<tagTextEffectTemplate*>(grown);
-  for (int i = capacity_; i < capacity; ++i) std::memset(&entries_[i], 0, sizeof entries_[i]);
-  capacity_ = capacity;
-  return true;
-}
-
-bool CTextEffectMgr::Load() {
-  CQVMemoryStream record;
-  if (!store_->LoadResource(kTemplateListRecord, &record)) return false;  // no list yet: empty
-  record.Seek(0, QVSeekBegin);
-  int count = 0;
-  if (!record.ReadDword(count) || count < 0) {
-    damaged_ = true;
-    count = 0;
-  }
-  // The count is never trusted for an allocation: entries grow as blocks
-  // are read, and the first block that does not read whole ends the list.
-  for (int i = 0; i < count; ++i) {
-    if (count_ >= capacity_ && !Grow(capacity_ * 2)) {
-      damaged_ = true;
-      break;
-    }
-    tagTextEffectTemplate& entry = entries_[count_];
-    if (!ReadEntry(record, entry)) {
-      std::memset(&entry, 0, sizeof entry);
-      damaged_ = true;
-      break;
-    }
-    ++count_;
-  }
-  if (damaged_)
-    OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read); changes will not be saved.",
-                    storePath_.c_str(), count_, count);
-  return true;
-}
-
-bool CTextEffectMgr::Refresh(int& index) {
-  if (!Entry(index)) return false;
-  const uint32_t id = entries_[index].id;
-  // The same template again (the first of its id at or after its old place
-  // when ids repeat, as older lists may have them).
-  int seen = 0;
-  for (int i = 0; i < index; ++i) seen += entries_[i].id == id;
-  Refresh();
-  for (int i = 0; i < count_; ++i)
-    if (entries_[i].id == id && seen-- == 0) {
-      index = i;
-      return true;
-    }
-  return false;
 }
 
 void CTextEffectMgr::Refresh() {
-  CloseOrder();
-  // A fresh look at the file: another program may have saved meanwhile.
+  // A fresh look at the file: another program may have rewritten it.
   delete store_;
   store_ = new CResourceLoad(win32::FromUtf8(storePath_).c_str());
-  tagTextEffectTemplate* const kept = entries_;
-  const int keptCount = count_, keptCapacity = capacity_;
-  const bool keptDamaged = damaged_;
-  entries_ = nullptr;
-  count_ = capacity_ = 0;
-  damaged_ = false;
-  const bool found = Grow(kStartCapacity) && Load();
-  if (found && !damaged_) {
-    for (int i = 0; i < keptCount; ++i) delete kept[i].context;
-    FreeLocalMemory(kept);
+  tagTemplateList stored;
+  int stated = 0;
+  if (!ReadList(*store_, stored, stated)) {
+    FreeList(stored);
+    if (!damaged_)
+      OrvoPrintfTextA("Text Effect: the template list of %s is damaged; changes will not be saved.",
+                      storePath_.c_str());
+    damaged_ = true;
     return;
   }
-  // No list stored (ours is written by the change) or a damaged one (which
-  // blocks every write): what we hold stays.
-  const bool damaged = damaged_ || keptDamaged;
-  for (int i = 0; i < count_; ++i) delete entries_[i].context;
-  FreeLocalMemory(entries_);
-  entries_ = kept;
-  count_ = keptCount;
-  capacity_ = keptCapacity;
-  damaged_ = damaged;
+  FreeList(list_);
+  list_ = stored;
+  damaged_ = false;
+}
+
+template <typename F>
+void CTextEffectMgr::Change(F change) {
+  CloseOrder();
+  win32::StoreLock shared(storePath_);
+  Refresh();
+  if (change()) SaveList();
 }
 
 bool CTextEffectMgr::WriteRecord(unsigned id, CQVMemoryStream* s) {
   // A damaged list leaves the whole store alone: its icon records may
   // belong to templates after the damage.
   if (damaged_) return false;
-  // A missing store is made on the first write.
   win32::StoreLock shared(storePath_);
+  // A missing store is made on the first write.
   if (!win32::CreateResourceStoreIfMissing(storePath_)) return false;
   return store_->UpdateResourceW(id, s);
 }
@@ -220,15 +206,15 @@ bool CTextEffectMgr::SaveList() {
   // damage: it stays in memory only.
   if (damaged_) return false;
   CQVMemoryStream s;
-  s.WriteDword(count_);
-  for (int i = 0; i < count_; ++i) WriteEntry(s, entries_[i]);
+  s.WriteDword(list_.count);
+  for (int i = 0; i < list_.count; ++i) WriteEntry(s, list_.entries[i]);
   if (WriteRecord(kTemplateListRecord, &s)) return true;
   OrvoPrintfTextA("Text Effect: Failed to save the templates to %s.", storePath_.c_str());
   return false;
 }
 
 const tagTextEffectTemplate* CTextEffectMgr::Entry(int index) const {
-  return index >= 0 && index < count_ ? &entries_[index] : nullptr;
+  return index >= 0 && index < list_.count ? &list_.entries[index] : nullptr;
 }
 
 const WCHAR* CTextEffectMgr::GetName(int index) const {
@@ -236,11 +222,7 @@ const WCHAR* CTextEffectMgr::GetName(int index) const {
   return entry ? entry->name : nullptr;
 }
 
-int CTextEffectMgr::IndexOfID(uint32_t id) const {
-  for (int i = 0; i < count_; ++i)
-    if (entries_[i].id == id) return i;
-  return -1;
-}
+int CTextEffectMgr::IndexOfID(uint32_t id) const { return IndexOf({id, 0}); }
 
 const WCHAR* CTextEffectMgr::GetNameByID(uint32_t id) const { return GetName(IndexOfID(id)); }
 
@@ -249,23 +231,36 @@ uint32_t CTextEffectMgr::GetID(int index) const {
   return entry ? entry->id : 0;
 }
 
+CTextEffectMgr::Ref CTextEffectMgr::RefOf(int index) const {
+  Ref ref{list_.entries[index].id, 0};
+  for (int i = 0; i < index; ++i)
+    if (list_.entries[i].id == ref.id) ++ref.nth;
+  return ref;
+}
+
+int CTextEffectMgr::IndexOf(Ref ref) const {
+  for (int i = 0, seen = 0; i < list_.count; ++i)
+    if (list_.entries[i].id == ref.id && seen++ == ref.nth) return i;
+  return -1;
+}
+
 uint32_t CTextEffectMgr::NewID(int userFlag) const {
   if (userFlag) {
     uint32_t largest = kUserTemplateIdBase;
-    for (int i = 0; i < count_; ++i) largest = std::max(largest, entries_[i].id);
+    for (int i = 0; i < list_.count; ++i) largest = std::max(largest, list_.entries[i].id);
     return largest + 1;
   }
   uint32_t largest = 0;
-  for (int i = 0; i < count_; ++i)
-    if (entries_[i].id < kUserTemplateIdBase) largest = std::max(largest, entries_[i].id);
+  for (int i = 0; i < list_.count; ++i)
+    if (list_.entries[i].id < kUserTemplateIdBase) largest = std::max(largest, list_.entries[i].id);
   return largest + 1;
 }
 
 int CTextEffectMgr::FreeIconRecord(uint32_t preferred, int except) const {
   auto free = [&](unsigned record) {
     if (record == (kTemplateListRecord & kRecordMask)) return false;
-    for (int i = 0; i < count_; ++i)
-      if (i != except && entries_[i].iconId != -1 && (unsigned(entries_[i].iconId) & kRecordMask) == record)
+    for (int i = 0; i < list_.count; ++i)
+      if (i != except && list_.entries[i].iconId != -1 && (unsigned(list_.entries[i].iconId) & kRecordMask) == record)
         return false;
     return true;
   };
@@ -275,16 +270,14 @@ int CTextEffectMgr::FreeIconRecord(uint32_t preferred, int except) const {
   return -1;
 }
 
-bool CTextEffectMgr::StoreIcon(int index, const WCHAR* path) {
-  std::unique_ptr<CQVMemoryStream> picture = ReadPicture(path);
-  if (!picture) return false;
-  tagTextEffectTemplate& entry = entries_[index];
+bool CTextEffectMgr::StoreIcon(int index, CQVMemoryStream* picture) {
+  tagTextEffectTemplate& entry = list_.entries[index];
   // The entry's own record when it has one no other entry shares;
   // otherwise a free one, so no icon ever lands on another's record or on
   // the list.
   const uint32_t preferred = entry.iconId != -1 ? uint32_t(entry.iconId) : entry.id;
   const int record = FreeIconRecord(preferred, index);
-  if (record < 0 || !WriteRecord(unsigned(record), picture.get())) return false;
+  if (record < 0 || !WriteRecord(unsigned(record), picture)) return false;
   entry.iconId = record;
   return true;
 }
@@ -295,9 +288,9 @@ void CTextEffectMgr::Release(tagTextEffectTemplate& entry) {
   if (entry.iconId == -1) return;
   // Stores written by older versions may share a record between two
   // templates: it is emptied only when no other entry still shows it.
-  for (int i = 0; i < count_; ++i)
-    if (&entries_[i] != &entry && entries_[i].iconId != -1 &&
-        (unsigned(entries_[i].iconId) & kRecordMask) == (unsigned(entry.iconId) & kRecordMask))
+  for (int i = 0; i < list_.count; ++i)
+    if (&list_.entries[i] != &entry && list_.entries[i].iconId != -1 &&
+        (unsigned(list_.entries[i].iconId) & kRecordMask) == (unsigned(entry.iconId) & kRecordMask))
       return;
   CQVMemoryStream empty;
   WriteRecord(unsigned(entry.iconId), &empty);
@@ -305,49 +298,64 @@ void CTextEffectMgr::Release(tagTextEffectTemplate& entry) {
 
 void CTextEffectMgr::CloseOrder() {
   ordering_ = false;
-  order_.clear();
+  orderShown_.clear();
+  orderPlaced_.clear();
 }
 
 void CTextEffectMgr::SaveAs(const WCHAR* name, const WCHAR* iconPath, CTextEffectInstance* instance,
                             int userFlag) {
   if (!instance) return;
-  win32::StoreLock shared(storePath_);
-  Refresh();
-  if (count_ >= capacity_ && !Grow(capacity_ * 2)) return;
-  tagTextEffectTemplate& entry = entries_[count_];
-  std::memset(&entry, 0, sizeof entry);
-  SetName(entry, name ? name : kNoName);
-  entry.id = NewID(userFlag);
-  entry.iconId = -1;
-  entry.context = new CTextEffectContext(instance->Context());
-  ++count_;
-  StoreIcon(count_ - 1, iconPath);
-  SaveList();
+  auto context = std::make_unique<CTextEffectContext>(instance->Context());
+  std::unique_ptr<CQVMemoryStream> picture = ReadPicture(iconPath);
+  Change([&] {
+    if (list_.count >= list_.capacity && !GrowList(list_, list_.capacity * 2)) return false;
+    tagTextEffectTemplate& entry = list_.entries[list_.count];
+    std::memset(&entry, 0, sizeof entry);
+    SetName(entry, name ? name : kNoName);
+    entry.id = NewID(userFlag);
+    entry.iconId = -1;
+    entry.context = context.release();
+    ++list_.count;
+    if (picture) StoreIcon(list_.count - 1, picture.get());
+    return true;
+  });
 }
 
 void CTextEffectMgr::Delete(int index) {
-  win32::StoreLock shared(storePath_);
-  if (!Refresh(index)) return;
-  Release(entries_[index]);
-  std::memmove(&entries_[index], &entries_[index + 1], size_t(count_ - index - 1) * sizeof(tagTextEffectTemplate));
-  --count_;
-  std::memset(&entries_[count_], 0, sizeof entries_[count_]);
-  SaveList();
+  if (!Entry(index)) return;
+  const Ref ref = RefOf(index);
+  Change([&] {
+    const int at = IndexOf(ref);
+    if (at < 0) return false;  // another program deleted it already
+    Release(list_.entries[at]);
+    std::memmove(&list_.entries[at], &list_.entries[at + 1],
+                 size_t(list_.count - at - 1) * sizeof(tagTextEffectTemplate));
+    --list_.count;
+    std::memset(&list_.entries[list_.count], 0, sizeof list_.entries[list_.count]);
+    return true;
+  });
 }
 
 void CTextEffectMgr::Rename(int index, const WCHAR* name) {
-  if (!name) return;
-  win32::StoreLock shared(storePath_);
-  if (!Refresh(index)) return;
-  SetName(entries_[index], name);
-  SaveList();
+  if (!Entry(index) || !name) return;
+  const Ref ref = RefOf(index);
+  Change([&] {
+    const int at = IndexOf(ref);
+    if (at < 0) return false;
+    SetName(list_.entries[at], name);
+    return true;
+  });
 }
 
 void CTextEffectMgr::UpdateIcon(int index, const WCHAR* path) {
-  if (!path || !*path) return;
-  win32::StoreLock shared(storePath_);
-  if (!Refresh(index)) return;
-  if (StoreIcon(index, path)) SaveList();
+  if (!Entry(index)) return;
+  std::unique_ptr<CQVMemoryStream> picture = ReadPicture(path);
+  if (!picture) return;  // the icon stays as it was
+  const Ref ref = RefOf(index);
+  Change([&] {
+    const int at = IndexOf(ref);
+    return at >= 0 && StoreIcon(at, picture.get());
+  });
 }
 
 CQVMemoryStream* CTextEffectMgr::GetIcon(int index) {
@@ -367,15 +375,18 @@ CQVMemoryStream* CTextEffectMgr::GetIcon(int index) {
 }
 
 void CTextEffectMgr::UpdateTo(int index, CTextEffectInstance* instance) {
-  if (!instance) return;
-  win32::StoreLock shared(storePath_);
-  if (!Refresh(index) || !entries_[index].context) return;
-  *entries_[index].context = *instance->Context();
-  SaveList();
+  if (!instance || !Entry(index) || !list_.entries[index].context) return;
+  const Ref ref = RefOf(index);
+  Change([&] {
+    const int at = IndexOf(ref);
+    if (at < 0 || !list_.entries[at].context) return false;
+    *list_.entries[at].context = *instance->Context();
+    return true;
+  });
 }
 
 void CTextEffectMgr::CopyTo(int index, CTextEffectInstance* instance) {
-  if (!instance || !Entry(index) || !entries_[index].context) return;
+  if (!instance || !Entry(index) || !list_.entries[index].context) return;
   CriticalSectionLock hold(instance->Lock());
   CTextEffectContext& context = *instance->Context();
   const std::u16string caption = context.GetEffectCaption();
@@ -383,7 +394,7 @@ void CTextEffectMgr::CopyTo(int index, CTextEffectInstance* instance) {
   const int64_t start = context.GetTrackStart();
   tagOrvoFont font{};
   context.GetFont(&font);
-  context = *entries_[index].context;
+  context = *list_.entries[index].context;
   context.SetEffectCaption(caption.c_str());
   context.SetTrackLength(length);
   context.SetTrackStart(start);
@@ -392,7 +403,7 @@ void CTextEffectMgr::CopyTo(int index, CTextEffectInstance* instance) {
 }
 
 void CTextEffectMgr::CopyTo(int index, CTextEffectContext* context) {
-  if (!context || !Entry(index) || !entries_[index].context) return;
+  if (!context || !Entry(index) || !list_.entries[index].context) return;
   const std::u16string caption = context->GetEffectCaption();
   tagOrvoFont font{};
   context->GetFont(&font);
@@ -400,7 +411,7 @@ void CTextEffectMgr::CopyTo(int index, CTextEffectContext* context) {
   const int64_t start = context->GetTrackStart();
   const int64_t length = context->GetTrackLength();
   const bool selected = context->GetSelected();
-  *context = *entries_[index].context;
+  *context = *list_.entries[index].context;
   context->SetSelected(selected);
   context->SetTrackStart(start);
   context->SetTrackLength(length);
@@ -410,60 +421,59 @@ void CTextEffectMgr::CopyTo(int index, CTextEffectContext* context) {
 }
 
 void CTextEffectMgr::BeginOrder() {
-  order_.clear();
+  CloseOrder();
   ordering_ = true;
+  for (int i = 0; i < list_.count; ++i) orderShown_.push_back(list_.entries[i].id);
 }
 
 int CTextEffectMgr::Place(uint32_t id) {
   if (!ordering_) return 0;
-  if (int(order_.size()) >= count_) return 1;
-  for (int i = 0; i < count_; ++i)
-    if (entries_[i].id == id && std::find(order_.begin(), order_.end(), i) == order_.end()) {
-      order_.push_back(i);
-      break;
-    }
+  // Each template once: an id is placed as often as the list shows it.
+  if (std::count(orderPlaced_.begin(), orderPlaced_.end(), id) <
+      std::count(orderShown_.begin(), orderShown_.end(), id))
+    orderPlaced_.push_back(id);
   return 1;
 }
 
 int CTextEffectMgr::EndOrder() {
-  if (!ordering_ || order_.empty()) {
+  if (!ordering_ || orderPlaced_.empty()) {
     CloseOrder();
     return 0;
   }
-  // The order goes over the re-read by ids: templates another program saved
-  // meanwhile were not left out by this one and stay, at the end.
-  std::vector<uint32_t> placed, leftOut;
-  for (int i : order_) placed.push_back(entries_[i].id);
-  for (int i = 0; i < count_; ++i)
-    if (std::find(order_.begin(), order_.end(), i) == order_.end()) leftOut.push_back(entries_[i].id);
+  const std::vector<uint32_t> placed = orderPlaced_, shown = orderShown_;
+  CloseOrder();
   win32::StoreLock shared(storePath_);
   Refresh();
-  std::vector<int> order;
-  std::vector<bool> taken(size_t(count_), false);
+  // The new order is built apart and swapped in whole: the placed
+  // templates, then any another program added since Begin; the rest of
+  // what was shown goes, with its icon.
+  tagTemplateList ordered;
+  if (!GrowList(ordered, list_.capacity)) return 0;
+  std::vector<bool> used(size_t(list_.count), false);
   auto take = [&](int i) {
-    taken[size_t(i)] = true;
-    order.push_back(i);
+    used[size_t(i)] = true;
+    ordered.entries[ordered.count++] = list_.entries[i];
   };
   for (uint32_t id : placed)
-    for (int i = 0; i < count_; ++i)
-      if (!taken[size_t(i)] && entries_[i].id == id) {
+    for (int i = 0; i < list_.count; ++i)
+      if (!used[size_t(i)] && list_.entries[i].id == id) {
         take(i);
         break;
       }
-  for (int i = 0; i < count_; ++i)
-    if (!taken[size_t(i)] && std::find(leftOut.begin(), leftOut.end(), entries_[i].id) == leftOut.end()) take(i);
-  // The new order is built apart and swapped in whole; what was left out
-  // goes, with its icon.
-  auto* ordered = static_cast<tagTextEffectTemplate*>(GetLocalMemory(capacity_ * int(sizeof(tagTextEffectTemplate))));
-  if (!ordered) return 0;
-  std::memset(ordered, 0, size_t(capacity_) * sizeof(tagTextEffectTemplate));
-  for (size_t i = 0; i < order.size(); ++i) ordered[i] = entries_[order[i]];
+  std::vector<uint32_t> unshown = shown;
   std::vector<tagTextEffectTemplate> dropped;
-  for (int i = 0; i < count_; ++i)
-    if (!taken[size_t(i)]) dropped.push_back(entries_[i]);
-  FreeLocalMemory(entries_);
-  entries_ = ordered;
-  count_ = int(order.size());
+  for (int i = 0; i < list_.count; ++i) {
+    if (used[size_t(i)]) continue;
+    auto seen = std::find(unshown.begin(), unshown.end(), list_.entries[i].id);
+    if (seen == unshown.end()) {
+      take(i);  // new since Begin
+    } else {
+      unshown.erase(seen);
+      dropped.push_back(list_.entries[i]);
+    }
+  }
+  FreeLocalMemory(list_.entries);
+  list_ = ordered;
   for (tagTextEffectTemplate& entry : dropped) Release(entry);
   SaveList();
   return 1;

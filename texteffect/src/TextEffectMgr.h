@@ -2,8 +2,7 @@
 // The user's text effect templates: named, saved caption contexts, kept in
 // the store file "QVTextEffect2.dll" as one list record (65534) and one
 // icon picture record per template that has its own icon. The list is read
-// on first use; every change reads it again under the store's lock (other
-// programs share the store), applies itself and rewrites it whole.
+// on first use and rewritten whole after every change.
 //
 // Templates delivered with the product have ids below 0x80000000; the
 // user's own from 0x80000001 up. Every operation runs on the host's UI
@@ -34,6 +33,17 @@ inline constexpr uint32_t kUserTemplateIdBase = 0x80000000;
 inline constexpr unsigned kDefaultTemplateIconId = 109;
 inline constexpr int kTemplateNameUnits = 64;
 
+// Entries on the shared heap, each owning its context.
+struct tagTemplateList {
+  tagTextEffectTemplate* entries = nullptr;
+  int count = 0;
+  int capacity = 0;
+};
+
+// Every change takes the store's lock between programs, reads the list
+// again from the store and applies itself to what is stored (templates
+// addressed by index are found again by id), so no program's change is
+// lost to another's.
 class CTextEffectMgr {
  public:
   // Reads the list from the store at storePath (UTF-8).
@@ -42,8 +52,8 @@ class CTextEffectMgr {
   CTextEffectMgr(const CTextEffectMgr&) = delete;
   CTextEffectMgr& operator=(const CTextEffectMgr&) = delete;
 
-  int GetCount() const { return count_; }
-  int GetCapacity() const { return capacity_; }
+  int GetCount() const { return list_.count; }
+  int GetCapacity() const { return list_.capacity; }
   // Null out of range: points into the entry, valid until the list changes.
   const WCHAR* GetName(int index) const;
   const WCHAR* GetNameByID(uint32_t id) const;
@@ -75,7 +85,9 @@ class CTextEffectMgr {
   // Reorder: Begin opens it, Place names the ids to keep in their new
   // order (1; 0 without an open reorder), End puts the new order in place
   // (1) or, when nothing was placed, leaves the list as it was (0).
-  // Templates left out are deleted. Any other change closes an open one.
+  // Templates shown at Begin and left out are deleted; templates another
+  // program added meanwhile follow the new order. Any other change closes
+  // an open reorder.
   void BeginOrder();
   int Place(uint32_t id);
   int EndOrder();
@@ -85,16 +97,22 @@ class CTextEffectMgr {
   const std::string& StorePath() const { return storePath_; }
 
  private:
-  // Reads the list record into the (empty) list; false when there is none.
-  bool Load();
-  // Reads the list again from the store (the caller holds the store's
-  // lock), so a change applies to what another program saved. No stored
-  // list keeps ours; a damaged one keeps ours and blocks writes. The other
-  // form finds the template at index again by its id; false when it is
-  // gone.
+  // A template as the host addresses it: its id and which of the entries
+  // with that id (ids are unique unless a store was edited by hand).
+  struct Ref {
+    uint32_t id;
+    int nth;
+  };
+  Ref RefOf(int index) const;
+  int IndexOf(Ref ref) const;
+
+  // Under the store's lock: the list as stored now replaces ours; a
+  // record that does not read whole keeps ours and blocks writing.
   void Refresh();
-  bool Refresh(int& index);
-  bool Grow(int capacity);
+  // Runs a change under the store's lock on the list as stored, and saves
+  // the list when the change reports one.
+  template <typename F>
+  void Change(F change);
   bool SaveList();
   // Drops an entry's context and empties its icon record.
   void Release(tagTextEffectTemplate& entry);
@@ -102,20 +120,18 @@ class CTextEffectMgr {
   // A record for a new icon: the preferred one when no other entry holds
   // it, else the first free; never the list's record.
   int FreeIconRecord(uint32_t preferred, int except) const;
-  // Reads the picture file and stores it as the entry's icon; false (and
-  // nothing changed) when the file is unreadable or empty or the store
-  // cannot be written.
-  bool StoreIcon(int index, const WCHAR* path);
+  // Stores the picture as the entry's icon; false (nothing changed) when
+  // the store cannot be written.
+  bool StoreIcon(int index, CQVMemoryStream* picture);
   bool WriteRecord(unsigned id, CQVMemoryStream* s);
   void CloseOrder();
 
   CResourceLoad* store_ = nullptr;
-  tagTextEffectTemplate* entries_ = nullptr;
-  // The open reorder: positions of the live list in their new order.
-  std::vector<int> order_;
+  tagTemplateList list_;
+  // The open reorder: the ids shown at Begin, and those placed so far.
+  std::vector<uint32_t> orderShown_;
+  std::vector<uint32_t> orderPlaced_;
   bool ordering_ = false;
-  int count_ = 0;
-  int capacity_ = 0;
   std::string storePath_;
   bool damaged_ = false;
 };

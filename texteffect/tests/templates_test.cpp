@@ -383,6 +383,42 @@ TEST_F(TemplateStoreTest, CopiesBetweenTemplatesAndContexts) {
   EXPECT_NE(RecordOf(live), saved);
 }
 
+// Two programs on one store: each change is made to what is stored, so
+// neither loses the other's.
+TEST_F(TemplateStoreTest, TwoProgramsKeepEachOthersChanges) {
+  CTextEffectMgr other(store_.string());  // opened before any of our saves
+  QVSaveAsEffectTemplate(u"ours", WriteFile(dir_ / "x.jpg", "ours").u16string().c_str(), preview_, 1);
+  other.SaveAs(u"theirs", WriteFile(dir_ / "y.jpg", "theirs").u16string().c_str(), preview_, 1);
+  ASSERT_EQ(other.GetCount(), 2);
+  EXPECT_EQ(other.GetID(1), 0x80000002u);
+  EXPECT_NE(other.Entry(1)->iconId, GetTextEffectMgr()->Entry(0)->iconId);
+
+  OrvoUpdateTextEffectCaption(0, u"ours renamed");
+  ASSERT_EQ(OrvoGetTextEffectCount(), 2);
+  EXPECT_EQ(Icon(0), AsBytes("ours"));
+  EXPECT_EQ(Icon(1), AsBytes("theirs"));
+
+  // A reorder keeps what the other program added after it began.
+  QVBeginUpdateTextEffectOrder();
+  other.SaveAs(u"late", nullptr, preview_, 1);
+  QVUpdateTextEffectOrder(0x80000002u);
+  QVUpdateTextEffectOrder(0x80000001u);
+  EXPECT_EQ(QVEndUpdateTextEffectOrder(), 1);
+  Reload();
+  ASSERT_EQ(OrvoGetTextEffectCount(), 3);
+  EXPECT_EQ(Text(OrvoGetTextEffectName(0)), u"theirs");
+  EXPECT_EQ(Text(OrvoGetTextEffectName(1)), u"ours renamed");
+  EXPECT_EQ(Text(OrvoGetTextEffectName(2)), u"late");
+
+  // A template the other program deleted meanwhile is not deleted twice.
+  other.Delete(other.IndexOfID(0x80000001u));
+  OrvoDeleteTextEffect(1);
+  Reload();
+  ASSERT_EQ(OrvoGetTextEffectCount(), 2);
+  EXPECT_EQ(OrvoGetTextEffectID(0), 0x80000002u);
+  EXPECT_EQ(OrvoGetTextEffectID(1), 0x80000003u);
+}
+
 TEST_F(TemplateStoreTest, ShutdownDropsTheListAndTheNextCallReadsTheStore) {
   SaveDelivered(2);
   OrvoDeinitializeTextEffect();
