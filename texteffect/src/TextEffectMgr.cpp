@@ -97,12 +97,15 @@ void FreeList(tagTemplateList& list) {
 // Reads the list record. The count is never trusted for an allocation:
 // entries grow as blocks are read, and the first block that does not read
 // whole ends the list. False when the record is there but not whole
-// (what was read stays in list); a missing record is an empty list.
-bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated) {
+// (what was read stays in list); a missing record is an empty list
+// (present false).
+bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated, bool& present) {
   stated = 0;
+  present = false;
   if (!GrowList(list, kStartCapacity)) return false;
   CQVMemoryStream record;
   if (!store.LoadResource(kTemplateListRecord, &record)) return true;
+  present = true;
   record.Seek(0, QVSeekBegin);
   if (!record.ReadDword(stated) || stated < 0) return false;
   for (int i = 0; i < stated; ++i) {
@@ -153,7 +156,8 @@ CTextEffectMgr::CTextEffectMgr(const std::string& storePath)
     : store_(new CResourceLoad(win32::FromUtf8(storePath).c_str())), storePath_(storePath) {
   // A first read shows what could be read, damaged or not.
   int stated = 0;
-  damaged_ = !ReadList(*store_, list_, stated);
+  bool present = false;
+  damaged_ = !ReadList(*store_, list_, stated, present);
   if (damaged_)
     OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read); changes will not be saved.",
                     storePath_.c_str(), list_.count, stated);
@@ -170,7 +174,16 @@ void CTextEffectMgr::Refresh() {
   store_ = new CResourceLoad(win32::FromUtf8(storePath_).c_str());
   tagTemplateList stored;
   int stated = 0;
-  if (!ReadList(*store_, stored, stated)) {
+  bool present = false;
+  const bool whole = ReadList(*store_, stored, stated, present);
+  if (whole && !present) {
+    // The store or its list is gone (a new per-user folder, a file removed
+    // by hand): ours is kept and will be written anew.
+    FreeList(stored);
+    damaged_ = false;
+    return;
+  }
+  if (!whole) {
     FreeList(stored);
     if (!damaged_)
       OrvoPrintfTextA("Text Effect: the template list of %s is damaged; changes will not be saved.",

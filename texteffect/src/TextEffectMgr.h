@@ -106,8 +106,9 @@ class CTextEffectMgr {
   Ref RefOf(int index) const;
   int IndexOf(Ref ref) const;
 
-  // Under the store's lock: the list as stored now replaces ours; a
-  // record that does not read whole keeps ours and blocks writing.
+  // Under the store's lock: the list as stored now replaces ours. No
+  // stored list keeps ours; a record that does not read whole keeps ours
+  // and blocks writing.
   void Refresh();
   // Runs a change under the store's lock on the list as stored, and saves
   // the list when the change reports one.

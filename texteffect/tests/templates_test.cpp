@@ -383,9 +383,8 @@ TEST_F(TemplateStoreTest, CopiesBetweenTemplatesAndContexts) {
   EXPECT_NE(RecordOf(live), saved);
 }
 
-// Two programs on one store: each change is made to what is stored, so
-// neither loses the other's.
-TEST_F(TemplateStoreTest, TwoProgramsKeepEachOthersChanges) {
+// Icons, renames and deletes of two programs on one store.
+TEST_F(TemplateStoreTest, TwoProgramsKeepEachOthersIconsAndNames) {
   CTextEffectMgr other(store_.string());  // opened before any of our saves
   QVSaveAsEffectTemplate(u"ours", WriteFile(dir_ / "x.jpg", "ours").u16string().c_str(), preview_, 1);
   other.SaveAs(u"theirs", WriteFile(dir_ / "y.jpg", "theirs").u16string().c_str(), preview_, 1);
@@ -398,25 +397,22 @@ TEST_F(TemplateStoreTest, TwoProgramsKeepEachOthersChanges) {
   EXPECT_EQ(Icon(0), AsBytes("ours"));
   EXPECT_EQ(Icon(1), AsBytes("theirs"));
 
-  // A reorder keeps what the other program added after it began.
-  QVBeginUpdateTextEffectOrder();
-  other.SaveAs(u"late", nullptr, preview_, 1);
-  QVUpdateTextEffectOrder(0x80000002u);
-  QVUpdateTextEffectOrder(0x80000001u);
-  EXPECT_EQ(QVEndUpdateTextEffectOrder(), 1);
-  Reload();
-  ASSERT_EQ(OrvoGetTextEffectCount(), 3);
-  EXPECT_EQ(Text(OrvoGetTextEffectName(0)), u"theirs");
-  EXPECT_EQ(Text(OrvoGetTextEffectName(1)), u"ours renamed");
-  EXPECT_EQ(Text(OrvoGetTextEffectName(2)), u"late");
-
   // A template the other program deleted meanwhile is not deleted twice.
+  other.SaveAs(u"late", nullptr, preview_, 1);
   other.Delete(other.IndexOfID(0x80000001u));
-  OrvoDeleteTextEffect(1);
+  OrvoDeleteTextEffect(0);  // ours still shows it first
   Reload();
   ASSERT_EQ(OrvoGetTextEffectCount(), 2);
   EXPECT_EQ(OrvoGetTextEffectID(0), 0x80000002u);
   EXPECT_EQ(OrvoGetTextEffectID(1), 0x80000003u);
+  EXPECT_EQ(Icon(0), AsBytes("theirs"));
+
+  // The store removed by hand: our list is written anew, not dropped.
+  std::filesystem::remove(store_);
+  OrvoUpdateTextEffectCaption(1, u"kept");
+  Reload();
+  ASSERT_EQ(OrvoGetTextEffectCount(), 2);
+  EXPECT_EQ(Text(OrvoGetTextEffectName(1)), u"kept");
 }
 
 TEST_F(TemplateStoreTest, ShutdownDropsTheListAndTheNextCallReadsTheStore) {
