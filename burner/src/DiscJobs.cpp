@@ -112,6 +112,13 @@ class ImageFile {
       if (n <= 0) return false;
       data += n;
       size -= static_cast<size_t>(n);
+      written_ += static_cast<off_t>(n);
+    }
+    // Start writing back what is done while the image is still being made,
+    // so that the final sync has little left to wait for.
+    if (written_ - flushed_ >= kWriteBackStep) {
+      ::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+      flushed_ = written_;
     }
     return true;
   }
@@ -126,8 +133,10 @@ class ImageFile {
   }
 
  private:
+  static constexpr off_t kWriteBackStep = 8 << 20;
   std::string target_, temp_;
   int fd_ = -1;
+  off_t written_ = 0, flushed_ = 0;
 };
 
 // The folder whose free space an image path uses.
@@ -289,6 +298,15 @@ namespace {
 
 enum class Writer { DiscAtOnce, TrackAtOnce, SessionAtOnce };
 
+// The writer when the requested one is missing: next when the drive has
+// it, else track-at-once, else session-at-once after a warning.
+Writer Fallback(bool hasNext, Writer next, BOOL tao) {
+  if (hasNext) return next;
+  if (tao) return Writer::TrackAtOnce;
+  OrvoPrintfTextA("Warning: Can't supported Track At Once Burn Mode.");
+  return Writer::SessionAtOnce;
+}
+
 // Picks the writer for the requested mode from what the drive supports;
 // false (logged) when the drive cannot tell or supports nothing.
 bool ChooseWriteMode(void* drive, int mode, Writer& writer, bool& rawPW) {
@@ -321,14 +339,7 @@ bool ChooseWriteMode(void* drive, int mode, Writer& writer, bool& rawPW) {
         return true;
       }
       OrvoPrintfTextA("Warning: Can't supported Disc At Once Burn Mode.");
-      if (s) {
-        writer = Writer::SessionAtOnce;
-      } else if (t) {
-        writer = Writer::TrackAtOnce;
-      } else {
-        OrvoPrintfTextA("Warning: Can't supported Track At Once Burn Mode.");
-        writer = Writer::SessionAtOnce;
-      }
+      writer = Fallback(s, Writer::SessionAtOnce, t);
       return true;
     case BURN_MODE_SESSION_AT_ONCE:
       if (s) {
@@ -336,14 +347,7 @@ bool ChooseWriteMode(void* drive, int mode, Writer& writer, bool& rawPW) {
         return true;
       }
       OrvoPrintfTextA("Warning: Can't supported Session At Once Burn Mode.");
-      if (dao) {
-        writer = Writer::DiscAtOnce;
-      } else if (t) {
-        writer = Writer::TrackAtOnce;
-      } else {
-        OrvoPrintfTextA("Warning: Can't supported Track At Once Burn Mode.");
-        writer = Writer::SessionAtOnce;
-      }
+      writer = Fallback(dao, Writer::DiscAtOnce, t);
       return true;
     default:  // BURN_MODE_TRACK_AT_ONCE
       if (t) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -88,6 +90,35 @@ class Notices {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Notice> all_;
+};
+
+// Wed Dec 16 06:44:05 2026, local time.
+inline time_t FixedTestTime() {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 16;
+  when.tm_hour = 6;
+  when.tm_min = 44;
+  when.tm_sec = 5;
+  when.tm_isdst = -1;
+  return std::mktime(&when);
+}
+
+// Paths as the exports take them: an array of UTF-16 strings it owns.
+class PathList {
+ public:
+  PathList(std::initializer_list<std::filesystem::path> files) : PathList(std::vector<std::filesystem::path>(files)) {}
+  explicit PathList(const std::vector<std::filesystem::path>& files) {
+    for (const auto& f : files) texts_.push_back(f.u16string());
+    for (const auto& t : texts_) pointers_.push_back(t.c_str());
+  }
+  const WCHAR* const* data() const { return pointers_.data(); }
+  int size() const { return static_cast<int>(pointers_.size()); }
+
+ private:
+  std::vector<std::u16string> texts_;
+  std::vector<const WCHAR*> pointers_;
 };
 
 // Progress rose from 0 to 100 without going back.

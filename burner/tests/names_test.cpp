@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "BurnerNames.h"
+#include "burner_fixture.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ TEST(BurnerNames, Iso9660NamesTakeTheCounterBeforeTheExtension) {
 }
 
 TEST(BurnerNames, JolietNamesTakeTheLocalTimeWithBlanksAndColonsReplaced) {
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mon = 11;
-  when.tm_mday = 16;
-  when.tm_hour = 6;
-  when.tm_min = 44;
-  when.tm_sec = 5;
-  when.tm_isdst = -1;
-  const time_t t = std::mktime(&when);
+  const time_t t = burnertest::FixedTestTime();
   EXPECT_EQ(burner::RenameJoliet(u"Holiday.jpg", t), u"Holiday_Wed_Dec_16_06_44_05_2026_.jpg");
   // Without an extension the time's newline is dropped rather than replaced.
   EXPECT_EQ(burner::RenameJoliet(u"Holiday", t), u"Holiday_Wed_Dec_16_06_44_05_2026");

@@ -24,19 +24,6 @@ void WriteBytes(const fs::path& p, size_t size, unsigned seed) {
   std::ofstream(p, std::ios::binary) << data;
 }
 
-// Wed Dec 16 06:44:05 2026, local time.
-time_t FixedTime() {
-  std::tm when{};
-  when.tm_year = 126;
-  when.tm_mon = 11;
-  when.tm_mday = 16;
-  when.tm_hour = 6;
-  when.tm_min = 44;
-  when.tm_sec = 5;
-  when.tm_isdst = -1;
-  return std::mktime(&when);
-}
-
 std::optional<std::string> Extract(const fs::path& image, const std::string& isoPath) {
   return RunProgram({"isoinfo", "-i", image.string(), "-J", "-x", isoPath});
 }
@@ -54,7 +41,7 @@ class PseudoDriveBurner : public ::testing::Test {
     WriteBytes(dir_ / "src" / "album" / "photo.jpg", 90000, 3);
     WriteBytes(dir_ / "src" / "album" / "inner" / "clip.dat", 40000, 4);
     setenv("QVBURNER_TEST_DRIVES", (drive_.string() + ":" + goneDrive_.string()).c_str(), 1);
-    starburn::SetFixedTime(FixedTime());
+    starburn::SetFixedTime(FixedTestTime());
     Start();
   }
   void TearDown() override {
@@ -78,23 +65,14 @@ class PseudoDriveBurner : public ::testing::Test {
     }
     return -1;
   }
-  std::vector<const WCHAR*> Paths(const std::vector<fs::path>& files) {
-    storage_.clear();
-    for (const auto& f : files) storage_.push_back(f.u16string());
-    std::vector<const WCHAR*> out;
-    for (const auto& s : storage_) out.push_back(s.c_str());
-    return out;
-  }
   int Image(const fs::path& iso, const std::vector<fs::path>& files, int joliet = 1, const WCHAR* label = u"LBL") {
-    auto paths = Paths(files);
-    return KBCreateISOImage(iso.u16string().c_str(), paths.data(), static_cast<int>(paths.size()), nullptr, nullptr,
-                            joliet, label);
+    PathList paths(files);
+    return KBCreateISOImage(iso.u16string().c_str(), paths.data(), paths.size(), nullptr, nullptr, joliet, label);
   }
 
   fs::path dir_, drive_, goneDrive_;
   Notices notices_;
   LogCapture log_;
-  std::vector<std::u16string> storage_;
 };
 
 TEST_F(PseudoDriveBurner, BurnsTheImageTheIsoJobWritesAndErasesItAgain) {
@@ -107,7 +85,7 @@ TEST_F(PseudoDriveBurner, BurnsTheImageTheIsoJobWritesAndErasesItAgain) {
   EXPECT_FALSE(fs::exists(drive_) && fs::file_size(drive_) > 0);
 
   const std::vector<fs::path> files = {dir_ / "src" / "one.bin", dir_ / "src" / "two.txt", dir_ / "src" / "album"};
-  auto paths = Paths(files);
+  PathList paths(files);
   notices_.Clear();
   EXPECT_EQ(KBBurnData(index, paths.data(), 3, Notices::Callback, &notices_, BURN_MODE_DEFAULT, u"LBL"), 1);
   EXPECT_TRUE(log_.Has("Use Disc At Once Burn Mode."));
@@ -160,13 +138,13 @@ TEST_F(PseudoDriveBurner, ADriveWhoseFolderWentAwayFailsToOpen) {
   fs::remove_all(dir_ / "gone");
   EXPECT_EQ(KBCheckBurnerReady(index), BURNER_OPEN_FAILED);
   EXPECT_TRUE(log_.Has("() failed, exception"));
-  auto paths = Paths({dir_ / "src" / "two.txt"});
+  PathList paths{dir_ / "src" / "two.txt"};
   EXPECT_EQ(KBBurnData(index, paths.data(), 1, nullptr, nullptr, BURN_MODE_DEFAULT, nullptr), 0);
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 TEST_F(PseudoDriveBurner, TheIsoJobRefusesBadParametersAndMissingFolders) {
-  auto paths = Paths({dir_ / "src" / "two.txt"});
+  PathList paths{dir_ / "src" / "two.txt"};
   const fs::path iso = dir_ / "none.iso";
   EXPECT_EQ(KBCreateISOImage(iso.u16string().c_str(), paths.data(), 0, nullptr, nullptr, 1, nullptr), 0);
   EXPECT_TRUE(log_.Has("Create ISO Image Error Parameter."));
@@ -193,7 +171,7 @@ TEST_F(PseudoDriveBurner, ADeepTreeIsWrittenWithAWarningAndReadsBack) {
   WriteBytes(deep / "bottom.txt", 3000, 7);
   const fs::path iso = dir_ / "deep.iso";
   notices_.Clear();
-  auto paths = Paths({dir_ / "deep"});
+  PathList paths{dir_ / "deep"};
   ASSERT_EQ(KBCreateISOImage(iso.u16string().c_str(), paths.data(), 1, Notices::Callback, &notices_, 1, nullptr), 1);
   EXPECT_TRUE(log_.Has("Tree Level: 9"));
   EXPECT_TRUE(log_.Has("Warning: Tree level exceeds allowed 8, image may be unusable!!!"));

@@ -41,13 +41,6 @@ class ScriptedBurner : public ::testing::Test {
   starburn::ScriptedDrive& Drive(const std::string& name) {
     return *kit_->Find(name);
   }
-  std::vector<const WCHAR*> Paths(const std::vector<fs::path>& files) {
-    storage_.clear();
-    for (const auto& f : files) storage_.push_back(f.u16string());
-    std::vector<const WCHAR*> out;
-    for (const auto& s : storage_) out.push_back(s.c_str());
-    return out;
-  }
   fs::path SmallFile() {
     fs::path dir = testsupport::ScratchDir();
     std::ofstream(dir / "a.txt") << "some content";
@@ -57,7 +50,6 @@ class ScriptedBurner : public ::testing::Test {
   std::shared_ptr<starburn::ScriptedKit> kit_ = std::make_shared<starburn::ScriptedKit>();
   Notices notices_;
   LogCapture log_;
-  std::vector<std::u16string> storage_;
 };
 
 TEST_F(ScriptedBurner, NoDriveGivesAnEmptyListAndOneNoticeFromTheDiscoveryThread) {
@@ -178,7 +170,7 @@ TEST_F(ScriptedBurner, TheWriterFollowsTheRequestAndWhatTheDriveSupports) {
     SCOPED_TRACE(c.line);
     log_.Clear();
     notices_.Clear();
-    auto paths = Paths({file});
+    PathList paths{file};
     EXPECT_EQ(KBBurnData(index, paths.data(), 1, nullptr, nullptr, c.mode, u"LBL"), c.result);
     EXPECT_TRUE(log_.Has(c.line));
     std::lock_guard<std::mutex> hold(kit_->lock);
@@ -199,7 +191,7 @@ TEST_F(ScriptedBurner, ABadBlockOnReadingBackFailsDiscAndTrackAtOnce) {
   kit_->drives = {dao, tao};
   Start();
   const fs::path file = SmallFile();
-  auto paths = Paths({file});
+  PathList paths{file};
   EXPECT_EQ(KBBurnData(0, paths.data(), 1, nullptr, nullptr, BURN_MODE_DISC_AT_ONCE, nullptr), 0);
   EXPECT_TRUE(log_.Has("failed at LBA 20"));
   EXPECT_TRUE(log_.Has("Failed to Burn Disc At Once"));
@@ -226,7 +218,7 @@ TEST_F(ScriptedBurner, AnImageLargerThanTheFreeSpaceLeavesNoFile) {
   Start();
   const fs::path file = SmallFile();
   const fs::path iso = file.parent_path() / "out.iso";
-  auto paths = Paths({file});
+  PathList paths{file};
   setenv("QV_FREE_SPACE_BYTES", "4096", 1);
   testing::internal::CaptureStdout();
   int result = KBCreateISOImage(iso.u16string().c_str(), paths.data(), 1, nullptr, nullptr, 1, nullptr);

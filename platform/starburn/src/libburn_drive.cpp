@@ -323,6 +323,8 @@ class LibburnDrive : public Drive {
     burn_write_opts_set_underrun_proof(opts, bup_ ? 1 : 0);
     burn_write_opts_set_simulate(opts, 0);
     burn_write_opts_set_start_byte(opts, 0);
+    // A file standing in for a disc is synced once at the end, not every 16 MB.
+    if (Pseudo()) burn_write_opts_set_stdio_fsync(opts, 1);
     if (kind == WriteKind::TrackAtOnce)
       burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
     else if (kind == WriteKind::RawPW)

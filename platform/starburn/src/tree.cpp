@@ -201,6 +201,7 @@ void TreeBuild(Tree* t, const std::string& label, const std::string& publisher, 
   iso_write_opts_set_always_gmt(opts, 1);
   iso_write_opts_set_omit_version_numbers(opts, 2);  // Joliet names as the files are named
   iso_write_opts_set_relaxed_vol_atts(opts, 1);      // the label and texts as given
+  iso_write_opts_set_fifo_size(opts, 8192);          // 16 MB between the image maker and its reader
   iso_write_opts_set_pvd_times(opts, now, now, 0, 0, const_cast<char*>(""));
   t->opts = opts;
   t->reader = NewImageSource(t);
