@@ -132,6 +132,21 @@ TEST_F(PseudoDriveBurner, BurnsTheImageTheIsoJobWritesAndErasesItAgain) {
   EXPECT_EQ(KBNeedEraseDisc(again), 0);
 }
 
+TEST_F(PseudoDriveBurner, EveryModeWritesTheSameImage) {
+  const int index = IndexOf(drive_);
+  ASSERT_GE(index, 0);
+  const fs::path iso = dir_ / "small.iso";
+  ASSERT_EQ(Image(iso, {dir_ / "src" / "two.txt"}), 1);
+  PathList paths{dir_ / "src" / "two.txt"};
+  for (int mode : {BURN_MODE_TRACK_AT_ONCE, BURN_MODE_SESSION_AT_ONCE, BURN_MODE_DISC_AT_ONCE}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(KBBurnerEraseDisc(index, nullptr, nullptr), 1);
+    ASSERT_EQ(KBCheckBurnerReady(index), BURNER_READY);
+    EXPECT_EQ(KBBurnData(index, paths.data(), paths.size(), nullptr, nullptr, mode, u"LBL"), 1);
+    EXPECT_TRUE(ReadAll(drive_) == ReadAll(iso));
+  }
+}
+
 TEST_F(PseudoDriveBurner, ADriveWhoseFolderWentAwayFailsToOpen) {
   const int index = IndexOf(goneDrive_);
   ASSERT_GE(index, 0);
