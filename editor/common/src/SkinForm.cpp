@@ -8,7 +8,9 @@
 
 #include <QTimer>
 #include <deque>
+#include <stdexcept>
 
+#include "kit/Log.h"
 #include "kit/MultiLanguage.h"
 
 namespace {
@@ -53,9 +55,17 @@ BOOL TSkinForm::Post(UINT msg, WPARAM wParam, LPARAM lParam) const { return Post
 LRESULT TSkinForm::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* form = dynamic_cast<TSkinForm*>(win32::WidgetOf(hwnd));
   if (!form) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  auto it = form->handlers_.find(msg);
-  if (it != form->handlers_.end()) return it->second(wParam, lParam);
-  return form->WndProc(msg, wParam, lParam);
+  // An exception must not unwind through Qt's event loop: it is logged and
+  // the message counts as handled.
+  try {
+    auto it = form->handlers_.find(msg);
+    if (it != form->handlers_.end()) return it->second(wParam, lParam);
+    return form->WndProc(msg, wParam, lParam);
+  } catch (const std::exception& e) {
+    WriteLog(QString("%1: message %2 failed: %3").arg(form->objectName()).arg(msg).arg(QString::fromLocal8Bit(e.what())),
+             llError);
+  }
+  return 0;
 }
 
 LRESULT TSkinForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -126,7 +136,11 @@ void TSkinForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (!e->spontaneous()) {
     if (translateOnShow) MultiLanguage().Translate(this, QString(), QString());
-    FormShow();
+    try {
+      FormShow();
+    } catch (const std::exception& ex) {
+      WriteLog(QString("%1: show failed: %2").arg(objectName(), QString::fromLocal8Bit(ex.what())), llError);
+    }
   }
 }
 

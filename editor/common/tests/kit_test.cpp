@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,19 @@ TEST_F(KitTest, PostsFromAWorkerRunOnTheGuiThreadInOrder) {
   ASSERT_TRUE(ui_.PumpUntil([&] { return form.received.size() == 200; }));
   for (int i = 0; i < 200; ++i) ASSERT_EQ(form.received[static_cast<size_t>(i)], i);
   EXPECT_TRUE(form.onGuiThread);
+}
+
+TEST_F(KitTest, AThrowingHandlerIsLoggedAndTheNextMessageStillRuns) {
+  PostedForm form;
+  form.OnMessage(2030, [](WPARAM, LPARAM) -> LRESULT { throw std::runtime_error("disk gone"); });
+  std::vector<std::string> lines;
+  qvlog::SetLineSink([&](const std::string& l) { lines.push_back(l); });
+  form.Post(2030);
+  form.Post(kProgress, 7);
+  ASSERT_TRUE(ui_.PumpUntil([&] { return form.received.size() == 1; }));
+  qvlog::SetLineSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Error: frmPosted: message 2030 failed: disk gone");
 }
 
 TEST_F(KitTest, ModalRunEndsOnAClosePostedBeforeOrDuringIt) {
