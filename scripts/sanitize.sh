@@ -44,7 +44,7 @@ if command -v clang++ >/dev/null; then
   dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_LIBFUZZER=ON \
     -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz menustore_fuzz
+  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz menustore_fuzz dvdproject_fuzz
   echo "== store_fuzz (libFuzzer, 20 s)"
   run_in "$dir" bin/store_fuzz -max_total_time=20 -max_len=4096 > "$dir/store_fuzz.log" 2>&1 || { tail -40 "$dir/store_fuzz.log"; exit 1; }
   tail -1 "$dir/store_fuzz.log"
@@ -54,4 +54,7 @@ if command -v clang++ >/dev/null; then
   echo "== menustore_fuzz (libFuzzer, 10 s)"
   run_in "$dir" bin/menustore_fuzz -max_total_time=10 -max_len=8192 > "$dir/menustore_fuzz.log" 2>&1 || { tail -40 "$dir/menustore_fuzz.log"; exit 1; }
   tail -1 "$dir/menustore_fuzz.log"
+  echo "== dvdproject_fuzz (libFuzzer, 10 s)"
+  run_in "$dir" bin/dvdproject_fuzz -max_total_time=10 -max_len=16384 > "$dir/dvdproject_fuzz.log" 2>&1 || { tail -40 "$dir/dvdproject_fuzz.log"; exit 1; }
+  tail -1 "$dir/dvdproject_fuzz.log"
 fi

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ class QV_API CMenuResMgr {
   bool ReadIndexStream(CQVMemoryStream* s);
 
   const std::string& StorePath() const { return storePath_; }
+  // For the page operations and tests; not for use while another thread
+  // changes layouts.
   const std::vector<MenuLayout>& Layouts(int aspect) const { return layouts_[aspect == 1 ? 0 : 1]; }
 
  private:
@@ -121,6 +124,10 @@ class QV_API CMenuResMgr {
   // the new item's id, or -1 (the page keeps the file).
   int AddPageFile(unsigned kind, const WCHAR* path);
 
+  // Pages are built on the title list's decode thread while the window
+  // thread uses the library: every public operation holds this lock, the
+  // innermost of all (no call leaves the library while it is held).
+  std::recursive_mutex lock_;
   std::string storePath_;
   std::unique_ptr<CResourceLoad> store_;
   TemplateList templates_[2];                  // 16:9, 4:3

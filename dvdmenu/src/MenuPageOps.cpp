@@ -2,6 +2,7 @@
 // layouts, saving a page as a template or a layout, and their icons.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <memory>
 
 #include "Basekit.h"
@@ -25,6 +26,7 @@ int Truncated(double v) { return int(v); }
 }  // namespace
 
 bool CMenuResMgr::ApplyTemplate(int aspect, unsigned id, CMenuDocument* page) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   bool found = false;
   const MenuTemplate* t = page ? GetTemplate(id, aspect, found) : nullptr;
   if (!page || !found) return false;
@@ -78,6 +80,7 @@ bool CMenuResMgr::ApplyTemplate(int aspect, unsigned id, CMenuDocument* page) {
 }
 
 bool CMenuResMgr::ApplyLayout(unsigned layoutId, CMenuDocument* page) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!page) return false;
   const int aspect = page->aspect_;
   const std::vector<MenuLayout>& list = Layouts(aspect);
@@ -128,6 +131,7 @@ int CMenuResMgr::AddPageFile(unsigned kind, const WCHAR* path) {
 }
 
 int CMenuResMgr::SaveAsTemplate(int userDefined, int aspect, CMenuDocument* page) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!page) return -1;
   MenuTemplate t{};
   // Pictures from files become system items first, so the template names
@@ -177,6 +181,7 @@ int CMenuResMgr::SaveAsTemplate(int userDefined, int aspect, CMenuDocument* page
 }
 
 int CMenuResMgr::SaveLayout(int aspect, int userDefined, CMenuDocument* page, const WCHAR* iconPath) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!page) return -1;
   MenuLayout l{};
   l.iconId = int32_t(NewLayoutIconId(aspect));

@@ -140,16 +140,19 @@ int PictureOf(const MenuLayout& e) { return e.iconId; }
 }  // namespace
 
 int CMenuResMgr::GetResourceCount(unsigned kind) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7) return 0;
   return WithList(kind, [](auto& list) { return int(list.size()); });
 }
 
 int CMenuResMgr::GetResourceID(unsigned kind, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7) return -1;
   return WithList(kind, [&](auto& list) { return index >= 0 && index < int(list.size()) ? list[index].id : -1; });
 }
 
 CQVMemoryStream* CMenuResMgr::GetResourceIconData(unsigned kind, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7 || !store_) return nullptr;
   const int picture =
       WithList(kind, [&](auto& list) { return index >= 0 && index < int(list.size()) ? PictureOf(list[index]) : -9; });
@@ -157,6 +160,7 @@ CQVMemoryStream* CMenuResMgr::GetResourceIconData(unsigned kind, int index) {
 }
 
 void CMenuResMgr::DeleteResource(unsigned kind, int id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7) return;
   const bool layout = kind == MenuWideLayout || kind == MenuNormalLayout;
   const bool deleted = WithList(kind, [&](auto& list) {
@@ -175,6 +179,7 @@ void CMenuResMgr::DeleteResource(unsigned kind, int id) {
 }
 
 int CMenuResMgr::AddResource(unsigned kind, const WCHAR* path, int userDefined, bool writeIndex) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7 || kind == MenuWideLayout || kind == MenuNormalLayout || !path || !*path) return -1;
   CQVMemoryStream bytes(path);
   int w = 0, h = 0;
@@ -197,6 +202,7 @@ int CMenuResMgr::AddResource(unsigned kind, const WCHAR* path, int userDefined, 
 }
 
 int CMenuResMgr::IsUserDefResource(unsigned kind, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (kind > 7) return 0;
   return WithList(kind, [&](auto& list) {
     if (index < 0 || index >= int(list.size())) return 0;
@@ -303,6 +309,7 @@ bool CMenuResMgr::StoreEntry(unsigned id, CQVMemoryStream* bytes) {
 }
 
 CQVMemoryStream* CMenuResMgr::GetResourceImage(int id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   struct BuiltIn {
     int id;
     const char16_t* type;
@@ -340,6 +347,7 @@ const MenuFrameEntry* CMenuResMgr::FrameItem(int frameId) const {
 }
 
 int CMenuResMgr::SetFrameValidateRect(int x, int y, int width, int height, int frameId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   auto it = std::find_if(frames_.begin(), frames_.end(), [&](const MenuFrameEntry& e) { return e.id == frameId; });
   if (it == frames_.end()) return 0;
   it->area = {x, y, width, height};
@@ -348,12 +356,14 @@ int CMenuResMgr::SetFrameValidateRect(int x, int y, int width, int height, int f
 }
 
 SpumuxButton CMenuResMgr::GetFrameValidateRect(int frameId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const MenuFrameEntry* e = FrameItem(frameId);
   if (!e) return {};
   return GetFrameAreaByResource(e->resourceId);
 }
 
 SpumuxButton CMenuResMgr::GetFrameAreaByResource(int resourceId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const MenuFrameEntry& e : frames_) {
     if (e.resourceId != resourceId) continue;
     if (e.area.width != 0 && e.area.height != 0) return e.area;
@@ -365,17 +375,20 @@ SpumuxButton CMenuResMgr::GetFrameAreaByResource(int resourceId) {
 }
 
 SpumuxButton CMenuResMgr::GetFrameStoredArea(int frameId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const MenuFrameEntry* e = FrameItem(frameId);
   return e ? e->area : SpumuxButton{};
 }
 
 int CMenuResMgr::GetFrameMaxWidth(int frameId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const MenuFrameEntry* e = FrameItem(frameId);
   int w = 0, h = 0;
   return e && PictureSize(e->resourceId, w, h) ? w : 0;
 }
 
 int CMenuResMgr::GetFrameMaxHeight(int frameId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const MenuFrameEntry* e = FrameItem(frameId);
   int w = 0, h = 0;
   return e && PictureSize(e->resourceId, w, h) ? h : 0;
@@ -386,17 +399,20 @@ int CMenuResMgr::GetFrameMaxHeight(int frameId) {
 int CMenuResMgr::GetTemplateCount(int wide) { return int(Templates(wide).items.size()); }
 
 int CMenuResMgr::GetTemplateID(int wide, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const auto& items = Templates(wide).items;
   return index >= 0 && index < int(items.size()) ? items[index].id : -1;
 }
 
 CQVMemoryStream* CMenuResMgr::GetTemplateIconData(int wide, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const auto& items = Templates(wide).items;
   if (index < 0 || index >= int(items.size()) || items[index].iconId == kMenuNoTemplateIcon) return nullptr;
   return GetResourceImage(items[index].iconId);
 }
 
 void CMenuResMgr::DeleteTemplate(int wide, int templateId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   TemplateList& list = Templates(wide);
   auto it = std::find_if(list.items.begin(), list.items.end(), [&](const MenuTemplate& t) { return t.id == templateId; });
   if (it != list.items.end()) {
@@ -410,6 +426,7 @@ void CMenuResMgr::DeleteTemplate(int wide, int templateId) {
 }
 
 void CMenuResMgr::SetDefaultTemplate(int wide, int templateId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   TemplateList& list = Templates(wide);
   list.defaultIndex = -1;
   for (size_t i = 0; i < list.items.size(); ++i)
@@ -421,17 +438,20 @@ void CMenuResMgr::SetDefaultTemplate(int wide, int templateId) {
 }
 
 int CMenuResMgr::IsUserDefTemplate(int wide, int index) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const int id = GetTemplateID(wide, index);
   if (index < 0 || index >= GetTemplateCount(wide)) return 0;
   return InRange(unsigned(id), kTemplateRanges[wide ? 0 : 1].user) ? 1 : 0;
 }
 
 int CMenuResMgr::GetDefaultTemplateId(int aspect) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const TemplateList& list = templates_[aspect == 1 ? 0 : 1];
   return list.defaultIndex >= 0 && list.defaultIndex < int(list.items.size()) ? list.items[list.defaultIndex].id : -1;
 }
 
 const MenuTemplate* CMenuResMgr::GetTemplate(unsigned id, int aspect, bool& found) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   TemplateList& list = templates_[aspect == 1 ? 0 : 1];
   for (const MenuTemplate& t : list.items)
     if (unsigned(t.id) == id) {
@@ -444,6 +464,7 @@ const MenuTemplate* CMenuResMgr::GetTemplate(unsigned id, int aspect, bool& foun
 }
 
 bool CMenuResMgr::FillTemplateFrame(MenuFrameItem& frame, int aspect, int frameIndex, unsigned templateId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   bool found = false;
   const MenuTemplate* t = GetTemplate(templateId, aspect, found);
   if (!found || frameIndex < 0 || frameIndex >= t->frameCount) return false;
@@ -453,6 +474,7 @@ bool CMenuResMgr::FillTemplateFrame(MenuFrameItem& frame, int aspect, int frameI
 }
 
 int CMenuResMgr::AppendTemplate(int aspect, const MenuTemplate& t, bool writeIndex) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   auto& items = templates_[aspect == 1 ? 0 : 1].items;
   items.push_back(t);
   if (writeIndex) WriteIndex();
@@ -460,6 +482,7 @@ int CMenuResMgr::AppendTemplate(int aspect, const MenuTemplate& t, bool writeInd
 }
 
 int CMenuResMgr::AppendLayout(int aspect, const MenuLayout& l, bool writeIndex) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   auto& list = layouts_[aspect == 1 ? 0 : 1];
   list.push_back(l);
   if (writeIndex) WriteIndex();

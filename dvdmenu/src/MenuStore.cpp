@@ -1,6 +1,7 @@
 // The store index (entry 65534): every list of the resource library, in
 // the order the store has always kept them.
 #include <cstring>
+#include <mutex>
 
 #include "MenuRecords.h"
 #include "MenuResMgr.h"
@@ -136,6 +137,7 @@ bool ReadList(RecordReader& r, int size, std::vector<T>& list) {
 }  // namespace
 
 void CMenuResMgr::WriteIndexStream(CQVMemoryStream* s) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const TemplateList& list : templates_) {
     WriteTag(s, kTemplateTag);
     WriteI32(s, int32_t(list.items.size()));
@@ -161,6 +163,7 @@ void CMenuResMgr::WriteIndexStream(CQVMemoryStream* s) {
 }
 
 bool CMenuResMgr::ReadIndexStream(CQVMemoryStream* s) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!s) return false;
   s->Seek(0, QVSeekBegin);
   RecordReader r(s);
@@ -193,6 +196,7 @@ bool CMenuResMgr::ReadIndexStream(CQVMemoryStream* s) {
 }
 
 bool CMenuResMgr::ReadIndex() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!store_) return false;
   CQVMemoryStream index;
   if (!store_->LoadResource(kMenuIndexEntry, &index)) return false;
@@ -203,6 +207,7 @@ bool CMenuResMgr::ReadIndex() {
 }
 
 bool CMenuResMgr::WriteIndex() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!store_) return false;
   if (indexLocked_) {
     if (!lockLogged_) OrvoPrintfTextA("Menu store index not written: it was not read whole.");
