@@ -44,17 +44,13 @@ if command -v clang++ >/dev/null; then
   dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_LIBFUZZER=ON \
     -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
+  # name, seconds, longest input
+  runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384")
   cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz menustore_fuzz dvdproject_fuzz
-  echo "== store_fuzz (libFuzzer, 20 s)"
-  run_in "$dir" bin/store_fuzz -max_total_time=20 -max_len=4096 > "$dir/store_fuzz.log" 2>&1 || { tail -40 "$dir/store_fuzz.log"; exit 1; }
-  tail -1 "$dir/store_fuzz.log"
-  echo "== project_fuzz (libFuzzer, 15 s)"
-  run_in "$dir" bin/project_fuzz -max_total_time=15 -max_len=8192 > "$dir/project_fuzz.log" 2>&1 || { tail -40 "$dir/project_fuzz.log"; exit 1; }
-  tail -1 "$dir/project_fuzz.log"
-  echo "== menustore_fuzz (libFuzzer, 10 s)"
-  run_in "$dir" bin/menustore_fuzz -max_total_time=10 -max_len=8192 > "$dir/menustore_fuzz.log" 2>&1 || { tail -40 "$dir/menustore_fuzz.log"; exit 1; }
-  tail -1 "$dir/menustore_fuzz.log"
-  echo "== dvdproject_fuzz (libFuzzer, 10 s)"
-  run_in "$dir" bin/dvdproject_fuzz -max_total_time=10 -max_len=16384 > "$dir/dvdproject_fuzz.log" 2>&1 || { tail -40 "$dir/dvdproject_fuzz.log"; exit 1; }
-  tail -1 "$dir/dvdproject_fuzz.log"
+  for r in "${runs[@]}"; do
+    read -r name seconds len <<<"$r"
+    echo "== $name (libFuzzer, $seconds s)"
+    run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len" > "$dir/$name.log" 2>&1 || { tail -40 "$dir/$name.log"; exit 1; }
+    tail -1 "$dir/$name.log"
+  done
 fi

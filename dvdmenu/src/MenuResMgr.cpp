@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -39,7 +40,9 @@ constexpr int kBuiltInIds[8] = {kMenuWideBackgroundId, kMenuNormalBackgroundId, 
 
 bool InRange(unsigned v, IdRange r) { return v >= r.first && v <= r.last; }
 
-CMenuResMgr* g_instance = nullptr;
+// Read without the lock once made, so pages built under the library's own
+// lock (page operations) never take the instance lock after it.
+std::atomic<CMenuResMgr*> g_instance{nullptr};
 std::string g_storeOverride;
 std::recursive_mutex g_instanceLock;
 
@@ -68,6 +71,7 @@ int RoundScaled(int v, double factor) { return int(double(v) * factor + 0.5); }
 // ---- the process's instance ------------------------------------------------
 
 CMenuResMgr* GetMenuResMgr() {
+  if (CMenuResMgr* made = g_instance.load()) return made;
   std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
   if (!g_instance) g_instance = new CMenuResMgr(g_storeOverride.empty() ? DefaultStorePath() : g_storeOverride);
   return g_instance;
@@ -75,8 +79,7 @@ CMenuResMgr* GetMenuResMgr() {
 
 void DeleteMenuResMgr() {
   std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
-  delete g_instance;
-  g_instance = nullptr;
+  delete g_instance.exchange(nullptr);
 }
 
 void SetMenuStorePath(const std::string& path) {

@@ -17,18 +17,14 @@
 #include "MenuResMgr.h"
 #include "Medialib.h"
 #include "QVMemoryStream.h"
+#include "menu_test_support.h"
 #ifndef QV_LIBFUZZER
 #include "fuzz_mutation.h"
 #endif
 
-namespace {
+using menutest::RecordOf;
 
-std::vector<uint8_t> RecordOf(CMBPersistence& p) {
-  CQVMemoryStream s;
-  p.WriteToStream(&s);
-  const auto* d = static_cast<const uint8_t*>(s.GetData());
-  return std::vector<uint8_t>(d, d + s.GetLength());
-}
+namespace {
 
 int g_read = 0;
 std::unique_ptr<CDVDDocument> g_doc;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ElementObject.h"
 #include "MenuResMgr.h"
 #include "QVMemoryStream.h"
 #include "ResourceLoad.h"
@@ -57,6 +58,14 @@ inline std::vector<uint8_t> IndexOf(CMenuResMgr& mgr) {
   mgr.WriteIndexStream(&s);
   const auto* p = static_cast<const uint8_t*>(s.GetData());
   return std::vector<uint8_t>(p, p + s.GetLength());
+}
+
+// The record an object writes.
+inline std::vector<uint8_t> RecordOf(CMBPersistence& p) {
+  CQVMemoryStream s;
+  p.WriteToStream(&s);
+  const auto* d = static_cast<const uint8_t*>(s.GetData());
+  return std::vector<uint8_t>(d, d + s.GetLength());
 }
 
 inline bool ReadIndexBytes(CMenuResMgr& mgr, const std::vector<uint8_t>& bytes) {

@@ -12,13 +12,6 @@ using namespace menutest;
 
 namespace {
 
-std::vector<uint8_t> RecordOf(CMBPersistence& p) {
-  CQVMemoryStream s;
-  p.WriteToStream(&s);
-  const auto* d = static_cast<const uint8_t*>(s.GetData());
-  return std::vector<uint8_t>(d, d + s.GetLength());
-}
-
 bool Read(CMBPersistence& p, const std::vector<uint8_t>& bytes) {
   CQVMemoryStream s(bytes.data(), int(bytes.size()));
   return p.ReadFromStream(&s);
