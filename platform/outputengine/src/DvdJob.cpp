@@ -1,8 +1,8 @@
 #include "DvdJob.h"
 
-#include <mutex>
 #include <system_error>
 
+#include "DiscBurn.h"
 #include "DvdAuthoring.h"
 #include "Files.h"
 #include "qvlog.h"
@@ -13,9 +13,6 @@ namespace {
 
 constexpr unsigned kNotifyProgress = 10000, kNotifyDone = 10001, kNotifyNewList = 10002, kNotifyAdd = 10003,
                    kNotifyListDone = 10004, kNotifyEnd = 10005, kNotifyTrayOpen = 10006;
-
-std::mutex gBurnerLock;
-DiscBurner gBurner = nullptr;
 
 std::u16string Numbered(const char16_t* what, int n) { return what + win32::FromUtf8(" " + std::to_string(n)); }
 
@@ -30,11 +27,6 @@ bool MoveTree(const std::filesystem::path& from, const std::filesystem::path& to
 }
 
 }  // namespace
-
-void DvdJob::SetBurner(DiscBurner burner) {
-  std::lock_guard lock(gBurnerLock);
-  gBurner = burner;
-}
 
 DvdJob::DvdJob(DiscPlan plan, NotifyCallback callback, void* user) : JobBase(callback, user), plan_(std::move(plan)) {
   // Ids stay below 256: at most 64 titles and 64 pages.
@@ -211,16 +203,14 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
   if (plan_.burn) {
     const SubJob& burn = Find(kBurn, 0);
     Progress(burn, 0);
-    DiscBurner burner;
-    {
-      std::lock_guard lock(gBurnerLock);
-      burner = gBurner;
-    }
-    if (!burner) return error = "no burning kit", Outcome::Failed;
+#if PAVONEX_WITH_STARBURN
     bool trayOpen = false;
-    const bool ok = burner(iso, plan_.burnerIndex, plan_.label, [&](int percent) { Progress(burn, percent); },
-                           StopFlag(), trayOpen, error);
+    const bool ok = BurnIsoImage(iso, plan_.burnerIndex, [&](int percent) { Progress(burn, percent); }, trayOpen, error);
     if (trayOpen) Notify(kNotifyTrayOpen, 0, 0);
+#else
+    const bool ok = false;
+    error = "this build has no burning kit";
+#endif
     if (StopRequested()) return Outcome::Stopped;
     if (!ok) return Outcome::Failed;
     Done(burn);

@@ -20,18 +20,11 @@
 
 namespace outputengine {
 
-// Burns an ISO image to the burner at an index; set by the burning layer.
-using DiscBurner = bool (*)(const std::filesystem::path& iso, int burnerIndex, const std::u16string& label,
-                            const std::function<void(int percent)>& progress, const std::atomic<bool>& stop,
-                            bool& trayOpen, std::string& error);
-
 class DvdJob : public JobBase {
  public:
   // Null, with a log line, for a plan without titles or pages.
   static std::unique_ptr<DvdJob> Create(DiscPlan plan, NotifyCallback callback, void* user);
   ~DvdJob() override;
-
-  static void SetBurner(DiscBurner burner);
 
  protected:
   void Run() override;

@@ -13,6 +13,9 @@
 #include "engine_fixtures.h"
 #include "media_fixtures.h"
 #include "qvlog.h"
+#if PAVONEX_WITH_STARBURN
+#include "starburn/ScriptedKit.h"
+#endif
 #include "test_paths.h"
 #include "win32/wstring.h"
 
@@ -244,6 +247,61 @@ TEST_F(DvdJobTest, AFailingToolFailsTheJobWritesNothingAndLogs) {
     for (const std::string& name : FolderEntries(dir_)) EXPECT_EQ(name.find(".pxout"), std::string::npos) << name;
   }
 }
+
+#if PAVONEX_WITH_STARBURN
+// Burning goes to drives named only by test configuration: a regular file
+// as a pseudo-drive, or the scripted kit's drive without a disc.
+class DvdBurnTest : public DvdJobTest {
+ protected:
+  void TearDown() override {
+    StarBurn_DownShut();
+    starburn::UseScriptedKit(nullptr);
+    unsetenv("QVBURNER_TEST_DRIVES");
+  }
+};
+
+TEST_F(DvdBurnTest, TheImageIsWrittenToTheDriveByteForByte) {
+  StarBurn_DownShut();
+  const auto drive = dir_ / "drive.img";
+  setenv("QVBURNER_TEST_DRIVES", drive.c_str(), 1);
+  DiscPlan plan = Plan(true, true, true);
+  plan.isoPath = dir_ / "show.iso";
+  plan.burn = true;
+  plan.burnerIndex = 0;
+  JobRecorder recorder;
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
+  std::ifstream isoFile(dir_ / "show.iso", std::ios::binary), driveFile(drive, std::ios::binary);
+  const std::string iso((std::istreambuf_iterator<char>(isoFile)), std::istreambuf_iterator<char>());
+  const std::string written((std::istreambuf_iterator<char>(driveFile)), std::istreambuf_iterator<char>());
+  ASSERT_GT(iso.size(), 0u);
+  ASSERT_GE(written.size(), iso.size());
+  EXPECT_TRUE(written.compare(0, iso.size(), iso) == 0);
+  int burnDone = 0;
+  for (const auto& [code, param] : recorder.Events()) burnDone += code == 10001;
+  EXPECT_EQ(burnDone, 2 + 2 + 3);  // titles, pages, authoring, image, burn
+}
+
+TEST_F(DvdBurnTest, ADriveWithoutItsDiscReportsTheTrayAndFails) {
+  StarBurn_DownShut();
+  auto kit = std::make_shared<starburn::ScriptedKit>();
+  starburn::ScriptedDrive empty;
+  empty.name = "/dev/scripted0";
+  empty.discType = DISC_TYPE_NO_MEDIA;
+  empty.media.dvdMinusR = 1;
+  empty.daoPQ = true;
+  kit->drives.push_back(empty);
+  starburn::UseScriptedKit(kit);
+  DiscPlan plan = Plan(true, true, true);
+  plan.burn = true;
+  plan.burnerIndex = 0;
+  JobRecorder recorder;
+  EXPECT_EQ(Run(std::move(plan), recorder), 1);
+  bool tray = false;
+  for (const auto& [code, param] : recorder.Events()) tray |= code == 10006;
+  EXPECT_TRUE(tray);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
+}
+#endif
 
 TEST(DvdJobCreate, RefusesPlansWithoutTitlesPagesOrOutput) {
   DiscPlan none;
