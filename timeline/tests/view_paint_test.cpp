@@ -1,6 +1,7 @@
 // What the view draws: backgrounds, the ruler, media boxes with their
 // thumbnails, labels, the overlays, the disabled veil, and screenshots of a
 // whole project for a look.
+#include "MultiClipObject.h"
 #include "view_fixture.h"
 
 namespace viewtest {
@@ -154,11 +155,28 @@ TEST_F(ViewPaint, ScreenshotsOfAProject) {
   AddText(u"The end", 10 * kSecond, 3 * kSecond);
   AddDecoration(2 * kSecond, 5 * kSecond);
   AddDecoration(8 * kSecond, 2 * kSecond);
+  // Markers: a style on clip 1, a zoom on clip 3.
+  ASSERT_GT(QVGetStyleTemplateCount(), 0);
+  ASSERT_TRUE(Doc().GetMediaObject(1)->ApplyTemplate(QVGetStyleTemplateID(0)));
+  ObjectMotion zoom;
+  zoom.states[1].zoom = 1.5;
+  ASSERT_TRUE(Doc().GetMediaObject(3)->SetObjectMotion(0, zoom));
   Doc().SetElementSelected(1, true, ListMedia);
   Doc().SetElementSelected(1, true, ListMusic);
   Doc().SetElementSelected(0, true, ListText);
   view_->RefreshTrack(-1, ListType(-1));
-  Save(Grab(), "timeline_project_storyboard");
+  Capture storyboard = Grab();
+  Save(storyboard, "timeline_project_storyboard");
+  auto markerInk = [&](int cell) {  // marker pixels over the clip's flat colour
+    const uint32_t flat = storyboard.At(203 * cell + 60, 60);
+    int ink = 0;
+    for (int y = 16; y < 31; ++y)
+      for (int x = 12; x < 48; ++x) ink += storyboard.At(203 * cell + x, y) != flat;
+    return ink;
+  };
+  EXPECT_GT(markerInk(1), 20) << "style";
+  EXPECT_EQ(markerInk(2), 0);
+  EXPECT_GT(markerInk(3), 20) << "motion";
 
   view_->SetViewMode(TimeLineViewTimeline);
   instance_->Seek(7 * kSecond, true);
