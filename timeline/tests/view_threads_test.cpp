@@ -56,24 +56,19 @@ TEST_F(ViewThreads, TheCursorFollowsWhileThePlayerPullsTheSameClips) {
   fixtures::VideoSpec spec;
   spec.width = 160;
   spec.height = 120;
-  spec.seconds = 1.0;
+  spec.seconds = 2.0;
   fixtures::WriteVideo(dir / "clip.mkv", spec);
   MakeCounting();
   for (int i = 0; i < 2; ++i) ASSERT_EQ(Doc().AddMedia(fixtures::U16(dir / "clip.mkv").c_str(), true), i);
   view_->SetViewMode(TimeLineViewTimeline);
-  view_->ScaleView(1.5);  // 200 pixels a second: the cursor leaves the view and it follows
+  view_->ScaleView(1.5);  // 200 pixels a second: the cursor leaves the view after 1.5 s
   view_->ResizeView(300, 260);
   instance_->Seek(0, true);
   instance_->Play();
-  int scrolled = 0;
-  ASSERT_TRUE(ui_.PumpUntil(
-      [&] {
-        scrolled = std::max(scrolled, view_->GetHScroll());
-        return ends_.load() > 0;
-      },
-      120000));
+  // From then until the end (4 s) the view keeps the cursor in sight.
+  EXPECT_TRUE(ui_.PumpUntil([&] { return view_->GetHScroll() > 0; }, 120000));
+  ASSERT_TRUE(ui_.PumpUntil([&] { return ends_.load() > 0; }, 120000));
   ui_.Pump();
-  EXPECT_GT(scrolled, 0);
   EXPECT_TRUE(view_->IsViewEnabled()) << "the end of play enables editing again";
 }
 
