@@ -118,6 +118,7 @@ void TfrmImageProcessing::BuildControls() {
   btnNormal = MakeButton(this, "btnNormal", "ClipRestore", 0, 5);
   btnNormal->hide();
   connect(btnMax, &QAbstractButton::clicked, [this] {
+    // Maximised, the window fills the screen's work area.
     showMaximized();
     btnMax->hide();
     btnNormal->show();
@@ -714,6 +715,11 @@ void TfrmImageProcessing::LayoutBottomBar() {
 }
 
 bool TfrmImageProcessing::eventFilter(QObject* watched, QEvent* e) {
+  // A double click on the title toggles maximised and normal.
+  if (e->type() == QEvent::MouseButtonDblClick && (watched == title.imgTitle || watched == title.lblTitle)) {
+    (isMaximized() ? btnNormal : btnMax)->click();
+    return true;
+  }
   if (e->type() != QEvent::KeyPress) return TSkinForm::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
   auto* widget = qobject_cast<QWidget*>(watched);

@@ -613,9 +613,7 @@ void TfrmVideoProcessing::ShowPage(int page) {
 
 void TfrmVideoProcessing::SetPlayState(int state) {
   playState_ = state;
-  btnPlay->setEnabled(state != 0);
-  btnPause->setEnabled(state == 0);
-  btnStop->setEnabled(state != 2);
+  EnablePlayButtons(state, btnPlay, btnPause, btnStop);
 }
 
 void TfrmVideoProcessing::ShowTrimLabels() {

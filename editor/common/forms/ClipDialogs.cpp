@@ -37,6 +37,12 @@ int64_t PostedValue(WPARAM wParam, LPARAM lParam) {
   return int64_t(uint64_t(uint32_t(wParam)) << 32 | uint64_t(uint32_t(lParam)));
 }
 
+void EnablePlayButtons(int state, QWidget* play, QWidget* pause, QWidget* stop) {
+  play->setEnabled(state != 0);
+  pause->setEnabled(state == 0);
+  stop->setEnabled(state != 2);
+}
+
 void SkinClipBar(TOrvoTrackBar* bar, bool markers) {
   bar->LoadPicture(TOrvoTrackBar::picTrack, "ClipThumb.bmp");
   bar->LoadPicture(TOrvoTrackBar::picBG, "ClipGroove.bmp");

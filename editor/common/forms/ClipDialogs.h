@@ -32,6 +32,10 @@ void QV_STDCALL PostPlayerEvent(unsigned code, int64_t value, void* form);
 // The value of a posted event.
 int64_t PostedValue(WPARAM wParam, LPARAM lParam);
 
+// Play state of the previews: 0 playing, 1 paused, 2 stopped. Play is
+// enabled unless playing, Pause only while playing, Stop unless stopped.
+void EnablePlayButtons(int state, QWidget* play, QWidget* pause, QWidget* stop);
+
 // Skins of the bars: a clip bar with its markers, or a plain slider.
 void SkinClipBar(TOrvoTrackBar* bar, bool markers);
 TPictureButton* MakeButton(QWidget* parent, const QString& name, const QString& skin, int x, int y,

@@ -259,9 +259,7 @@ void TfrmMusicEdt::RefreshFadeVisibility() {
 
 void TfrmMusicEdt::SetPlayState(int state) {
   playState_ = state;
-  btnPlay->setEnabled(state != 0);
-  btnPause->setEnabled(state == 0);
-  btnStop->setEnabled(state != 2);
+  EnablePlayButtons(state, btnPlay, btnPause, btnStop);
 }
 
 void TfrmMusicEdt::MarkerChanged(bool start) {

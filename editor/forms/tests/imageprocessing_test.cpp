@@ -12,6 +12,8 @@
 #include "ImageProcessing.h"
 #include "QVImageProcessing.h"
 #include "StillEdit.h"
+#include "TimeLineDoc.h"
+#include "VideoFrame.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "test_paths.h"
@@ -173,6 +175,59 @@ TEST_F(ImageDialogTest, EveryToolPageShows) {
     p.close->click();
     EXPECT_EQ(form->pgcToolBar->currentWidget(), form->tsHome);
   }
+}
+
+// A track of one photo kept by a real timeline document.
+CTimeLineDoc* g_doc;
+QString g_photo;
+const TImageClipCalls& DocumentTrack() {
+  static const TImageClipCalls calls{
+      [](int, void*) { return 0; },
+      [](int, void*) { return g_photo; },
+      [](int, void*) { return 0u; },
+      [](void*) { return 1024; },
+      [](void*) { return 768; },
+      [](int i, void*) { return g_doc->GetMediaEditData(i); },
+      [](int i, void* data, void*) { g_doc->SetMediaEditData(i, data); },
+  };
+  return calls;
+}
+
+TEST_F(ImageDialogTest, SavedEditsShowInTheTimelinesOutputFrames) {
+  QImage halves(40, 20, QImage::Format_ARGB32);
+  halves.fill(Qt::red);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) halves.setPixel(x, y, 0xFF0000FF);
+  g_photo = QString::fromStdString((dir / "halves.png").string());
+  ASSERT_TRUE(halves.save(g_photo));
+  CTimeLineDoc doc;
+  g_doc = &doc;
+  doc.SetFrameSize(40, 20);
+  ASSERT_EQ(doc.AddMedia(g_photo.toStdU16String().c_str(), true), 0);
+
+  auto form = std::make_unique<TfrmImageProcessing>(nullptr);
+  form->SetCalls(&DocumentTrack());
+  form->SetTimelineImages(nullptr, 0, 1);
+  form->show();
+  ui.Pump();
+  form->btnRotate->click();
+  form->btn90->click();
+  form->btn90->click();  // a half turn: blue on the left
+  form->btnRotateOK->click();
+  form->BtnSave->click();
+
+  std::vector<uint32_t> pixels(40 * 20);
+  tagVideoFrame f{};
+  f.bits = reinterpret_cast<unsigned char*>(pixels.data());
+  f.width = 40;
+  f.height = 20;
+  f.pitch = 160;
+  f.size = 160 * 20;
+  int64_t p = 0;
+  ASSERT_TRUE(doc.Seek(p));
+  ASSERT_TRUE(doc.GetNextVideoFrame(f));
+  EXPECT_EQ(pixels[10 * 40 + 5], 0xFF0000FFu);
+  EXPECT_EQ(pixels[10 * 40 + 35], 0xFFFF0000u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "media_fixtures.h"
+#include "qvlog.h"
 #include "test_paths.h"
 #include "win32/uiharness.h"
 
@@ -259,8 +261,14 @@ TEST_F(VideoDialogTest, AStoredDeinterlaceRangeSurvivesOk) {
 
 TEST_F(VideoDialogTest, AnUnreadableClipLeavesTheDialogWorking) {
   std::ofstream(dir / "broken.mkv") << "not a video";
+  std::vector<std::string> lines;
+  qvlog::SetLineSink([&](const std::string& line) { lines.push_back(line); });
   auto form = Open(nullptr, QString::fromStdString((dir / "broken.mkv").string()));
+  qvlog::SetLineSink(nullptr);
   EXPECT_EQ(form->VideoWidth(), 0);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("Error: Error Video Size(0x0)") != std::string::npos; }),
+            lines.end());
   form->seCropWidth->setValue(10);  // nothing to divide by
   form->btnOK->click();
   EXPECT_EQ(clip.log.front(), "SetClipValidate 0");
