@@ -10,6 +10,7 @@
 
 #include "QVPlayerEx.h"
 #include "QVTimeLine.h"
+#include "StillEdit.h"
 #include "VideoFrame.h"
 #include "kit/Bindings.h"
 #include "kit/Folders.h"
@@ -528,6 +529,12 @@ void TfrmVideoProcessing::BuildPages() {
 void TfrmVideoProcessing::SetVideoSource(const QString& path, void* editContext) {
   path_ = path;
   if (ctx_ && ctx_ != editContext) MBFreeVideoEditContext(ctx_);
+  // Edit data of another kind (a still's) is not this dialog's to edit.
+  if (editContext && MBGetEditDataKind(editContext) != EditDataVideo) {
+    WriteLog("Edit data of a still given to the video dialog; starting from none: " + path, llWarning);
+    MBFreeVideoEditContext(editContext);
+    editContext = nullptr;
+  }
   ctx_ = editContext ? editContext : MBMallocVideoEditContext();
 }
 

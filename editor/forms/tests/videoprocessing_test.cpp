@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QVPlayerEx.h"
+#include "StillEdit.h"
 #include "VideoProcessing.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
@@ -257,6 +258,13 @@ TEST_F(VideoDialogTest, AStoredDeinterlaceRangeSurvivesOk) {
   EXPECT_TRUE(MBGetDeinterlacedValidate(ctx));
   EXPECT_EQ(MBGetDeinterlacedStart(ctx), kSecond / 2);
   EXPECT_EQ(MBGetDeinterlacedEnd(ctx), 3 * kSecond / 2);
+}
+
+TEST_F(VideoDialogTest, EditDataOfAStillIsReplacedByAVideoContext) {
+  auto form = Open(MBMallocStillEditData());
+  EXPECT_EQ(MBGetEditDataKind(form->EditContext()), EditDataVideo);
+  form->cbEnableCrop->setChecked(true);
+  EXPECT_TRUE(MBGetCropValidate(form->EditContext()));
 }
 
 TEST_F(VideoDialogTest, AnUnreadableClipLeavesTheDialogWorking) {
