@@ -1,0 +1,42 @@
+#include "About.h"
+
+#include "ClipDialogs.h"
+#include "kit/Folders.h"
+#include "kit/PXConst.h"
+
+TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
+  setFixedSize(440, 278);
+  setObjectName("frmAbout");
+  setStyleSheet("QWidget#frmAbout { background: #f1f1f1; }");
+  setAttribute(Qt::WA_StyledBackground);
+  imgTitle = MakeLabel(this, "imgTitle", QString(), 0, 0, 440, 30);
+  imgTitle->setPixmap(kit::LoadSkinPicture("AboutTitle.bmp"));
+  imgTitle->setScaledContents(true);
+  lblTitle = MakeLabel(this, "lblTitle", "About", 12, 6, 300, 18);
+  lblTitle->setStyleSheet("color: white; font-weight: bold;");
+  AddDragHandle(imgTitle);
+  AddDragHandle(lblTitle);
+  btnClose = MakeButton(this, "btnClose", "AboutClose", 440 - 26, 5);
+  Img = MakeLabel(this, "Img", QString(), 10, 38, 420, 90);
+  Img->setPixmap(kit::LoadSkinPicture("AboutBanner.bmp"));
+  Img->setScaledContents(true);
+  labelName = MakeLabel(this, "labelName", QString("Version: %1").arg(GetFileVersionText()), 24, 140, 392, 18);
+  lblHomePage = MakeLabel(this, "lblHomePage", QString(), 24, 166, 392, 18);
+  lblHomePage->setCursor(Qt::PointingHandCursor);
+  lblCopyright = MakeLabel(this, "lblCopyright", "Made for turning photos, videos and music into shows.", 24, 192,
+                           392, 18);
+  btnOK = MakeButton(this, "btnOK", "AboutButton", 440 - 100, 278 - 40, "OK");
+  connect(btnClose, &QAbstractButton::clicked, this, [this] { SetModalResult(mrCancel); close(); });
+  connect(btnOK, &QAbstractButton::clicked, this, [this] { SetModalResult(mrOk); });
+  lblHomePage->setTextFormat(Qt::RichText);
+  connect(lblHomePage, &QLabel::linkActivated, this, [this] { OpenLink(); });
+  SetRoundRegion(this, width(), height());
+}
+
+void TfrmAbout::FormShow() {
+  link_ = GetLinkURL("Product");
+  lblHomePage->setText(QString("<a href=\"%1\">%1</a>").arg(link_.toHtmlEscaped()));
+  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+bool TfrmAbout::OpenLink() { return kit::ShellOpen(link_); }

@@ -1,0 +1,31 @@
+#pragma once
+// The about box of both programs: the version line and the product link.
+#include <QLabel>
+
+#include "kit/PictureButton.h"
+#include "kit/SkinForm.h"
+
+class TfrmAbout : public TSkinForm {
+ public:
+  explicit TfrmAbout(QWidget* owner);
+
+  // The address the link shows and opens.
+  QString LinkAddress() const { return link_; }
+  // Opens the link (the link's click); false when refused.
+  bool OpenLink();
+
+  QLabel* imgTitle;
+  QLabel* lblTitle;
+  TPictureButton* btnClose;
+  QLabel* Img;
+  QLabel* labelName;
+  QLabel* lblHomePage;
+  QLabel* lblCopyright;
+  TPictureButton* btnOK;
+
+ protected:
+  void FormShow() override;
+
+ private:
+  QString link_;
+};

@@ -1,0 +1,230 @@
+// The main window: its empty state, layout, project workflow, recent list,
+// folders, crash copy and configuration.
+#include <QFileInfo>
+
+#include "pavonex_fixture.h"
+#include "kit/PXConst.h"
+
+namespace {
+
+TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput) {
+  auto* w = Show();
+  EXPECT_TRUE(w->isMaximized());
+  EXPECT_TRUE(w->btnQuickAddMedia->isVisible());
+  EXPECT_FALSE(w->pnlPreview->isVisible());
+  for (QWidget* c : std::initializer_list<QWidget*>{w->btnPlay, w->btnStop, w->tbProgress, w->btnDVDExport,
+                                                    w->btnVideoExport})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  EXPECT_EQ(w->lblStatus->text(),
+            "Total Number of Media Files: 0/1024, Total Number of Music: 0/256, Length of Output Video: 00:00:00");
+  EXPECT_EQ(w->lblTitle->text(), "Brentiax Pavonex Tessaly Edition");
+  // The effect panel starts collapsed to its size button.
+  EXPECT_EQ(w->btnSize->Tag, 1);
+  EXPECT_EQ(w->pnlEffect->width(), w->btnSize->width());
+  kit::testing::SaveGrab(w, "pavonex-empty");
+  w->btnSize->click();
+  EXPECT_EQ(w->btnSize->Tag, 0);
+  EXPECT_EQ(w->pnlEffect->width(), 240);
+  EXPECT_EQ(w->pnlEffect->geometry().right(), w->width() - 2);
+
+  // Create Video on an empty project names a DVD (the message as it stands).
+  kit::PromptScript script;
+  w->CreateVideoClicked();
+  ASSERT_EQ(script.Calls().size(), 1u);
+  EXPECT_EQ(script.Calls()[0].text, "Sorry, the content is null and therefore can not create a DVD.");
+  EXPECT_EQ(script.Calls()[0].caption, "Information");
+}
+
+TEST_F(PavonexTest, ThePreviewIsCentredAndItsControlsHangBelowIt) {
+  EXPECT_EQ(TfrmPavonex::PreviewOrigin(1280, 1024, 7), QPoint(336, 214));
+  EXPECT_EQ(TfrmPavonex::PreviewOrigin(700, 500, 240), QPoint(8, 65));  // both at least 8
+  auto* w = Show();
+  const QPoint o = w->ImgPlayOuter->pos();
+  EXPECT_EQ(o, TfrmPavonex::PreviewOrigin(w->width(), w->height(), w->pnlEffect->width()));
+  EXPECT_EQ(w->btnPlay->pos(), o + QPoint(8, 339));
+  EXPECT_EQ(w->btnStop->pos(), QPoint(o.x() + 8 + 35, o.y() + 344));
+  EXPECT_EQ(w->tbProgress->pos(), QPoint(o.x() + 8 + 35 + 23 + 10, o.y() + 349));
+}
+
+TEST_F(PavonexTest, TheRecentListKeepsFiveNewestFirstWithoutDuplicates) {
+  auto* w = Show();
+  for (int i = 1; i <= 6; ++i) w->NoteRecentFile(QString("/p/%1.pxs").arg(i));
+  EXPECT_EQ(w->ReadRecentFile(1), "/p/6.pxs");
+  EXPECT_EQ(w->ReadRecentFile(5), "/p/2.pxs");
+  w->NoteRecentFile(w->ReadRecentFile(4));  // "/p/3.pxs"
+  QStringList entries;
+  for (int n = 1; n <= 5; ++n) entries << w->ReadRecentFile(n);
+  EXPECT_EQ(entries, (QStringList{"/p/3.pxs", "/p/6.pxs", "/p/5.pxs", "/p/4.pxs", "/p/2.pxs"}));
+
+  // A missing project chosen from the list is told and taken out.
+  kit::PromptScript script;
+  w->OpenRecentFile(1);
+  ASSERT_EQ(script.Calls().size(), 1u);
+  EXPECT_EQ(script.Calls()[0].text, "The project /p/6.pxs does not exist.");
+  EXPECT_EQ(editor::ReadConfigString("Pxs File Cookies", "FilePath2", "x"), "/p/5.pxs");
+  EXPECT_EQ(editor::ReadConfigString("Pxs File Cookies", "FilePath5", "x"), "");
+}
+
+TEST_F(PavonexTest, ProjectPathsAreCheckedByTheirExactExtensionAndExistence) {
+  const struct {
+    QString path;
+    bool ok;
+    QString message;
+  } cases[] = {
+      {"", false, ""},
+      {"/tmp/a.PXS", false, "The source file /tmp/a.PXS is invalid, please select another one."},
+      {"/nowhere/a.pxs", false, "The project /nowhere/a.pxs does not exist."},
+  };
+  auto* w = Show();
+  for (const auto& c : cases) {
+    kit::PromptScript script;
+    EXPECT_EQ(w->CheckProjectPath(c.path), c.ok) << c.path.toStdString();
+    EXPECT_EQ(script.Calls().empty() ? QString() : script.Calls()[0].text, c.message);
+  }
+}
+
+TEST_F(PavonexTest, AnUpperCaseProjectOnTheCommandLineIsRefused) {
+  {
+    kit::PromptScript script;
+    script.SetGrabFolder(kit::testing::ContactSheetFolder());
+    Show({"a.PXS"});
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].text, "The source file a.PXS is invalid, please select another one.");
+  }
+  EXPECT_EQ(main->lblTitle->text(), "Brentiax Pavonex");
+  EXPECT_TRUE(main->ProjectPath().isEmpty());
+}
+
+TEST_F(PavonexTest, SaveAsReplacesOnlyTheFileNamesExtension) {
+  auto* w = Show();
+  std::filesystem::create_directories(dir / "x.y");
+  const struct {
+    QString chosen, saved;
+  } cases[] = {{Path("a.txt"), Path("a.pxs")}, {Path("x.y/b"), Path("x.y/b.pxs")}};
+  for (const auto& c : cases) {
+    kit::PromptScript script;
+    script.AnswerFile(c.chosen);
+    EXPECT_TRUE(w->SaveProjectAs());
+    EXPECT_TRUE(QFileInfo::exists(c.saved)) << c.saved.toStdString();
+    EXPECT_EQ(w->ProjectPath(), c.saved);
+    EXPECT_EQ(w->lblTitle->text(), "Brentiax Pavonex-" + c.saved);
+  }
+}
+
+TEST_F(PavonexTest, AFailedSaveIsToldAndStopsClosing) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  kit::PromptScript script;
+  script.Answer(IDYES);                         // save the changes?
+  script.AnswerFile(Path("missing/dir/p.pxs"));  // cannot be written there
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_EQ(script.Calls().size(), 3u);
+  EXPECT_EQ(script.Calls()[0].text, "The project has been changed. Do you want to save it?");
+  EXPECT_EQ(script.Calls()[2].text, "Failed to save the project.");
+  EXPECT_FALSE(w->Saved());
+}
+
+TEST_F(PavonexTest, NewAsksNothingForAnEmptyProject) {
+  auto* w = Show();
+  w->MarkModified();
+  kit::PromptScript script;
+  w->NewProject();
+  EXPECT_TRUE(script.Calls().empty());
+  EXPECT_TRUE(w->Saved());
+}
+
+TEST_F(PavonexTest, AnUntitledProjectKeepsACrashCopyAndATitledOneNever) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  EXPECT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
+  EXPECT_FALSE(w->Saved());
+  EXPECT_TRUE(editor::ReadConfigString("SYS_CONFIG", "Default Media Open Dir", "") == Path("pics"));
+
+  {
+    kit::PromptScript script;
+    script.AnswerFile(Path("titled.pxs"));
+    ASSERT_TRUE(w->SaveProjectAs());
+  }
+  QFile::remove(kit::AutoSaveFile());
+  AddPictures({Picture("pics/b.png")});
+  EXPECT_FALSE(QFileInfo::exists(kit::AutoSaveFile()));
+  kit::testing::SaveGrab(w, "pavonex-two-clips");
+}
+
+TEST_F(PavonexTest, TheCrashCopyIsOfferedAndNoDeletesItWhileYesKeepsIt) {
+  {
+    auto* w = Show();
+    AddPictures({Picture("pics/a.png")});
+    ASSERT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
+    w->EndWithoutQuestion();  // as a signal would
+    main.reset();
+  }
+  ASSERT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
+  ASSERT_TRUE(OrvoInitializeTimeLine());
+  {
+    kit::PromptScript script;
+    script.Answer(IDYES);
+    Show();
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].text,
+              "Pavonex crashed because of an error. Do you want to restore project file data from the temporary file?");
+    ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, main->GetTimeLineInstance()) == 1; }));
+    EXPECT_TRUE(main->ProjectPath().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
+    main->EndWithoutQuestion();
+    main.reset();
+  }
+  ASSERT_TRUE(OrvoInitializeTimeLine());
+  kit::PromptScript script;
+  script.Answer(IDNO);
+  Show();
+  EXPECT_EQ(script.Calls().size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(kit::AutoSaveFile()));
+  EXPECT_EQ(KTGetElementCount(ListMedia, main->GetTimeLineInstance()), 0);
+}
+
+TEST_F(PavonexTest, ADamagedProjectLeavesAnEmptyUntitledProjectAndTheFileAsItWas) {
+  auto* w = Show();
+  const QString bad = Path("bad/broken.pxs");
+  std::filesystem::create_directories(dir / "bad");
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PXS\x01\x02 truncated");
+  }
+  kit::PromptScript script;
+  EXPECT_FALSE(w->OpenProject(bad));
+  ASSERT_FALSE(script.Calls().empty());
+  EXPECT_EQ(script.Calls()[0].text, "Sorry. Failed to open the project file " + bad + ".");
+  EXPECT_TRUE(w->ProjectPath().isEmpty());
+  EXPECT_TRUE(KTDocumentEmpty(w->GetTimeLineInstance()));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("PXS\x01\x02 truncated"));
+  EXPECT_EQ(editor::ReadConfigString("SYS_CONFIG", "Default PXS Open Dir", ""), Path("bad/"));
+}
+
+TEST_F(PavonexTest, ASavedProjectOpensAgainWithItsClips) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png"), Picture("pics/b.png", 0xFFC03020), Picture("pics/c.png", 0xFF20A040)});
+  {
+    kit::PromptScript script;
+    script.AnswerFile(Path("three.pxs"));
+    ASSERT_TRUE(w->SaveProjectAs());
+  }
+  kit::testing::SaveGrab(w, "pavonex-three-clips");
+  w->NewProject();
+  EXPECT_TRUE(KTDocumentEmpty(w->GetTimeLineInstance()));
+  kit::PromptScript script;
+  script.AnswerFile(Path("three.pxs"));
+  w->OpenProjectCommand();
+  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 3; }));
+  EXPECT_EQ(w->lblTitle->text(), "Brentiax Pavonex-" + Path("three.pxs"));
+  EXPECT_EQ(w->ReadRecentFile(1), Path("three.pxs"));
+  ui.Pump();
+  EXPECT_TRUE(w->btnPlay->isEnabled());
+  EXPECT_FALSE(w->btnQuickAddMedia->isVisible());
+}
+
+}  // namespace
