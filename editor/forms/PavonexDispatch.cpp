@@ -3,6 +3,7 @@
 // of the right name), and its command does only the main window's own steps.
 // To plug a window in, fill its entry here; nothing else in the main window
 // needs to change.
+#include "ImageProcessing.h"
 #include "MusicEdt.h"
 #include "Pavonex.h"
 #include "QVTimeLine.h"
@@ -21,7 +22,10 @@ TEditorWindows EditorWindows() {
     dlg.LoadTimelineMusic(index, name ? QString::fromUtf16(name) : QString(), main->GetTimeLineInstance());
     return dlg.ShowModal();
   };
-  // w.editImage: the image edit dialog (still pictures and colour clips).
+  w.editImage = [](TfrmPavonex* main, int index) {
+    CTimeLineInstance* instance = main->GetTimeLineInstance();
+    return EditImageClips(main, instance, index, KTGetElementCount(ListMedia, instance));
+  };
 
   // Effect dialogs and windows: w.styles, w.motion, w.mediaExplorer,
   // w.videoOut, w.handOver, w.openReceived, w.makeTransitionChooser and
