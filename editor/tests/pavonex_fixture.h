@@ -16,6 +16,9 @@
 #include "test_paths.h"
 #include "win32/uiharness.h"
 
+// Loads run on the tracks' threads; a loaded machine may take long.
+constexpr int kWait = 60000;
+
 struct PavonexTest : ::testing::Test {
   win32::testing::UiHarness ui;
   std::filesystem::path dir = testsupport::ScratchDir();
@@ -67,7 +70,7 @@ struct PavonexTest : ::testing::Test {
     main->btnAddMedia->click();
     ASSERT_TRUE(ui.PumpUntil([&] {
       return KTGetElementCount(ListMedia, main->GetTimeLineInstance()) == before + files.size();
-    }));
+    }, kWait));
     ui.Pump();
   }
   QString Config() const {

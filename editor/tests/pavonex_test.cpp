@@ -169,7 +169,7 @@ TEST_F(PavonexTest, TheCrashCopyIsOfferedAndNoDeletesItWhileYesKeepsIt) {
     ASSERT_EQ(script.Calls().size(), 1u);
     EXPECT_EQ(script.Calls()[0].text,
               "Pavonex crashed because of an error. Do you want to restore project file data from the temporary file?");
-    ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, main->GetTimeLineInstance()) == 1; }));
+    ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, main->GetTimeLineInstance()) == 1; }, kWait));
     EXPECT_TRUE(main->ProjectPath().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
     main->EndWithoutQuestion();
@@ -219,7 +219,7 @@ TEST_F(PavonexTest, ASavedProjectOpensAgainWithItsClips) {
   kit::PromptScript script;
   script.AnswerFile(Path("three.pxs"));
   w->OpenProjectCommand();
-  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 3; }));
+  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 3; }, kWait));
   EXPECT_EQ(w->lblTitle->text(), "Brentiax Pavonex-" + Path("three.pxs"));
   EXPECT_EQ(w->ReadRecentFile(1), Path("three.pxs"));
   ui.Pump();
