@@ -30,6 +30,7 @@ namespace {
 TfrmPavonex* g_main = nullptr;
 bool g_ended = false;  // the end line is written once
 int g_signalPipe[2] = {-1, -1};
+bool g_terminated = false;
 
 void EndLog() {
   if (g_ended) return;
@@ -115,6 +116,24 @@ int main(int argc, char** argv) {
   PavonexApplication app(argc, argv);
   auto prompts = ScriptedPrompts();
 
+  // Termination signals end the program as closing does, without asking;
+  // one that comes before the main window runs its loop ends the start.
+  if (::pipe(g_signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+      char c;
+      (void)!read(g_signalPipe[0], &c, 1);
+      notifier->setEnabled(false);
+      g_terminated = true;
+      if (g_main) g_main->EndWithoutQuestion();
+      QApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+  }
+
   kit::OpenLog();
   WriteLog(QString("===========================Begin Pavonex %1========================").arg(GetFileVersionText()));
   OrvoInitializeProfile(0);
@@ -173,23 +192,8 @@ int main(int argc, char** argv) {
     mainWindow->show();
     flash.reset();
 
-    // Termination signals end the program as closing does, without asking.
-    if (::pipe(g_signalPipe) == 0) {
-      auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-      QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char c;
-        (void)!read(g_signalPipe[0], &c, 1);
-        notifier->setEnabled(false);
-        if (g_main) g_main->EndWithoutQuestion();
-        QApplication::quit();
-      });
-      struct sigaction sa {};
-      sa.sa_handler = OnSignal;
-      sigemptyset(&sa.sa_mask);
-      for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
-    }
     QApplication::setQuitOnLastWindowClosed(true);
-    code = app.exec();
+    if (!g_terminated) code = app.exec();
   } catch (const std::exception& e) {
     Fatal(e);
   }

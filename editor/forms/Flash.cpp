@@ -14,6 +14,10 @@ TfrmFlash::TfrmFlash(QWidget* owner) : TSkinForm(owner, "frmFlash") {
   ImgFlash->setGeometry(0, 0, 360, 180);
   ImgFlash->setScaledContents(true);
   ImgFlash->setPixmap(kit::LoadSkinPicture("Flash.bmp"));
+  lblProduct = new QLabel("Pavonex", this);
+  lblProduct->setObjectName("lblProduct");
+  lblProduct->setGeometry(16, 36, 330, 48);
+  lblProduct->setStyleSheet("color: white; background: transparent; font-family: Arial; font-size: 28pt; font-weight: bold;");
   labelStartInfo = new QLabel("Initializing the interface...", this);
   labelStartInfo->setObjectName("labelStartInfo");
   labelStartInfo->setGeometry(16, 130, 330, 18);

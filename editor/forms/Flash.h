@@ -15,5 +15,6 @@ class TfrmFlash : public TSkinForm {
 
   QLabel* ImgFlash;
   QLabel* labelStartInfo;
+  QLabel* lblProduct;
   QLabel* lblCopyright;
 };

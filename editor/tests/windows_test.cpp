@@ -1,1 +1,98 @@
-#include <gtest/gtest.h>
+// The small windows: narration settings, the about box and the splash.
+#include <QDir>
+#include <QFileInfo>
+
+#include "About.h"
+#include "Flash.h"
+#include "RecordSetting.h"
+#include "kit/Folders.h"
+#include "kit/PXConst.h"
+#include "pavonex_fixture.h"
+
+namespace {
+
+using WindowsTest = PavonexTest;
+
+TEST_F(WindowsTest, NarrationSettingsWithoutDevicesStoreNoSelectionAndTheDefaultFolder) {
+  TfrmRecordSetting dlg(nullptr);
+  dlg.Prepare();
+  // This machine has no capture device; the lists hold what the library lists.
+  if (dlg.cmbDevice->count() == 0) {
+    EXPECT_EQ(dlg.cmbFormat->count(), 0);
+    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "DeviceIndex", 5), -1);
+    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "FormatIndex", 5), -1);
+  }
+  EXPECT_EQ(editor::ReadConfigString("Record Setting", "WavDirPath", ""), editor::DefaultRecordFolder());
+  EXPECT_TRUE(QFileInfo(editor::DefaultRecordFolder()).isDir());
+  dlg.show();
+  ui.Pump();
+  kit::testing::SaveGrab(&dlg, "pavonex-record-setting");
+
+  // A chosen folder gets the program's own folder inside it.
+  std::filesystem::create_directories(dir / "d/Audio");
+  kit::PromptScript script;
+  script.AnswerFile(Path("d/Audio"));
+  EXPECT_TRUE(dlg.ChooseFolder());
+  EXPECT_EQ(dlg.CurrentFolder(), Path("d/Audio/Pavonex/"));
+  EXPECT_TRUE(QFileInfo(Path("d/Audio/Pavonex")).isDir());
+  EXPECT_EQ(editor::ReadConfigString("Record Setting", "WavDirPath", ""), Path("d/Audio/Pavonex/"));
+  script.AnswerCancel();
+  EXPECT_FALSE(dlg.ChooseFolder());
+  EXPECT_EQ(dlg.CurrentFolder(), Path("d/Audio/Pavonex/"));
+}
+
+TEST_F(WindowsTest, AStoredIndexPastTheListSelectsNothing) {
+  editor::WriteConfigString("Record Setting", "WavDirPath", Path("gone/"));
+  editor::WriteConfigInt("Record Setting", "DeviceIndex", 40);
+  editor::WriteConfigInt("Record Setting", "FormatIndex", 40);
+  TfrmRecordSetting dlg(nullptr);
+  dlg.Prepare();
+  EXPECT_EQ(dlg.cmbDevice->currentIndex(), -1);
+  EXPECT_EQ(dlg.cmbFormat->currentIndex(), -1);
+  EXPECT_EQ(dlg.CurrentFolder(), editor::DefaultRecordFolder());  // a missing folder falls back
+  // Opening writes nothing when the file exists.
+  EXPECT_EQ(editor::ReadConfigInt("Record Setting", "DeviceIndex", 0), 40);
+}
+
+TEST_F(WindowsTest, TheAboutBoxShowsTheVersionAndOnlyAWebLinkFromTheLinkFile) {
+  // The link file lies in the data folder; the pictures stay where they are.
+  const std::filesystem::path data = dir / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_symlink(std::filesystem::path(kit::DataFolder().toStdString()) / "res", data / "res");
+  setenv("QV_DATA_DIR", data.c_str(), 1);
+  const struct {
+    const char* file;  // null: no link file
+    QString shown;
+  } cases[] = {
+      {nullptr, kit::kDefaultLinkURL},
+      {"[link]\nProduct=https://example.org/pavonex\n", "https://example.org/pavonex"},
+      {"[link]\nProduct=file:///etc/passwd\n", kit::kDefaultLinkURL},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(QString::fromStdString((data / "knilovro.dat").string()));
+    if (c.file) {
+      QFile f(QString::fromStdString((data / "knilovro.dat").string()));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.file);
+    }
+    TfrmAbout about(nullptr);
+    about.show();
+    ui.Pump();
+    EXPECT_EQ(about.labelName->text(), "Version: " + GetFileVersionText());
+    EXPECT_EQ(about.LinkAddress(), c.shown);
+    EXPECT_TRUE(about.lblHomePage->text().contains(c.shown));
+    if (c.file) kit::testing::SaveGrab(&about, "about-box");
+  }
+  unsetenv("QV_DATA_DIR");
+}
+
+TEST_F(WindowsTest, TheSplashShowsEachStep) {
+  TfrmFlash flash;
+  flash.show();
+  flash.ShowStep("Initialize the sound device...");
+  EXPECT_EQ(flash.labelStartInfo->text(), "Initialize the sound device...");
+  EXPECT_EQ(flash.size(), QSize(360, 180));
+  kit::testing::SaveGrab(&flash, "pavonex-splash");
+}
+
+}  // namespace
