@@ -50,7 +50,9 @@ class CMenuDocument;
 class CTitleList;
 class CVideoEditContext;
 QV_EXTERN_C QV_API CDVDDocument* QV_STDCALL DMCreateDVDDocument(NotifyCallback callback, void* user);
-QV_EXTERN_C QV_API void QV_STDCALL DMDestroyDVDDocument(CDVDDocument* doc);
+// Deletes a document, a player or a menu edit instance made by this
+// library, whichever it is given (the three destroy functions are one).
+QV_EXTERN_C QV_API void QV_STDCALL DMDestroyDVDDocument(void* object);
 QV_EXTERN_C QV_API int QV_STDCALL DMLoadDVDDocument(const WCHAR* path, CDVDDocument* doc);
 QV_EXTERN_C QV_API int QV_STDCALL DMSaveDVDDocument(const WCHAR* path, CDVDDocument* doc);
 QV_EXTERN_C QV_API int64_t QV_STDCALL DMEstimateDVDSize(CDVDDocument* doc);
@@ -125,3 +127,21 @@ QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicClipStart(int index, int64_t value,
 QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicClipEnd(int index, int64_t value, CDVDDocument* doc);
 QV_EXTERN_C QV_API void QV_STDCALL DMSetMusicVolume(int volume, int index, CDVDDocument* doc);
 QV_EXTERN_C QV_API int QV_STDCALL DMGetMusicVolume(int index, CDVDDocument* doc);
+
+// ---- the disc preview (every function gives 0 for a null player) ----
+class CDVDPlayInstance;
+struct HWND__;
+// Null for a null document or when the playback object cannot be made.
+QV_EXTERN_C QV_API CDVDPlayInstance* QV_STDCALL DMCreateDVDPlay(HWND__* window, CDVDDocument* doc);
+QV_EXTERN_C QV_API void QV_STDCALL DMDestroyDVDPlay(void* object);
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlay(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API void QV_STDCALL DMPlayerPause(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API void QV_STDCALL DMPlayerStop(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerSeek(int64_t position, CDVDPlayInstance* player);
+QV_EXTERN_C QV_API void QV_STDCALL DMPlayerNextSelected(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API void QV_STDCALL DMPlayerPreSelected(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlaySelected(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayTitle(int number, CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayMenu(int page, CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMNextMenuValidate(CDVDPlayInstance* player);
+QV_EXTERN_C QV_API int QV_STDCALL DMPreMenuValidate(CDVDPlayInstance* player);

@@ -1,6 +1,7 @@
 // The document exports: a null handle gives the value the interface notes.
 #include "DVDDocument.h"
 #include "MenuDocument.h"
+#include "MadeObjects.h"
 #include "QVDVDMenu.h"
 #include "qvlog.h"
 
@@ -31,13 +32,15 @@ void Do(CDVDDocument* doc, Fn&& fn) {
 
 CDVDDocument* DMCreateDVDDocument(NotifyCallback callback, void* user) {
   try {
-    return new CDVDDocument(callback, user);
+    auto* doc = new CDVDDocument(callback, user);
+    dvdmenu::RegisterMadeObject(doc, [](void* p) { delete static_cast<CDVDDocument*>(p); });
+    return doc;
   } catch (...) {
     return nullptr;
   }
 }
 
-void DMDestroyDVDDocument(CDVDDocument* doc) { delete doc; }
+void DMDestroyDVDDocument(void* object) { dvdmenu::DestroyMadeObject(object); }
 int DMLoadDVDDocument(const WCHAR* path, CDVDDocument* doc) {
   return Call(doc, static_cast<int>(0), [&](CDVDDocument& d) { return d.ReadFromFile(path) ? 1 : 0; });
 }

@@ -4,6 +4,7 @@
 #include "MenuPicture.h"
 #include "MenuResMgr.h"
 #include "QVDVDMenu.h"
+#include "QVTimeLine.h"
 #include "qvlog.h"
 
 namespace {
@@ -35,6 +36,7 @@ CMenuResMgr* Mgr() { return GetMenuResMgr(); }
 int OrvoInitializeDVDMenu() {
   return Guarded(0, [] {
     dvdmenu::StartDrawingLayer();
+    OrvoInitializeTimeLine();  // its effect libraries; the result is not ours to judge
     GetMenuResMgr();
     return 1;
   });
