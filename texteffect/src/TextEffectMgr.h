@@ -142,7 +142,7 @@ class CTextEffectMgr {
 CTextEffectMgr* GetTextEffectMgr();
 void DeleteTextEffectMgr();
 // The store the next list opens (empty: the default). For tools and tests.
-void SetTextEffectStorePath(const std::string& path);
+QV_API void SetTextEffectStorePath(const std::string& path);
 // The default store: beside the library when that folder can be written,
 // else the per-user data folder, seeded from the store beside the library.
 std::string DefaultTextEffectStorePath();
