@@ -64,8 +64,8 @@ void OnResize(QWidget* w, std::function<void(int, int)> fn);
 ExplorerInstance* CreateTemplateExplorer(QWidget* panel, NotifyCallback callback, void* user, int thumbWidth,
                                          int thumbHeight);
 // Adds one template item and frees its icon stream (the explorer copied it).
-void AddTemplateItem(ExplorerInstance* explorer, CQVMemoryStream* icon, const WCHAR* caption,
-                     const WCHAR* description, unsigned id, void* ptr);
+void AddTemplateItem(ExplorerInstance* explorer, CQVMemoryStream* icon, const WCHAR* caption, const WCHAR* description,
+                     unsigned id, void* ptr);
 
 // A file beside the program ("A.bmp", "B.bmp": the sample pictures).
 QString ProgramFile(const QString& name);
@@ -74,3 +74,12 @@ QString ProgramFile(const QString& name);
 // a selection. Templates with equal names always resolve to the first.
 class QListWidget;
 int FirstRowOfSelection(QListWidget* list);
+
+// The motion and styles dialogs' closing by the title bar: its close button
+// sets flag before closing, and only such a close, after a change, asks
+// whether to apply the effect. Yes keeps the edits (the dialog ends with
+// OK, so the caller sees the change), No stops the preview and restores the
+// element; false when the user chose to stay.
+void MarkTitleBarClose(TSkinForm* form, const TitleBar& title, bool& flag);
+bool AskToApplyOnClose(TSkinForm* form, bool& flag, bool modified, const std::function<void()>& stop,
+                       const std::function<void()>& restore);

@@ -31,13 +31,12 @@ struct PhaseCalls {
   void (*setCustomV)(double, CTextEffectInstance*);
 };
 
-#define QV_PHASE_CALLS(P)                                                                                        \
-  PhaseCalls {                                                                                                   \
-    OrvoGet##P##EffectCount, OrvoGet##P##EffectName, QVGet##P##EffectIndex, QVGet##P##EffectDuration,           \
-        QVGet##P##EffectDirection, QVGet##P##EffectHPosition, QVGet##P##EffectCustomHPos,                        \
-        QVGet##P##EffectVPosition, QVGet##P##EffectCustomVPos, QVSet##P##EffectIndex, QVSet##P##EffectDuration, \
-        QVSet##P##EffectDirection, QVSet##P##EffectHPosition, QVSet##P##EffectCustomHPos,                        \
-        QVSet##P##EffectVPosition, QVSet##P##EffectCustomVPos                                                    \
+#define QV_PHASE_CALLS(P)                                                                                            \
+  PhaseCalls {                                                                                                       \
+    OrvoGet##P##EffectCount, OrvoGet##P##EffectName, QVGet##P##EffectIndex, QVGet##P##EffectDuration,                \
+        QVGet##P##EffectDirection, QVGet##P##EffectHPosition, QVGet##P##EffectCustomHPos, QVGet##P##EffectVPosition, \
+        QVGet##P##EffectCustomVPos, QVSet##P##EffectIndex, QVSet##P##EffectDuration, QVSet##P##EffectDirection,      \
+        QVSet##P##EffectHPosition, QVSet##P##EffectCustomHPos, QVSet##P##EffectVPosition, QVSet##P##EffectCustomVPos \
   }
 const PhaseCalls kPhases[3] = {QV_PHASE_CALLS(Entrance), QV_PHASE_CALLS(Remain), QV_PHASE_CALLS(Exit)};
 #undef QV_PHASE_CALLS
@@ -116,12 +115,6 @@ TfrmEffectTemplateCustomize::TfrmEffectTemplateCustomize(QWidget* owner, CTextEf
     if (ok) font = f;
     return ok;
   };
-
-  FillTemplateList();
-  const std::u16string background = ProgramFile("A.bmp").toStdU16String();
-  const tagTextEffectInstanceInfo info{win32::WidgetWindow(pnlTextEffectTemplatePreview), nullptr, nullptr};
-  preview_ = QVInitTextEffectInstance(background.c_str(), context_, &info);
-  LoadControls();
 }
 
 TfrmEffectTemplateCustomize::~TfrmEffectTemplateCustomize() {
@@ -218,7 +211,18 @@ void TfrmEffectTemplateCustomize::FillTemplateList() {
   for (int i = 0; i < OrvoGetTextEffectCount(); ++i) lbTextEffectList->addItem(Str(OrvoGetTextEffectName(i)));
 }
 
-void TfrmEffectTemplateCustomize::FormShow() { QVPlayTextEffect(preview_); }
+void TfrmEffectTemplateCustomize::FormShow() {
+  // The preview and the template list are made at the first show: building
+  // the form alone starts nothing.
+  if (!preview_) {
+    FillTemplateList();
+    const std::u16string background = ProgramFile("A.bmp").toStdU16String();
+    const tagTextEffectInstanceInfo info{win32::WidgetWindow(pnlTextEffectTemplatePreview), nullptr, nullptr};
+    preview_ = QVInitTextEffectInstance(background.c_str(), context_, &info);
+    LoadControls();
+  }
+  QVPlayTextEffect(preview_);
+}
 
 void TfrmEffectTemplateCustomize::ChooseFont() {
   tagOrvoFont record{};

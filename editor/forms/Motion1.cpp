@@ -22,32 +22,27 @@ TfrmMotion1::TfrmMotion1(QWidget* owner) : TSkinForm(owner, "frmMotion1") {
   setAutoFillBackground(true);
   title = MakeTitleBar(this, "Motion", 800);
   title.btnMin->setObjectName("btnMinimize");
-  // The title bar's close button marks the close so that it may ask.
-  QObject::disconnect(title.btnClose, nullptr, nullptr, nullptr);
-  connect(title.btnClose, &QAbstractButton::clicked, this, [this] {
-    closeButton_ = true;
-    close();
-  });
+  MarkTitleBarClose(this, title, closeButton_);
 
-  pnlTemplateFrame = MakePanel(this, "pnlTemplateFrame", 10, 40, 282, 486);
+  pnlTemplateFrame = MakePanel(this, "pnlTemplateFrame", 10, 40, 300, 486);
   pnlTemplateFrame->setStyleSheet("#pnlTemplateFrame { border: 1px solid #a6a19d; }");
-  pnlTemplate = MakePanel(pnlTemplateFrame, "pnlTemplate", 1, 1, 280, 484);
+  pnlTemplate = MakePanel(pnlTemplateFrame, "pnlTemplate", 1, 1, 298, 484);
   btnSaveAs = MakeButton(this, "btnSaveAs", "ClipButton", 10, 534, "Save As...");
   btnDelete = MakeButton(this, "btnDelete", "ClipButton", 100, 534, "Delete");
   btnDelete->setEnabled(false);
 
-  pnlMotion = MakePanel(this, "pnlMotion", 300, 40, 490, 276);
+  pnlMotion = MakePanel(this, "pnlMotion", 318, 40, 472, 266);
   pnlMotion->setStyleSheet("background: #202020;");
   pnlMotion->setAutoFillBackground(true);
   lblNote = MakeLabel(this, "lblNote",
                       "Note: The Motion in the preview window may not be smooth, \n"
                       "but works fine in the created video and DVD.",
-                      386, 322, 404, 34);
+                      392, 312, 398, 34);
   lblNote->setStyleSheet("color: #5d6d7e;");
-  btnPlay = MakeButton(this, "btnPlay", "ClipPlay", 300, 324);
-  btnStop = MakeButton(this, "btnStop", "ClipStop", 334, 324);
+  btnPlay = MakeButton(this, "btnPlay", "ClipPlay", 318, 314);
+  btnStop = MakeButton(this, "btnStop", "ClipStop", 352, 314);
   btnStop->setEnabled(false);
-  pnlMotionStoryBoard = MakePanel(this, "pnlMotionStoryBoard", 300, 364, 490, 100);
+  pnlMotionStoryBoard = MakePanel(this, "pnlMotionStoryBoard", 318, 356, 472, 100);
   pnlMotionStoryBoard->setStyleSheet("background: #f6f6f6;");
   pnlMotionStoryBoard->setAutoFillBackground(true);
   BuildStateRow();
@@ -84,7 +79,7 @@ TfrmMotion1::~TfrmMotion1() {
 }
 
 void TfrmMotion1::BuildStateRow() {
-  pnlStateInfo = MakePanel(this, "pnlStateInfo", 300, 476, 490, 80);
+  pnlStateInfo = MakePanel(this, "pnlStateInfo", 318, 470, 472, 80);
   QWidget* p = pnlStateInfo;
   MakeLabel(p, "lblPosition", "Position(x1000):", 0, 6, 110);
   sePositionX = new TSpinEdit(p, "sePositionX", -1000000, 1000, 112, 4, 90);
@@ -94,7 +89,7 @@ void TfrmMotion1::BuildStateRow() {
   seZoom = new TSpinEdit(p, "seZoom", 1, 32000, 112, 34, 90);
   MakeLabel(p, "lblRotate", "Rotate(x1000):", 218, 36, 96);
   seRotate = new TSpinEdit(p, "seRotate", -360000, 360000, 316, 34, 90);
-  btnReset = MakeButton(p, "btnReset", "ClipButton", 410, 4, "Reset");
+  btnReset = MakeButton(p, "btnReset", "ClipButton", 380, 4, "Reset");
   sePositionX->OnChange = [this] { ValueEdit(sePositionX, OrvoSetMotionPositionX); };
   sePositionY->OnChange = [this] { ValueEdit(sePositionY, OrvoSetMotionPositionY); };
   seZoom->OnChange = [this] { ValueEdit(seZoom, OrvoSetMotionZoom); };
@@ -108,16 +103,16 @@ void TfrmMotion1::BuildStateRow() {
 }
 
 void TfrmMotion1::BuildChangeRow() {
-  pnlChangeInfo = MakePanel(this, "pnlChangeInfo", 300, 476, 490, 80);
+  pnlChangeInfo = MakePanel(this, "pnlChangeInfo", 318, 470, 472, 80);
   QWidget* p = pnlChangeInfo;
   MakeLabel(p, "lblPathStyle", "Path Style:", 0, 6, 90);
   cmbPathStyle = MakeCombo(p, "cmbPathStyle", kStyles, 92, 4, 140);
-  MakeLabel(p, "lblRotateStyle", "Rotate Style:", 246, 6, 90);
-  cmbRotateStyle = MakeCombo(p, "cmbRotateStyle", kStyles, 338, 4, 140);
+  MakeLabel(p, "lblRotateStyle", "Rotate Style:", 240, 6, 88);
+  cmbRotateStyle = MakeCombo(p, "cmbRotateStyle", kStyles, 330, 4, 140);
   MakeLabel(p, "lblZoomStyle", "Zoom Style:", 0, 36, 90);
   cmbZoomStyle = MakeCombo(p, "cmbZoomStyle", kStyles, 92, 34, 140);
-  auto* effectLabel = MakeLabel(p, "lblEffectStyle", "Effect Style:", 246, 36, 90);
-  cmbEffectStyle = MakeCombo(p, "cmbEffectStyle", kStyles, 338, 34, 140);
+  auto* effectLabel = MakeLabel(p, "lblEffectStyle", "Effect Style:", 240, 36, 88);
+  cmbEffectStyle = MakeCombo(p, "cmbEffectStyle", kStyles, 330, 34, 140);
   btnEditPath = MakeButton(p, "btnEditPath", "ClipButton", 400, 60, "Edit...");
   for (QComboBox* c : {cmbPathStyle, cmbRotateStyle, cmbZoomStyle, cmbEffectStyle}) c->setCurrentIndex(1);
   effectLabel->hide();
@@ -298,25 +293,11 @@ void TfrmMotion1::EditPath() {
 }
 
 void TfrmMotion1::closeEvent(QCloseEvent* e) {
-  if (closeButton_) {
-    closeButton_ = false;
-    if (modified_) {
-      switch (kit::MessageBox(this, "Do you want to apply this effect?", "Information",
-                              MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-          // The edits stay in the element: the caller must see a change.
-          OrvoStopMotion(edit_);
-          SetModalResult(mrOk);
-          break;
-        case IDNO:
-          OrvoStopMotion(edit_);
-          QVRestoreMotionContext(edit_);
-          break;
-        default:
-          e->ignore();
-          return;
-      }
-    }
+  if (!AskToApplyOnClose(
+          this, closeButton_, modified_, [this] { OrvoStopMotion(edit_); },
+          [this] { QVRestoreMotionContext(edit_); })) {
+    e->ignore();
+    return;
   }
   TSkinForm::closeEvent(e);
 }

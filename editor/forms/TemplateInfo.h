@@ -9,7 +9,7 @@
 class TfrmTemplateInfo : public TSkinForm {
  public:
   enum { ModeMotion = 0, ModeTextEffect = 1 };
-  explicit TfrmTemplateInfo(QWidget* owner);
+  explicit TfrmTemplateInfo(QWidget *owner);
 
   // Set before ShowModal.
   int Mode = ModeTextEffect;

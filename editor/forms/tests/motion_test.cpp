@@ -62,8 +62,9 @@ TEST_F(MotionTest, ValuesAreCorrectedAndResetSendsTheFittedPicture) {
     TSpinEdit* edit;
     QString typed, shown;
   } cases[] = {
-      {f.sePositionX, "5000", "1000"}, {f.sePositionY, "-999999", "-999999"}, {f.sePositionX, "-", "-1"},
-      {f.seZoom, "-", "1"},            {f.seZoom, "2500", "2500"},           {f.seRotate, "400000", "360000"},
+      {f.sePositionX, "5000", "1000"}, {f.sePositionY, "-999999", "-999999"},
+      {f.sePositionX, "-", "-1"},      {f.seZoom, "-", "1"},
+      {f.seZoom, "2500", "2500"},      {f.seRotate, "400000", "360000"},
   };
   for (const Case& c : cases) {
     c.edit->SetText(c.typed);

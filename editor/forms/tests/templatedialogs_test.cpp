@@ -34,7 +34,8 @@ TEST_F(TemplateInfoTest, OkChecksNameThenIconInTurn) {
       {"blank name refused", 1, "-", "", IDOK, "The name of the effect cannot be left blank.", false, ""},
       {"no icon, default accepted", 0, "Pan", "", IDYES, question, true, ""},
       {"no icon, default declined", 0, "Pan", "", IDNO, question, false, ""},
-      {"capital extension refused", 0, "Pan", "@icon.PNG", IDOK, "Only images of PNG can be used as icons.", false, "@icon.PNG"},
+      {"capital extension refused", 0, "Pan", "@icon.PNG", IDOK, "Only images of PNG can be used as icons.", false,
+       "@icon.PNG"},
       {"missing file asks as an empty path does", 0, "Pan", "/no/such/icon.png", IDYES, question, true, ""},
       {"existing png", 0, "Pan", "@icon.png", 0, "", true, "@icon.png"},
   };
@@ -117,7 +118,7 @@ TEST_F(CustomizeTest, TypedValuesAreCorrectedAndReachThePreviewInItsUnits) {
     QString typed, shown;
   } cases[] = {
       {entrance->seDuration, "-", "0"},          {entrance->seDuration, "6000001", "6000000"},
-      {remain->seDuration, "1500", "1500"},     {entrance->seHPosition, "1500", "1000"},
+      {remain->seDuration, "1500", "1500"},      {entrance->seHPosition, "1500", "1000"},
       {entrance->seVPosition, "-2000", "-1000"}, {remain->seHPosition, "-", "-1"},
   };
   for (const Case& c : cases) {

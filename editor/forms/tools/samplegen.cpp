@@ -32,8 +32,7 @@ QImage Hills() {
     const double base = 230 + layer * 40;
     hill.moveTo(0, kHeight);
     hill.lineTo(0, base);
-    for (int x = 0; x <= kWidth; x += 160)
-      hill.quadTo(x + 80, base - 60 + (layer * 37 + x / 7) % 45, x + 160, base);
+    for (int x = 0; x <= kWidth; x += 160) hill.quadTo(x + 80, base - 60 + (layer * 37 + x / 7) % 45, x + 160, base);
     hill.lineTo(kWidth, kHeight);
     p.setBrush(greens[layer]);
     p.drawPath(hill);
