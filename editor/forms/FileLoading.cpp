@@ -1,18 +1,15 @@
 #include "FileLoading.h"
 
+#include "About.h"
 #include "ClipDialogs.h"
 #include "kit/Folders.h"
 
 TfrmFileLoading::TfrmFileLoading(QWidget* owner) : TSkinForm(owner, "frmFileLoading") {
   setFixedSize(479, 132);
-  setStyleSheet("TfrmFileLoading, QWidget#frmFileLoading { background: #f1f1f1; }");
-  imgTitle = MakeLabel(this, "imgTitle", QString(), 0, 0, 479, 30);
-  imgTitle->setPixmap(kit::LoadSkinPicture("LoadingTitle.bmp"));
-  imgTitle->setScaledContents(true);
-  lblTitle = MakeLabel(this, "lblTitle", "Loading...", 12, 6, 300, 18);
-  lblTitle->setStyleSheet("color: white; font-weight: bold;");
-  AddDragHandle(imgTitle);
-  AddDragHandle(lblTitle);
+  setObjectName("frmFileLoading");
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet("QWidget#frmFileLoading { background: #f1f1f1; }");
+  MakeBoxTitle(this, imgTitle, lblTitle, "Loading...");
   lblProgress = MakeLabel(this, "lblProgress", "Current Loading Progress:", 24, 48, 430, 18);
   pbFileLoad = new QProgressBar(this);
   pbFileLoad->setObjectName("pbFileLoad");

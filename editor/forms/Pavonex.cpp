@@ -336,19 +336,18 @@ void TfrmPavonex::ConnectCommands() {
   };
   on(btnRecordSet, settings);
   act(miCaptureSetting, settings);
-  on(btnStyles, [this] {
+  // Styles and motion: the dialog over the selected clip, which is then refreshed.
+  auto clipDialog = [this](const std::function<int(CMultiTransitionObject*)>& run) {
     AutoSave();
     const int index = mediaSelected_ ? selectedIndex_ : -1;
-    CMultiTransitionObject* clip = index >= 0 ? KTGetMediaObject(index, instance_) : nullptr;
-    if (windows.styles && windows.styles(this, clip, mediaOpenDir_) == mrOk) MarkModified();
+    if (run(index >= 0 ? KTGetMediaObject(index, instance_) : nullptr) == mrOk) MarkModified();
     if (index >= 0) KTUpdateObject(index, ListMedia, instance_);
+  };
+  on(btnStyles, [this, clipDialog] {
+    clipDialog([this](CMultiTransitionObject* clip) { return windows.styles ? windows.styles(this, clip, mediaOpenDir_) : mrCancel; });
   });
-  on(btnMotion, [this] {
-    AutoSave();
-    const int index = mediaSelected_ ? selectedIndex_ : -1;
-    CMultiTransitionObject* clip = index >= 0 ? KTGetMediaObject(index, instance_) : nullptr;
-    if (windows.motion && windows.motion(this, clip) == mrOk) MarkModified();
-    if (index >= 0) KTUpdateObject(index, ListMedia, instance_);
+  on(btnMotion, [this, clipDialog] {
+    clipDialog([this](CMultiTransitionObject* clip) { return windows.motion ? windows.motion(this, clip) : mrCancel; });
   });
   on(btnDVDExport, [this] {
     if (windows.handOver) windows.handOver(this);
@@ -516,12 +515,9 @@ bool TfrmPavonex::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   if (watched == btnAddMedia && e->type() == QEvent::MouseButtonPress && btnAddMedia->isEnabled()) {
-    // A press on the add button offers media or a colour; a click adds media.
-    auto* me = static_cast<QMouseEvent*>(e);
-    if (me->button() == Qt::RightButton) {
-      popupMenu(pmAddMedia, btnAddMedia->mapToGlobal(QPoint(0, btnAddMedia->height())));
-      return true;
-    }
+    // A press on the add button offers media or a colour.
+    popupMenu(pmAddMedia, btnAddMedia->mapToGlobal(QPoint(0, btnAddMedia->height())));
+    return true;
   }
   if (e->type() == QEvent::Resize) {
     if (watched == pnlTimeline && instance_) KTResizeTimeLineView(pnlTimeline->width(), pnlTimeline->height(), instance_);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "About.h"
 #include "ClipDialogs.h"
 #include "EditorConfig.h"
 #include "QVSoundCapture.h"
@@ -19,13 +20,7 @@ TfrmRecordSetting::TfrmRecordSetting(QWidget* owner) : TSkinForm(owner, "frmReco
   setStyleSheet("QWidget#frmRecordSetting { background: #f1f1f1; }");
   setAttribute(Qt::WA_StyledBackground);
   setWindowTitle("Sound Capture Setting");
-  imgTitle = MakeLabel(this, "imgTitle", QString(), 0, 0, 337, 30);
-  imgTitle->setPixmap(kit::LoadSkinPicture("AboutTitle.bmp"));
-  imgTitle->setScaledContents(true);
-  lblTitle = MakeLabel(this, "lblTitle", "Sound Capture Setting", 12, 6, 220, 18);
-  lblTitle->setStyleSheet("color: white; font-weight: bold;");
-  AddDragHandle(imgTitle);
-  AddDragHandle(lblTitle);
+  MakeBoxTitle(this, imgTitle, lblTitle, "Sound Capture Setting");
   btnMinimize = MakeButton(this, "btnMinimize", "AboutMinimize", 337 - 50, 5);
   btnClose = MakeButton(this, "btnClose", "AboutClose", 337 - 26, 5);
   lblDevice = MakeLabel(this, "lblDevice", "Device:", 14, 44, 70);

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 #include "pavonex_fixture.h"
+#include "kit/Folders.h"
 #include "kit/PXConst.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -225,6 +227,99 @@ TEST_F(PavonexTest, ASavedProjectOpensAgainWithItsClips) {
   ui.Pump();
   EXPECT_TRUE(w->btnPlay->isEnabled());
   EXPECT_FALSE(w->btnQuickAddMedia->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PavonexTest, PlayingAndRecordingLockWhatWouldDisturbThem) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  w->btnViewMode->Tag = 1;
+  const std::vector<QWidget*> lockedWhilePlaying = {w->btnAddMedia, w->btnAddMusic, w->btnRecord, w->btnDVDExport,
+                                                    w->btnVideoExport, w->btnExplorer, w->btnTimeLineMagnify,
+                                                    w->btnTimeLineMinimize, w->btnStyles, w->btnMotion};
+  w->HandleTimeLineEvent(2007, static_cast<intptr_t>(MakeTimeLineElementRef(0, ListMedia)), 0);
+  for (bool playing : {true, false}) {
+    w->SetPlayingState(playing);
+    for (QWidget* c : lockedWhilePlaying) EXPECT_EQ(c->isEnabled(), !playing) << c->objectName().toStdString();
+    EXPECT_EQ(w->FraTextEffect1->isEnabled(), !playing);
+  }
+  const std::vector<QWidget*> lockedWhileRecording = {w->btnPlay, w->btnStop, w->tbProgress, w->btnAddMedia,
+                                                      w->btnAddMusic, w->btnVideoExport, w->btnViewMode,
+                                                      w->btnExplorer, w->btnStyles, w->fraDecorate1};
+  for (bool recording : {true, false}) {
+    w->SetRecordingState(recording);
+    for (QWidget* c : lockedWhileRecording) EXPECT_EQ(c->isEnabled(), !recording) << c->objectName().toStdString();
+    EXPECT_EQ(w->btnRecord->PictureUp().toImage(),
+              kit::LoadSkinPicture(recording ? "StopRecord_up.bmp" : "StartRecord_up.bmp").toImage());
+  }
+}
+
+TEST_F(PavonexTest, TheDestroyReleasesTheFramesFirstAndRemovesTheCrashCopyLast) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  ASSERT_TRUE(QFileInfo::exists(kit::AutoSaveFile()));
+  std::vector<std::string> steps;
+  w->windows.releaseEffectFrames = [&](TfrmPavonex* m) {
+    steps.push_back(std::string("frames ") + (m->GetTimeLineInstance() ? "with" : "without") + " the instance");
+    steps.push_back(std::string("crash copy ") + (QFileInfo::exists(kit::AutoSaveFile()) ? "kept" : "gone"));
+  };
+  main.reset();
+  EXPECT_EQ(steps, (std::vector<std::string>{"frames with the instance", "crash copy kept"}));
+  EXPECT_FALSE(QFileInfo::exists(kit::AutoSaveFile()));
+}
+
+TEST_F(PavonexTest, APathTooLongForAPathBufferIsToldAndTheOthersAreAdded) {
+  auto* w = Show();
+  const QString good = Picture("pics/a.png");
+  const QString longPath = Path("pics/") + QString(280, 'x') + ".png";
+  kit::PromptScript script;
+  script.AnswerFiles({longPath, good});
+  w->btnAddMedia->click();
+  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 1; }, kWait));
+  ASSERT_GE(script.Calls().size(), 2u);
+  EXPECT_EQ(script.Calls()[1].text, "Failed to load file " + longPath);
+}
+
+TEST_F(PavonexTest, ThePressOnTheAddButtonOffersMediaOrAColour) {
+  auto* w = Show();
+  ui.Click(win32::WidgetWindow(w->btnAddMedia), 5, 5);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0], w->pmAddMedia);
+  EXPECT_EQ(popupAt, w->btnAddMedia->mapToGlobal(QPoint(0, w->btnAddMedia->height())));
+  kit::PromptScript script;
+  script.AnswerColor(0x0000FF);
+  w->miAddColor->trigger();
+  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 1; }, kWait));
+  EXPECT_EQ(KTGetMediaColor(0, w->GetTimeLineInstance()), 0xFFFF0000u);
+  EXPECT_FALSE(w->Saved());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PavonexTest, AProjectWithoutMediaOpensWithoutWaitingOnTheLoadingWindow) {
+  auto* w = Show();
+  {
+    kit::PromptScript script;
+    script.AnswerFile(Path("empty.pxs"));
+    ASSERT_TRUE(w->SaveProjectAs());
+  }
+  w->NewProject();
+  bool waited = false;
+  kit::testing::OnNextModal([&](TSkinForm* f) {
+    waited = true;
+    f->SetModalResult(mrCancel);
+  });
+  kit::PromptScript script;
+  script.AnswerFile(Path("empty.pxs"));
+  w->OpenProjectCommand();
+  ui.Pump();
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(w->ProjectPath(), Path("empty.pxs"));
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 #include "kit/Folders.h"
 #include "kit/PXConst.h"
 
+void MakeBoxTitle(TSkinForm* box, QLabel*& picture, QLabel*& label, const QString& caption) {
+  picture = MakeLabel(box, "imgTitle", QString(), 0, 0, box->width(), 30);
+  picture->setPixmap(kit::LoadSkinPicture("AboutTitle.bmp"));
+  picture->setScaledContents(true);
+  label = MakeLabel(box, "lblTitle", caption, 12, 6, box->width() - 90, 18);
+  label->setStyleSheet("color: white; font-weight: bold;");
+  box->AddDragHandle(picture);
+  box->AddDragHandle(label);
+}
+
 TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
   setFixedSize(440, 278);
   setObjectName("frmAbout");
   setStyleSheet("QWidget#frmAbout { background: #f1f1f1; }");
   setAttribute(Qt::WA_StyledBackground);
-  imgTitle = MakeLabel(this, "imgTitle", QString(), 0, 0, 440, 30);
-  imgTitle->setPixmap(kit::LoadSkinPicture("AboutTitle.bmp"));
-  imgTitle->setScaledContents(true);
-  lblTitle = MakeLabel(this, "lblTitle", "About", 12, 6, 300, 18);
-  lblTitle->setStyleSheet("color: white; font-weight: bold;");
-  AddDragHandle(imgTitle);
-  AddDragHandle(lblTitle);
+  MakeBoxTitle(this, imgTitle, lblTitle, "About");
   btnClose = MakeButton(this, "btnClose", "AboutClose", 440 - 26, 5);
   Img = MakeLabel(this, "Img", QString(), 10, 38, 420, 90);
   Img->setPixmap(kit::LoadSkinPicture("AboutBanner.bmp"));

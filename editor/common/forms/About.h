@@ -5,6 +5,10 @@
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 
+// The title of the small boxes: the title picture over the box's width and
+// the bold white label, both dragging the box.
+void MakeBoxTitle(TSkinForm* box, QLabel*& picture, QLabel*& label, const QString& caption);
+
 class TfrmAbout : public TSkinForm {
  public:
   explicit TfrmAbout(QWidget* owner);
