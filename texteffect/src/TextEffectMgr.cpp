@@ -1,8 +1,6 @@
 // The template list and its store.
 #include "TextEffectMgr.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -27,11 +25,6 @@ constexpr unsigned kRecordMask = 0xFFFF;
 
 CTextEffectMgr* g_templates = nullptr;
 std::string g_storePathOverride;
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool ReadBytes(CQVMemoryStream& s, void* dst, int n) {
   int got = 0;
@@ -139,14 +132,8 @@ void SetTextEffectStorePath(const std::string& path) { g_storePathOverride = pat
 
 std::string DefaultTextEffectStorePath() {
   const HMODULE module = QV_THIS_MODULE();
-  const std::string beside = win32::ModuleFolder(module) + kTextEffectStoreName;
   const std::string own = win32::WritableFolderBeside(module) + kTextEffectStoreName;
-  if (own != beside && !FileExists(own) && FileExists(beside)) {
-    win32::StoreLock shared(own);  // another program may be making it too
-    if (FileExists(own)) return own;
-    CQVMemoryStream defaults(win32::FromUtf8(beside).c_str());
-    if (defaults.GetLength() > 0) win32::WriteFileAtomically(own, defaults.GetData(), size_t(defaults.GetLength()));
-  }
+  win32::SeedResourceStore(win32::ModuleFolder(module) + kTextEffectStoreName, own);
   return own;
 }
 

@@ -250,6 +250,17 @@ bool CreateResourceStoreIfMissing(const std::string& path) {
   return CreateResourceStore(path);
 }
 
+bool SeedResourceStore(const std::string& delivered, const std::string& own) {
+  struct stat st {};
+  if (stat(own.c_str(), &st) == 0) return true;
+  StoreLock lock(own);  // another program may be making it too
+  if (stat(own.c_str(), &st) == 0) return true;
+  std::ifstream in(delivered, std::ios::binary);
+  if (!in) return false;
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return !bytes.empty() && WriteFileAtomically(own, bytes.data(), bytes.size());
+}
+
 // ---- store locks ----------------------------------------------------------
 
 namespace {

@@ -55,6 +55,20 @@ TEST(ResourceStore, RecordsByLow16BitsSurviveOtherUpdates) {
   EXPECT_EQ(Get(path, 8), "<none>");
 }
 
+TEST(ResourceStore, PerUserCopyStartsFromTheDeliveredStore) {
+  const auto dir = testsupport::ScratchDir();
+  const std::string delivered = (dir / "delivered.dll").string(), own = (dir / "user" / "own.dll").string();
+  std::filesystem::create_directories(dir / "user");
+  EXPECT_FALSE(win32::SeedResourceStore(delivered, own));  // nothing to copy
+  EXPECT_FALSE(std::filesystem::exists(own));
+  std::ofstream(delivered, std::ios::binary) << "delivered";
+  EXPECT_TRUE(win32::SeedResourceStore(delivered, own));
+  std::ofstream(delivered, std::ios::binary) << "changed";
+  EXPECT_TRUE(win32::SeedResourceStore(delivered, own));  // a copy is never replaced
+  std::ifstream in(own, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "delivered");
+}
+
 TEST(ResourceStore, MissingOrDamagedFilesFailWithoutTouchingThem) {
   const auto dir = testsupport::ScratchDir();
   const std::u16string missing = win32::FromUtf8((dir / "missing.dll").string());

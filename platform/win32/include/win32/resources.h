@@ -59,6 +59,12 @@ QV_API bool CreateResourceStore(const std::string& path);
 // true when the file exists afterwards.
 QV_API bool CreateResourceStoreIfMissing(const std::string& path);
 
+// The per-user copy of a delivered store: when own is missing and
+// delivered exists, copies it there (under own's lock, atomically), so the
+// user starts from the delivered templates. True when own exists
+// afterwards; the same path for both leaves the file as it is.
+QV_API bool SeedResourceStore(const std::string& delivered, const std::string& own);
+
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so the target is either the old file or the complete new one.
 // False, with the target untouched, when the target exists and is not
