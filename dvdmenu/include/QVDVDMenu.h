@@ -145,3 +145,36 @@ QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayTitle(int number, CDVDPlayInstance
 QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayMenu(int page, CDVDPlayInstance* player);
 QV_EXTERN_C QV_API int QV_STDCALL DMNextMenuValidate(CDVDPlayInstance* player);
 QV_EXTERN_C QV_API int QV_STDCALL DMPreMenuValidate(CDVDPlayInstance* player);
+
+// ---- menu edit instances (the handle comes last; a null one gives 0, -1
+// or null as noted) ----
+struct MenuViewHost;
+class CMenuInstance;
+QV_EXTERN_C QV_API CMenuInstance* QV_STDCALL DMCreateMenuInstanceEx(CMenuDocument* page, const MenuViewHost* host);
+QV_EXTERN_C QV_API CMenuInstance* QV_STDCALL DMCreateMenuInstance(int wide, unsigned templateId,
+                                                                  const MenuViewHost* host);
+QV_EXTERN_C QV_API void QV_STDCALL DMDestoryMenuInstance(void* object);
+QV_EXTERN_C QV_API void QV_STDCALL DMResizeMenuView(int width, int height, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMShowGrid(int show, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMenuAspect(int wide, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetSelectedType(CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMGetSelectedIndex(CMenuInstance* inst);  // null: -1
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMenuDocument(CMenuDocument* page, CMenuInstance* inst);
+QV_EXTERN_C QV_API CMenuDocument* QV_STDCALL DMGetMenuDocument(CMenuInstance* inst);
+QV_EXTERN_C QV_API MenuText* QV_STDCALL DMGetMenuText(int index, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetMenuText(int index, const MenuText* text, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMAddMenuText(const MenuText* text, CMenuInstance* inst);  // null: -1
+QV_EXTERN_C QV_API void QV_STDCALL DMDelMenuText(int index, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMCanDelFrame(int index, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMDelFrame(int index, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMAddFrame(int frameId, CMenuInstance* inst);  // null: -1
+QV_EXTERN_C QV_API void QV_STDCALL DMSetFrame(int frameId, int index, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetBackgroundImage(int id, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetBackgroundColor(unsigned argb, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetPlayButton(int id, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetPreviousButton(int id, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMSetNextButton(int id, CMenuInstance* inst);
+QV_EXTERN_C QV_API void QV_STDCALL DMApplyLayout(int layoutId, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMLoadFromTemplate(int templateId, CMenuInstance* inst);
+QV_EXTERN_C QV_API int QV_STDCALL DMSaveAsTemplate(CMenuInstance* inst, int userDefined);  // null: -1
+QV_EXTERN_C QV_API int QV_STDCALL DMSaveLayout(CMenuInstance* inst, const WCHAR* iconPath, int userDefined);  // null: -1

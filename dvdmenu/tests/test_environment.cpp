@@ -2,15 +2,21 @@
 // the test program.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Basekit.h"
 #include "Medialib.h"
 #include "MultiClipObject.h"
 #include "QVDecorate.h"
+#include "win32/uiharness.h"
 
 namespace {
 class DVDMenuEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The edit view's windows need a widget application: made before any
+    // picture or text makes a plain one.
+    harness_ = std::make_unique<win32::testing::UiHarness>();
     ASSERT_EQ(InitializeBasekit(), 0);
     ASSERT_EQ(QVInitializeMedialib(), 1);
     ASSERT_EQ(OrvoInitializeMultiStyles(), 1);
@@ -20,6 +26,9 @@ class DVDMenuEnvironment : public ::testing::Environment {
     QVDeinitializeDecorate();
     OrvoDeinitializeMultiStyles();
   }
+
+ private:
+  std::unique_ptr<win32::testing::UiHarness> harness_;
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DVDMenuEnvironment);
 }  // namespace
