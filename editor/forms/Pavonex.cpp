@@ -187,7 +187,7 @@ void TfrmPavonex::BuildMiddle() {
   tbProgress->LoadPicture(TOrvoTrackBar::picClip, "ProgressDone.bmp");
   tbProgress->SetMax(100);
   tbProgress->SetEndPos(0);  // the played part: nothing yet
-  btnQuickAddMedia = SkinButton(pnlPreview, "btnQuickAddMedia", "QuickAddMedia", 165, 155);
+  btnQuickAddMedia = SkinButton(this, "btnQuickAddMedia", "QuickAddMedia", 165, 155);
 
   pnlEffect = Panel(this, "pnlEffect", "#f6f6f6");
   pnlEffect->resize(kEffectWidth, 400);
@@ -394,6 +394,10 @@ void TfrmPavonex::ConnectCommands() {
 void TfrmPavonex::FormShow() {
   lblTitle->setText(editor::kProductCaption);
   setWindowTitle(editor::kProductCaption);
+  // The start-up part runs at the first show only (a later show, after the
+  // window was hidden, finds the project as it was).
+  if (shownOnce_) return;
+  shownOnce_ = true;
   CreateTimeLine();
   Maximise(true);
   pnlPreview->move(ImgPlayOuter->pos());
@@ -594,8 +598,9 @@ void TfrmPavonex::LayoutPreview() {
   btnPlay->move(o.x() + 8, o.y() + 339);
   btnStop->move(btnPlay->x() + btnPlay->width(), o.y() + 344);
   tbProgress->move(btnStop->x() + btnStop->width() + 10, tbProgress->y());
-  btnQuickAddMedia->move((pnlPreview->width() - btnQuickAddMedia->width()) / 2,
-                         (pnlPreview->height() - btnQuickAddMedia->height()) / 2);
+  // Centred in the preview panel, which is hidden while it shows.
+  btnQuickAddMedia->move(o.x() + (pnlPreview->width() - btnQuickAddMedia->width()) / 2,
+                         o.y() + (pnlPreview->height() - btnQuickAddMedia->height()) / 2);
 }
 
 void TfrmPavonex::ToggleEffectPanel() {
@@ -630,16 +635,9 @@ void TfrmPavonex::SetEmptyState(bool empty) {
     btnMotion->setEnabled(false);
   }
   pnlPreview->setVisible(!empty);
-  btnQuickAddMedia->setParent(empty ? static_cast<QWidget*>(this) : pnlPreview);
-  if (empty) {
-    btnQuickAddMedia->move(ImgPlayOuter->x() + (pnlPreview->width() - btnQuickAddMedia->width()) / 2,
-                           ImgPlayOuter->y() + (pnlPreview->height() - btnQuickAddMedia->height()) / 2);
-  } else {
-    btnQuickAddMedia->move((pnlPreview->width() - btnQuickAddMedia->width()) / 2,
-                           (pnlPreview->height() - btnQuickAddMedia->height()) / 2);
-  }
   btnQuickAddMedia->setVisible(empty);
   btnQuickAddMedia->raise();
+  pnlEffect->raise();
 }
 
 void TfrmPavonex::SetPlayingState(bool playing) {

@@ -227,5 +227,6 @@ class TfrmPavonex : public TSkinForm {
   QString lastRecordPath_;
   QStringList args_;
   bool destroyed_ = false;
+  bool shownOnce_ = false;
   bool keepCrashCopy_ = false;
 };

@@ -28,6 +28,7 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   EXPECT_EQ(w->btnSize->Tag, 0);
   EXPECT_EQ(w->pnlEffect->width(), 240);
   EXPECT_EQ(w->pnlEffect->geometry().right(), w->width() - 2);
+  kit::testing::SaveGrab(w, "pavonex-effect-panel");
 
   // Create Video on an empty project names a DVD (the message as it stands).
   kit::PromptScript script;
@@ -46,6 +47,10 @@ TEST_F(PavonexTest, ThePreviewIsCentredAndItsControlsHangBelowIt) {
   EXPECT_EQ(w->btnPlay->pos(), o + QPoint(8, 339));
   EXPECT_EQ(w->btnStop->pos(), QPoint(o.x() + 8 + 35, o.y() + 344));
   EXPECT_EQ(w->tbProgress->pos(), QPoint(o.x() + 8 + 35 + 23 + 10, o.y() + 349));
+  // The quick-add button stays centred on the preview when the panel moves it.
+  w->btnSize->click();
+  const QPoint moved = w->ImgPlayOuter->pos();
+  EXPECT_EQ(w->btnQuickAddMedia->pos(), moved + QPoint((600 - 165) / 2, (338 - 155) / 2));
 }
 
 TEST_F(PavonexTest, TheRecentListKeepsFiveNewestFirstWithoutDuplicates) {
