@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,9 +41,12 @@ void EndLog() {
   kit::CloseLog();
 }
 
-const char* ClassName(const std::exception& e) {
-  const char* name = typeid(e).name();
-  return name ? name : "std::exception";
+QString ClassName(const std::exception& e) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  const QString name = QString::fromLatin1(status == 0 && readable ? readable : typeid(e).name());
+  std::free(readable);
+  return name;
 }
 
 // An exception that reached the top: logged, the log closed, the save

@@ -332,6 +332,7 @@ void TfrmPavonex::ConnectCommands() {
     AutoSave();
     TfrmRecordSetting dlg(this);
     dlg.Prepare();
+    dlg.move(frameGeometry().center() - QPoint(dlg.width() / 2, dlg.height() / 2));
     if (dlg.ShowModal() == mrOk) MarkModified();
   };
   on(btnRecordSet, settings);

@@ -127,7 +127,8 @@ void TfrmPavonex::SelectionHandling(int track, int index) {
     btnMotion->setEnabled(idle);
     mediaSelected_ = true;
     selectedIndex_ = index;
-    lblSelStatus->setText(QString::fromUtf16(KTGetMediaFileName(index, instance_)));
+    const WCHAR* name = KTGetMediaFileName(index, instance_);
+    lblSelStatus->setText(name ? QString::fromUtf16(name) : QString());
   } else if (track == ListMusic && index >= 0) {
     const WCHAR* name = KTGetMusicFileName(index, instance_);
     lblSelStatus->setText(name ? QString::fromUtf16(name) : QString());

@@ -115,7 +115,7 @@ TEST_F(ProcessTest, WithoutTheLanguageTableTheExceptionIsLoggedAndNoWindowOpens)
   EXPECT_NE(p.exitCode(), 0);
   QString log;
   for (const QFileInfo& f : QDir(user + "/Log").entryInfoList({"*.log"})) log += Read(f.filePath());
-  EXPECT_TRUE(log.contains("Unhandle exception, name: ")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Unhandle exception, name: std::runtime_error, msg: The language table ")) << log.toStdString();
   EXPECT_TRUE(log.contains(kEnd));
   EXPECT_FALSE(Read(Config()).contains("[SYS_CONFIG]"));  // no main window was shown
 }
