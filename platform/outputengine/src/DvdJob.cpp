@@ -203,14 +203,9 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
   if (plan_.burn) {
     const SubJob& burn = Find(kBurn, 0);
     Progress(burn, 0);
-#if PAVONEX_WITH_STARBURN
     bool trayOpen = false;
     const bool ok = BurnIsoImage(iso, plan_.burnerIndex, [&](int percent) { Progress(burn, percent); }, trayOpen, error);
     if (trayOpen) Notify(kNotifyTrayOpen, 0, 0);
-#else
-    const bool ok = false;
-    error = "this build has no burning kit";
-#endif
     if (StopRequested()) return Outcome::Stopped;
     if (!ok) return Outcome::Failed;
     Done(burn);

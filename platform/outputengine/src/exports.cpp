@@ -7,9 +7,7 @@
 #include "QVPavonex.h"
 #include "VideoJob.h"
 #include "qvlog.h"
-#if PAVONEX_WITH_DVDMENU
 #include "DocumentPlan.h"
-#endif
 
 namespace {
 
@@ -64,7 +62,6 @@ PX_API void QV_STDCALL PXStopVideoOut(PXJobHandle job) {
 PX_API void QV_STDCALL PXDestoryVideoOut(PXJobHandle job) { Take(job).reset(); }
 
 PX_API PXJobHandle QV_STDCALL PXCreateDVDOut(CDVDDocument* document, NotifyCallback callback, void* user) {
-#if PAVONEX_WITH_DVDMENU
   try {
     outputengine::DiscPlan plan;
     std::string error;
@@ -76,10 +73,6 @@ PX_API PXJobHandle QV_STDCALL PXCreateDVDOut(CDVDDocument* document, NotifyCallb
   } catch (...) {
     return nullptr;
   }
-#else
-  OrvoPrintfTextA("Output engine: this build makes no DVDs");
-  return nullptr;
-#endif
 }
 
 PX_API BOOL QV_STDCALL PXStartDVDOut(PXJobHandle job) { return PXStartVideoOut(job); }

@@ -25,16 +25,6 @@ void WriteProjects(const std::filesystem::path& dir) {
   ASSERT_TRUE(b.WriteToFile(win32::FromUtf8((dir / "two.pxs").string()).c_str()));
 }
 
-void ExpectTitles(const std::filesystem::path& disc) {
-  const DiscListing listing = ListDisc(disc);
-  ASSERT_TRUE(listing.ok);
-  ASSERT_EQ(listing.titles.size(), 2u);
-  EXPECT_EQ(listing.titles[0].chapters, 3);
-  EXPECT_EQ(listing.titles[1].chapters, 2);
-  EXPECT_NEAR(listing.titles[0].seconds, 3.0, 0.5);
-  EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
-}
-
 TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   const auto dir = testsupport::ScratchDir();
   WriteProjects(dir);
@@ -59,7 +49,7 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   ASSERT_TRUE(PXStartDVDOut(job));
   EXPECT_EQ(recorder.WaitForEnd(), 0);
   PXDestroyDVDOut(job);
-  ExpectTitles(dir / "disc");
+  ExpectThreeAndTwoChapters(dir / "disc");
   EXPECT_EQ(VisitDisc(dir / "disc", {1}, false).title, 1);
   EXPECT_EQ(doc->GetFrameDuration(), pageDuration);
   EXPECT_EQ(doc->GetTitleDocument(1)->GetFrameDuration(), titleDuration);
@@ -84,8 +74,8 @@ TEST(DvdDocumentJob, FrontEndMakesTheFolderAndTheImage) {
                        &trace),
             0)
       << trace;
-  ExpectTitles(dir / "disc");
-  ExpectTitles(dir / "show.iso");
+  ExpectThreeAndTwoChapters(dir / "disc");
+  ExpectThreeAndTwoChapters(dir / "show.iso");
   EXPECT_EQ(ListDisc(dir / "show.iso").titles[0].format, "NTSC");
   std::string info;
   ASSERT_EQ(RunProgram({"isoinfo", "-d", "-i", (dir / "show.iso").string()}, &info), 0);

@@ -1,6 +1,7 @@
 #include "dvd_fixtures.h"
 
 #include <dvdnav/dvdnav.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <pugixml.hpp>
@@ -97,6 +98,19 @@ DiscListing ListDisc(const std::filesystem::path& disc) {
     listing.titles.push_back(title);
   }
   listing.ok = true;
+  return listing;
+}
+
+DiscListing ExpectThreeAndTwoChapters(const std::filesystem::path& disc) {
+  SCOPED_TRACE(disc.string());
+  const DiscListing listing = ListDisc(disc);
+  EXPECT_TRUE(listing.ok);
+  EXPECT_EQ(listing.titles.size(), 2u);
+  if (listing.titles.size() != 2) return listing;
+  EXPECT_EQ(listing.titles[0].chapters, 3);
+  EXPECT_EQ(listing.titles[1].chapters, 2);
+  EXPECT_NEAR(listing.titles[0].seconds, 3.0, 0.5);
+  EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
   return listing;
 }
 

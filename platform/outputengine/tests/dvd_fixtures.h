@@ -50,4 +50,8 @@ struct DiscListing {
 };
 DiscListing ListDisc(const std::filesystem::path& disc);
 
+// The two titles every DVD test makes: 3 chapters in 3 s, 2 in 2 s, each
+// within half a second. Returns the listing for further checks.
+DiscListing ExpectThreeAndTwoChapters(const std::filesystem::path& disc);
+
 }  // namespace enginetest

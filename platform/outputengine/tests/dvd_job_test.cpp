@@ -13,9 +13,7 @@
 #include "engine_fixtures.h"
 #include "media_fixtures.h"
 #include "qvlog.h"
-#if PAVONEX_WITH_STARBURN
 #include "starburn/ScriptedKit.h"
-#endif
 #include "test_paths.h"
 #include "win32/wstring.h"
 
@@ -99,14 +97,7 @@ TEST_F(DvdJobTest, PalWideDiscPlaysEveryTitleFromItsPageAndTheImageMatches) {
 
   for (const auto& disc : {dir_ / "disc", dir_ / "show.iso"}) {
     SCOPED_TRACE(disc.string());
-    const DiscListing listing = ListDisc(disc);
-    ASSERT_TRUE(listing.ok);
-    ASSERT_EQ(listing.titles.size(), 2u);
-    EXPECT_EQ(listing.titles[0].chapters, 3);
-    EXPECT_EQ(listing.titles[1].chapters, 2);
-    EXPECT_NEAR(listing.titles[0].seconds, 3.0, 0.5);
-    EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
-    for (const auto& t : listing.titles) {
+    for (const auto& t : ExpectThreeAndTwoChapters(disc).titles) {
       EXPECT_EQ(t.format, "PAL");
       EXPECT_EQ(t.aspect, "16/9");
       EXPECT_EQ(t.width, 720);
@@ -151,13 +142,11 @@ TEST_F(DvdJobTest, PalWideDiscPlaysEveryTitleFromItsPageAndTheImageMatches) {
 TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {
   JobRecorder recorder;
   ASSERT_EQ(Run(Plan(false, false, false), recorder), 0);
-  const DiscListing listing = ListDisc(dir_ / "disc");
-  ASSERT_TRUE(listing.ok);
+  const DiscListing listing = ExpectThreeAndTwoChapters(dir_ / "disc");
   ASSERT_EQ(listing.titles.size(), 2u);
   EXPECT_EQ(listing.titles[0].format, "NTSC");
   EXPECT_EQ(listing.titles[0].aspect, "4/3");
   EXPECT_EQ(listing.titles[0].height, 480);
-  EXPECT_NEAR(listing.titles[1].seconds, 2.0, 0.5);
   EXPECT_EQ(VisitDisc(dir_ / "disc", {3, 1}, false).title, 2);
 }
 
@@ -248,7 +237,6 @@ TEST_F(DvdJobTest, AFailingToolFailsTheJobWritesNothingAndLogs) {
   }
 }
 
-#if PAVONEX_WITH_STARBURN
 // Burning goes to drives named only by test configuration: a regular file
 // as a pseudo-drive, or the scripted kit's drive without a disc.
 class DvdBurnTest : public DvdJobTest {
@@ -301,7 +289,6 @@ TEST_F(DvdBurnTest, ADriveWithoutItsDiscReportsTheTrayAndFails) {
   EXPECT_TRUE(tray);
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
 }
-#endif
 
 TEST(DvdJobCreate, RefusesPlansWithoutTitlesPagesOrOutput) {
   DiscPlan none;

@@ -8,9 +8,8 @@
 #include "QVTextEffect.h"
 #include "QVTransition.h"
 #include "gdiplus/flat.h"
-#if PAVONEX_WITH_DVDMENU
+#include "starburn/StarBurn.h"
 #include "QVDVDMenu.h"
-#endif
 
 namespace outputjob {
 
@@ -18,17 +17,12 @@ bool StartLibraries() {
   Gdiplus::EnsureGuiApplication();  // captions are drawn with the desktop's fonts
   return InitializeBasekit() == 0 && QVInitializeMedialib() == 1 && OrvoInitializeMultiStyles() == 1 &&
          QVInitializeDecorate() == 1 && OrvoInitializeTransition() && OrvoInitializeTextEffect() == 1 &&
-         OrvoInitializeProfile(0) == 1
-#if PAVONEX_WITH_DVDMENU
-         && OrvoInitializeDVDMenu() == 1
-#endif
-      ;
+         OrvoInitializeProfile(0) == 1 && OrvoInitializeDVDMenu() == 1;
 }
 
 void StopLibraries() {
-#if PAVONEX_WITH_DVDMENU
+  StarBurn_DownShut();  // started by a burn
   OrvoDeinitializeDVDMenu();
-#endif
   OrvoDeInitializeProfile();
   OrvoDeinitializeTextEffect();
   OrvoDeinitializeTransition();

@@ -22,10 +22,8 @@
 #include "QVPavonex.h"
 #include "TimeLineDoc.h"
 #include "libraries.h"
-#if PAVONEX_WITH_DVDMENU
 #include "DVDDocument.h"
 #include "QVDVDMenu.h"
-#endif
 #include "qvlog.h"
 #include "win32/wstring.h"
 
@@ -166,7 +164,6 @@ int Video(const std::vector<std::string>& args, Run& run) {
   return status;
 }
 
-#if PAVONEX_WITH_DVDMENU
 struct DvdRun : Run {
   std::vector<std::pair<int64_t, std::string>> names;  // sub-jobs by their ids
   std::string NameOf(int64_t ids) const {
@@ -256,7 +253,6 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
   DMDestroyDVDDocument(doc);
   return status;
 }
-#endif
 
 }  // namespace
 
@@ -271,11 +267,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
   if (argc < 2) return Usage();
-#if PAVONEX_WITH_DVDMENU
   DvdRun run;
-#else
-  Run run;
-#endif
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--trace") == 0)
@@ -301,10 +293,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "video")
     status = Video(args, run);
-#if PAVONEX_WITH_DVDMENU
   else if (mode == "dvd")
     status = Dvd(args, run);
-#endif
   else
     status = Usage();
   std::fflush(stdout);
