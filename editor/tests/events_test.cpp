@@ -206,3 +206,29 @@ TEST_F(PavonexTest, ANarrationThatCannotStartIsToldAtOnceAndNamedByAGuid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PavonexTest, ADoubleClickOnAnEmptyTrackAddsToIt) {
+  auto* w = Show();
+  const struct {
+    ListType track;
+    const char* filterStart;
+    bool music;
+  } cases[] = {
+      {ListMedia, "All File(*.*)|*.*|JPEG File(*.jpe, *.jpeg, *.jpg)|*.jpe; *.jpg; *.jpeg|", false},
+      {ListMusic, "All File(*.*)|*.*|MPEG Layer 3 File(*.mp3)|*.mp3|", true},
+  };
+  for (const auto& c : cases) {
+    kit::PromptScript script;
+    script.AnswerCancel();
+    w->HandleTimeLineEvent(2012, Ref(-1, c.track), 0);
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].kind, kit::PromptCall::OpenFile);
+    EXPECT_TRUE(script.Calls()[0].caption.startsWith(c.filterStart)) << script.Calls()[0].caption.toStdString();
+    EXPECT_EQ(script.Calls()[0].folder, Path("home/Documents"));
+    EXPECT_FALSE(w->AddingMusic());  // a cancelled add leaves nothing waiting
+  }
+}
+
+}  // namespace

@@ -27,6 +27,7 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   w->btnSize->click();
   EXPECT_EQ(w->btnSize->Tag, 0);
   EXPECT_EQ(w->pnlEffect->width(), 240);
+  EXPECT_EQ(w->btnSize->PictureUp().toImage(), kit::LoadSkinPicture("Push_up.bmp").toImage());
   EXPECT_EQ(w->pnlEffect->geometry().right(), w->width() - 2);
   kit::testing::SaveGrab(w, "pavonex-effect-panel");
 
