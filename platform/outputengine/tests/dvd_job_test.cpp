@@ -158,9 +158,10 @@ namespace {
 // test.
 class ToolPath {
  public:
-  explicit ToolPath(const std::filesystem::path& folder) : old_(getenv("PATH")) {
+  // alone: the folder is all of PATH (the DVD tools are missing).
+  explicit ToolPath(const std::filesystem::path& folder, bool alone = false) : old_(getenv("PATH")) {
     std::filesystem::create_directories(folder);
-    setenv("PATH", (folder.string() + ":" + old_).c_str(), 1);
+    setenv("PATH", (alone ? folder.string() : folder.string() + ":" + old_).c_str(), 1);
   }
   ~ToolPath() { setenv("PATH", old_.c_str(), 1); }
 
@@ -205,18 +206,19 @@ TEST_F(DvdJobTest, AStopWhileTheDiscIsAuthoredLeavesTheOldDiscAndNoWork) {
 }
 
 TEST_F(DvdJobTest, AFailingToolFailsTheJobWritesNothingAndLogs) {
-  // A spumux that is there but fails, and an image maker that fails after
-  // leaving its empty file.
+  // A spumux that is there but fails, an image maker that fails after
+  // leaving its empty file, and no DVD tools at all.
   struct Case {
     const char* tool;
     const char* script;
   };
   for (const Case& c : {Case{"spumux", "echo broken >&2; exit 3"},
-                        Case{"genisoimage", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done; exit 1"}}) {
+                        Case{"genisoimage", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done; exit 1"},
+                        Case{"none", nullptr}}) {
     SCOPED_TRACE(c.tool);
     const auto tools = dir_ / (std::string("tools-") + c.tool);
-    ToolPath path(tools);
-    WriteScript(tools / c.tool, c.script);
+    ToolPath path(tools, !c.script);
+    if (c.script) WriteScript(tools / c.tool, c.script);
     DiscPlan plan = Plan(true, true, true);
     plan.isoPath = dir_ / "show.iso";
     std::vector<std::string> lines;
