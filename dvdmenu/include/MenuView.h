@@ -5,6 +5,7 @@
 // selections, activations and deletions through its callback.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DVDMenuTypes.h"
 #include "VideoFrame.h"
@@ -101,8 +102,15 @@ class QV_API CWin32MenuView : public CDVDMenuView {
   HWND hwnd_ = nullptr;
   Gdiplus::RectF page_;
   int clientWidth_ = 0, clientHeight_ = 0;
-  std::unique_ptr<Gdiplus::Bitmap> back_;
-  std::unique_ptr<Gdiplus::Bitmap> staticLayer_, topLayer_;
+  // The back buffer and the two layers over pixels of our own, so that a
+  // drag step copies and blends them directly.
+  struct Surface {
+    std::vector<uint32_t> pixels;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    Surface(int w, int h);
+  };
+  std::unique_ptr<Surface> back_;
+  std::unique_ptr<Surface> staticLayer_, topLayer_;
   Gdiplus::RectF hover_, selection_;
   bool dragging_ = false;
   Gdiplus::PointF down_;

@@ -37,6 +37,10 @@ int SelectType(int kind) {
 
 CDVDMenuView::~CDVDMenuView() = default;
 
+CWin32MenuView::Surface::Surface(int w, int h) : pixels(size_t(w) * size_t(h), 0) {
+  bitmap = std::make_unique<Bitmap>(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()));
+}
+
 // ---- construction ------------------------------------------------------------------
 
 CWin32MenuView::CWin32MenuView(const MenuViewHost& host, CMenuInstance* instance)
@@ -49,7 +53,7 @@ CWin32MenuView::CWin32MenuView(const MenuViewHost& host, CMenuInstance* instance
   clientWidth_ = rc.right - rc.left;
   clientHeight_ = rc.bottom - rc.top;
   if (clientWidth_ > 0 && clientHeight_ > 0)
-    back_ = std::make_unique<Bitmap>(clientWidth_, clientHeight_, PixelFormat32bppARGB);
+    back_ = std::make_unique<Surface>(clientWidth_, clientHeight_);
   ComputePageRect();
   static const bool registered = [] {
     WNDCLASSW wc{};
@@ -181,7 +185,7 @@ RectF CWin32MenuView::ItemRect(int kind, int index) {
     case HitText: {
       const MenuText* t = p->GetMenuText(index);
       if (!t || !back_) return RectF();
-      Graphics g(back_.get());
+      Graphics g(back_->bitmap.get());
       Font font(t->font.face, REAL(t->font.size * page_.Height / 576), t->font.style);
       RectF box;
       const float sx = float(page_.Width / GetMenuWidth(Aspect())), sy = float(page_.Height / 576);
@@ -263,10 +267,9 @@ void CWin32MenuView::DrawItem(Graphics& g, int kind, int index) {
 
 void CWin32MenuView::BuildLayers() {
   if (!back_ || !Page()) return;
-  staticLayer_ = std::make_unique<Bitmap>(clientWidth_, clientHeight_, PixelFormat32bppARGB);
-  topLayer_ = std::make_unique<Bitmap>(clientWidth_, clientHeight_, PixelFormat32bppARGB);
-  Graphics below(staticLayer_.get()), above(topLayer_.get());
-  above.Clear(Color(0));
+  staticLayer_ = std::make_unique<Surface>(clientWidth_, clientHeight_);
+  topLayer_ = std::make_unique<Surface>(clientWidth_, clientHeight_);
+  Graphics below(staticLayer_->bitmap.get()), above(topLayer_->bitmap.get());
   DrawBase(below);
   bool passed = false;
   for (int z = 0, n = ItemCount(); z < n; ++z) {
@@ -287,9 +290,9 @@ void CWin32MenuView::DropLayers() {
 
 void CWin32MenuView::Compose() {
   if (!back_) return;
-  Graphics g(back_.get());
+  Graphics g(back_->bitmap.get());
   if (staticLayer_ && topLayer_) {
-    g.DrawImage(staticLayer_.get(), 0, 0);
+    back_->pixels = staticLayer_->pixels;
     if (selKind_ <= HitNext && Page()) {
       // The selected button is drawn whatever its validity while it moves.
       const int mode = layoutMode_;
@@ -297,7 +300,20 @@ void CWin32MenuView::Compose() {
       DrawItem(g, selKind_, selIndex_);
       layoutMode_ = mode;
     }
-    g.DrawImage(topLayer_.get(), 0, 0);
+    // Source-over of the top layer, which is mostly clear.
+    uint32_t* to = back_->pixels.data();
+    for (const uint32_t top : topLayer_->pixels) {
+      const uint32_t a = top >> 24;
+      if (a == 255) {
+        *to = top;
+      } else if (a) {
+        const uint32_t d = *to, ia = 255 - a;
+        auto mix = [&](int shift) { return ((((top >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * ia) / 255) << shift; };
+        const uint32_t da = d >> 24, outA = a + da * ia / 255;
+        *to = (outA << 24) | mix(16) | mix(8) | mix(0);
+      }
+      ++to;
+    }
     return;
   }
   DrawBase(g);
@@ -316,7 +332,7 @@ void CWin32MenuView::Paint() {
       SolidBrush black{Color(0xFF000000)};
       g.FillRectangle(&black, 0, 0, clientWidth_, clientHeight_);
     } else {
-      g.DrawImage(back_.get(), 0, 0);
+      g.DrawImage(back_->bitmap.get(), 0, 0);
       Pen outline{Color(kOutlineColor), 1.0f};
       if (!Empty(hover_)) {
         Pen dashed{Color(kOutlineColor), 1.0f};
@@ -521,7 +537,7 @@ void CWin32MenuView::Resize(int width, int height) {
   if ((width == clientWidth_ && height == clientHeight_) || width == 0 || height == 0) return;
   clientWidth_ = width;
   clientHeight_ = height;
-  if (hwnd_) back_ = std::make_unique<Bitmap>(width, height, PixelFormat32bppARGB);
+  if (hwnd_) back_ = std::make_unique<Surface>(width, height);
   ComputePageRect();
   DropLayers();
   Compose();

@@ -2,6 +2,7 @@
 // selection by mouse and keys, activations and deletions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "DVDDocument.h"
@@ -35,6 +36,11 @@ class MenuEditView : public MenuLibrary {
     return inst;
   }
   HWND Window(CMenuInstance* inst) { return inst->View()->Window(); }
+  // Paints the window again from its back buffer.
+  void Repaint(CMenuInstance* inst) {
+    InvalidateRect(Window(inst), nullptr, FALSE);
+    ui_.Pump();
+  }
   void Shot(CMenuInstance* inst, const char* name) {
     std::filesystem::create_directories(QV_CONTACT_SHEET_DIR);
     ui_.Grab(Window(inst)).SavePng(std::string(QV_CONTACT_SHEET_DIR) + "/dvdmenu_view_" + name + ".png");
@@ -156,6 +162,38 @@ TEST_F(MenuEditView, ClicksKeysAndDoubleClicks) {
   ui_.Key(w, VK_DELETE);
   EXPECT_EQ(page.GetTitleCount(), 1);
   EXPECT_EQ(notices_.size(), 1u);  // only the selection
+  DMDestoryMenuInstance(inst);
+}
+
+// A drag step composed from the layers shows what a full redraw shows.
+TEST_F(MenuEditView, LayersComposeLikeAFullRedraw) {
+  CMenuDocument page(1, CMenuDocument::kBuiltInTemplate, nullptr);
+  page.AddFrame(unsigned(kMenuTitleFrameId));
+  page.SetTitlePos({300, 100, 227, 188}, 1);
+  const MenuText text = Text("Over and under", 200, 120);
+  page.AddMenuText(&text);
+  CMenuInstance* inst = Make(&page);
+  const SpumuxButton r = page.GetTitlePos(0);
+  ui_.Click(Window(inst), int((r.x + 20) * 800 / 1024.0), int(75 + (r.y + 20) * 800 / 1024.0));
+  ASSERT_EQ(DMGetSelectedType(inst), MenuSelectFrame);
+  inst->View()->Compose();
+  Repaint(inst);
+  const auto layered = ui_.Grab(Window(inst));
+  inst->View()->DropLayers();
+  inst->View()->Compose();
+  Repaint(inst);
+  const auto full = ui_.Grab(Window(inst));
+  int differ = 0;
+  for (int y = 0; y < full.height; ++y)
+    for (int x = 0; x < full.width; ++x) {
+      const uint32_t a = layered.At(x, y), b = full.At(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+          ++differ;
+          break;
+        }
+    }
+  EXPECT_EQ(differ, 0);
   DMDestoryMenuInstance(inst);
 }
 
