@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   Default("QT_QPA_PLATFORM", "offscreen");
   Default("QV_TEST_TMP", build + "/test-tmp");
   Default("XDG_RUNTIME_DIR", build + "/xdg-runtime");
+  // Shutdown requests are only recorded, so no test can power a machine off.
+  Default("QV_AUTOHALT_LOG", build + "/test-tmp/autohalt.log");
   if (qv_test_env)
     for (const char* const* e = qv_test_env; *e; ++e) {
       const std::string entry = *e;
