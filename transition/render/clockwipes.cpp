@@ -158,39 +158,30 @@ TwoPass TwoPassAt(GdiScene& s, bool closing) {
 
 constexpr float kHalfOpacity = 0.5f;
 
-// Bottom pivot: G clipped, then F at half opacity over the whole frame, so
-// where G is not drawn F's half-opaque pixels stay over the cleared frame.
-bool RenderFanTwoPassBottom(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool closing) {
-  return RunGdiTransition(frames, duration, position, [closing](GdiScene& s) {
-    const TwoPass pass = TwoPassAt(s, closing);
-    ClipToWedge(s, Wedge(s, Pivot::Bottom, pass.half), closing);
-    DrawImageAt(s, *pass.other, 0, 0);
-    s.canvas.ResetClip();
-    DrawImageFaded(s, *pass.first, kHalfOpacity);
-  });
-}
-
-// Top pivot: F whole, then G at half opacity in its clip.
-bool RenderFanTwoPassTop(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool closing) {
-  return RunGdiTransition(frames, duration, position, [closing](GdiScene& s) {
+// F whole, then G at half opacity in its clip: every pixel opaque, F's
+// colour on one side of the wedge and the half-and-half mix on the other,
+// so the first frame is A and the last B for either pivot.
+bool RenderFanTwoPass(const tagTransitionFrames* frames, int64_t duration, int64_t position, Pivot pivot,
+                      bool closing) {
+  return RunGdiTransition(frames, duration, position, [pivot, closing](GdiScene& s) {
     const TwoPass pass = TwoPassAt(s, closing);
     DrawImageAt(s, *pass.first, 0, 0);
-    ClipToWedge(s, Wedge(s, Pivot::Top, pass.half), closing);
+    ClipToWedge(s, Wedge(s, pivot, pass.half), closing);
     DrawImageFaded(s, *pass.other, kHalfOpacity);
   });
 }
 
 bool QV_STDCALL FanCloseFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderFanTwoPassBottom(f, d, p, true);
+  return RenderFanTwoPass(f, d, p, Pivot::Bottom, true);
 }
 bool QV_STDCALL FanOpenFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderFanTwoPassBottom(f, d, p, false);
+  return RenderFanTwoPass(f, d, p, Pivot::Bottom, false);
 }
 bool QV_STDCALL FanCloseFromTopTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderFanTwoPassTop(f, d, p, true);
+  return RenderFanTwoPass(f, d, p, Pivot::Top, true);
 }
 bool QV_STDCALL FanOpenFromTopTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
-  return RenderFanTwoPassTop(f, d, p, false);
+  return RenderFanTwoPass(f, d, p, Pivot::Top, false);
 }
 
 const TransitionFamily kClockWipes = {

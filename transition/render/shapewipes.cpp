@@ -4,6 +4,7 @@
 // by cell. Every clip is a region made from a path; the overlay is drawn at
 // (0, 0). Two rows draw no base image and leave transparent black around
 // their shape.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -61,15 +62,27 @@ bool RenderRollRect(const tagTransitionFrames* frames, int64_t duration, int64_t
   });
 }
 
+// The outer radius of the grown star. Measured from the frame's height it
+// covers frames up to about 4:3; wider frames would keep notches of the
+// other picture at their sides, so the star is also made large enough that
+// its inner points (the nearest its edge comes to the centre) lie beyond
+// the frame's corners, with a little to spare. Up to 4:3 the height's
+// measure is the larger and those frames draw as they always have.
+float LargestStar(const GdiScene& s) {
+  const float byHeight = static_cast<float>(1.38 * (0.5 * s.height * std::sin(0.7 * kPi)) /
+                                            (std::cos(0.2 * kPi) * std::sin(0.1 * kPi)));
+  const double w = s.width, h = s.height, halfDiagonal = 0.5 * std::sqrt(w * w + h * h);
+  const float byDiagonal = static_cast<float>(1.02 * halfDiagonal * std::sin(0.7 * kPi) / std::sin(0.1 * kPi));
+  return std::max(byHeight, byDiagonal);
+}
+
 // A five-pointed star about the centre, its first point straight up (turned
 // back by up to half a turn when it rolls), growing (B) or shrinking (A).
 bool RenderStar(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow, bool roll) {
   return RunGdiTransition(frames, duration, position, [grow, roll](GdiScene& s) {
     const Layers layers = DrawBase(s, grow);
     const float turn = roll ? static_cast<float>((1.0 - layers.f) * kPi) : 0.0f;
-    // Large enough that the grown star covers the frame's corners.
-    const float largest = static_cast<float>(1.38 * (0.5 * s.height * std::sin(0.7 * kPi)) /
-                                             (std::cos(0.2 * kPi) * std::sin(0.1 * kPi)));
+    const float largest = LargestStar(s);
     const float outer = largest * layers.f;
     const float inner = static_cast<float>(std::sin(0.1 * kPi) * outer / std::sin(0.7 * kPi));
     const double cx = 0.5 * s.width, cy = 0.5 * s.height;

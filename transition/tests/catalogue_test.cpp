@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render/d3dtransitions.h"
 #include "render_checks.h"
@@ -84,24 +87,21 @@ TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
   // own tests hold them there. At the start: the soft bands of the Smooth
   // wipes already stand in the frame, as do the streams' ragged fronts and
   // the speckles of "Dissolve Down"; the bars over B keep B in the few
-  // rows their eleven bands leave out; A's shrinking stars and rectangles
-  // leave B at the frame's sides or last column; the stepped grids open
+  // rows their eleven bands leave out; A's shrinking rectangles leave B
+  // in the frame's last column; the stepped grids open
   // with their first line; the fading zoom starts from A enlarged. At the
-  // end: B's growing stars and rectangles leave A there; the Smooth
-  // diagonal wipes may keep their band's last lines in the corner B took
-  // last. Two two-pass fans are half opaque at both ends. The interlaces
+  // end: B's growing rectangles leave A there; the Smooth diagonal wipes
+  // may keep their band's last lines in the corner B took last. The interlaces
   // leave the last column of alternate bands on the other picture at both
   // ends.
   const std::set<int32_t> smoothDiagonals = {35, 38, 41, 44, 47, 50, 53, 56};
-  std::set<int32_t> notAAtStart = {5,  8,  11,  14,  17,  20,  23,  26,  29,  32,  59,  62,  65,  68,  71,  74,
-                                   77, 80, 81,  85,  97,  229, 256, 257, 270, 273, 300, 303, 304, 305, 306};
-  std::set<int32_t> notBAtEnd = {85, 86, 258, 259, 301};
+  std::set<int32_t> notAAtStart = {5,  8,  11, 14,  17,  20,  23,  26,  29,  32,  59,  62,  65,  68,
+                                   71, 74, 77, 80,  81,  85,  97,  229, 270, 273, 300, 303, 304, 305, 306};
+  std::set<int32_t> notBAtEnd = {85, 86, 301};
   notAAtStart.insert(smoothDiagonals.begin(), smoothDiagonals.end());
   notBAtEnd.insert(smoothDiagonals.begin(), smoothDiagonals.end());
-  const std::set<int32_t> halfOpaqueAtTheEnds = {312, 313};
   TestFrame a = PictureA(96, 54), b = PictureB(96, 54), out(96, 54);
   for (int32_t id : BuiltRows(0, 399)) {
-    if (halfOpaqueAtTheEnds.count(id)) continue;
     ASSERT_TRUE(RenderRow(id, a, b, out, kTestDuration)) << id;
     if (!notBAtEnd.count(id)) {
       EXPECT_LE(LargestByteDifference(out, b), 1) << id;
@@ -112,6 +112,53 @@ TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
     }
   }
 }
+
+// Every row draws opaque pixels all through (the fast blend of two opaque
+// bytes gives 254), on an even and an odd frame size; the rows run in
+// slices so that the slices share the machine's cores. Left out: the two
+// rows that shrink A to nothing and grow B from nothing over transparent
+// black, and the rippled crossfade, whose blended alpha is its own.
+struct OpaqueSlice {
+  int w, h;
+  size_t first;  // rows first .. first + kOpaqueSliceRows - 1 of the table
+};
+
+constexpr size_t kOpaqueSliceRows = 28;
+
+class EveryRowIsOpaque : public ::testing::TestWithParam<OpaqueSlice> {};
+
+TEST_P(EveryRowIsOpaque, AtTwentyOnePositions) {
+  const auto [w, h, first] = GetParam();
+  const std::set<int32_t> leftOut = {302, 307, 405};
+  const auto table = TransitionTable();
+  TestFrame a = PictureA(w, h), b = PictureB(w, h), out(w, h);
+  for (size_t i = first; i < std::min(table.size(), first + kOpaqueSliceRows); ++i) {
+    const int32_t id = table[i].id;
+    if (leftOut.count(id)) continue;
+    for (int k = 0; k <= 20; ++k) {
+      const int64_t position = kTestDuration * k / 20;
+      const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+      const tagTransitionParam param = {id, kTestDuration, position};
+      ASSERT_TRUE(DispatchTransition(&frames, &param)) << id << " at " << position;
+      int clear = 0;
+      for (uint32_t v : out.Pixels()) clear += v >> 24 < 0xFE;
+      EXPECT_EQ(clear, 0) << "id " << id << " at " << position << " (" << w << " x " << h << ")";
+    }
+  }
+}
+
+std::vector<OpaqueSlice> OpaqueSlices() {
+  std::vector<OpaqueSlice> slices;
+  for (auto [w, h] : {std::pair{640, 360}, std::pair{641, 361}})
+    for (size_t first = 0; first < 219; first += kOpaqueSliceRows) slices.push_back({w, h, first});
+  return slices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, EveryRowIsOpaque, ::testing::ValuesIn(OpaqueSlices()),
+                         [](const ::testing::TestParamInfo<OpaqueSlice>& info) {
+                           const OpaqueSlice& s = info.param;
+                           return std::to_string(s.w) + "x" + std::to_string(s.h) + "_from_" + std::to_string(s.first);
+                         });
 
 struct DispatchCase {
   int32_t id;

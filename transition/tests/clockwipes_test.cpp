@@ -17,22 +17,17 @@ constexpr int64_t kHalf = kTestDuration / 2, kQuarter = kTestDuration / 4;
 
 int Channel(uint32_t v, int shift) { return static_cast<int>(v >> shift & 0xFF); }
 
-// What a pixel shows: A, B, the opaque half-and-half mix of the two, or
-// A's colour at about half opacity.
-enum Shows { kA, kB, kMix, kHalfOpaqueA };
+// What a pixel shows: A, B or the opaque half-and-half mix of the two.
+enum Shows { kA, kB, kMix };
 
 bool PixelShows(Shows kind, uint32_t out, uint32_t a, uint32_t b) {
   switch (kind) {
     case kA: return out == a;
     case kB: return out == b;
-    case kMix:
+    default:
       for (int shift : {0, 8, 16})
         if (std::abs(Channel(out, shift) - (Channel(a, shift) + Channel(b, shift)) / 2) > 2) return false;
       return Channel(out, 24) == 255;
-    default:
-      for (int shift : {0, 8, 16})
-        if (std::abs(Channel(out, shift) - Channel(a, shift)) > 1) return false;
-      return std::abs(Channel(out, 24) - 128) <= 1;
   }
 }
 
@@ -141,20 +136,22 @@ TEST(Fans, TwoPassFansMixTheFramesAtHalfOpacity) {
       {314, kQuarter, kCx, 0, {{90, 100, kA}, {20, 100, kMix}, {160, 100, kMix}}},
       {315, kQuarter, kCx, 0, {{90, 100, kMix}, {20, 100, kA}, {160, 100, kA}}},
       {315, 3 * kQuarter, kCx, 0, {{90, 100, kMix}, {20, 100, kB}}},
-      // The bottom pivot: where only A's half-opaque drawing lands it stays
-      // half opaque.
-      {312, kQuarter, kCx, kH, {{-90, 100, kHalfOpaqueA}, {-20, 100, kMix}, {-160, 100, kMix}}},
-      {313, kQuarter, kCx, kH, {{-90, 100, kMix}, {-20, 100, kHalfOpaqueA}}},
+      // The bottom pivot draws the same way about (240, 270).
+      {312, kQuarter, kCx, kH, {{-90, 100, kA}, {-20, 100, kMix}, {-160, 100, kMix}}},
+      {313, kQuarter, kCx, kH, {{-90, 100, kMix}, {-20, 100, kA}, {-160, 100, kA}}},
+      {313, 3 * kQuarter, kCx, kH, {{-90, 100, kMix}, {-20, 100, kB}}},
   };
   for (const ClockCase& c : cases) CheckProbes(c);
 
-  // Whole frames: the start, the middle and, for 314, the end.
+  // Whole frames, every pixel opaque: A at the start, the mix at the middle,
+  // B at the end.
   const struct {
     int32_t id;
     int64_t position;
     Shows shows;
   } frames[] = {{314, 0, kA}, {314, kHalf, kMix}, {315, kHalf, kMix}, {314, kTestDuration, kB},
-                {312, 0, kHalfOpaqueA}, {312, kHalf, kMix}, {313, 0, kHalfOpaqueA}};
+                {312, 0, kA},  {312, kHalf, kMix}, {312, kTestDuration, kB},
+                {313, 0, kA},  {313, kHalf, kMix}, {313, kTestDuration, kB}};
   for (const auto& f : frames) {
     TestFrame a = CoordinateFrame(kW, kH), b = CodedB(kW, kH), out(kW, kH);
     ASSERT_TRUE(RenderRow(f.id, a, b, out, f.position)) << f.id;

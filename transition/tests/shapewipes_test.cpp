@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "render_checks.h"
@@ -46,14 +48,15 @@ TEST(ShapeWipes, ShapesStandWhereTheirGeometryPutsThem) {
       // A quarter turn, three quarters of the size: A stands on end,
       // 202.5 wide and 360 tall.
       {255, kQuarter, {{145, 10, kA}, {335, 260, kA}, {240, 135, kA}, {135, 135, kB}, {345, 135, kB}}},
-      // The star of outer radius 301.44 and inner radius 115.14, a point up.
+      // A wide frame's star is sized from the diagonal: at the middle its
+      // outer radius is 367.65 and its inner 140.43, a point up.
       {259, kHalf,
-       {FromCentre(0, 0, kB), FromCentre(72, 200, kB), FromCentre(288, 200, kB), FromCentre(180, 100, kB),
-        FromCentre(180, 125, kA), FromCentre(36, 140, kA), FromCentre(324, 140, kA)}},
-      {257, kHalf, {FromCentre(72, 200, kA), FromCentre(180, 100, kA), FromCentre(180, 125, kB), FromCentre(36, 140, kB)}},
+       {FromCentre(0, 0, kB), FromCentre(72, 250, kB), FromCentre(288, 250, kB), FromCentre(36, 130, kB),
+        FromCentre(108, 130, kB), FromCentre(36, 152, kA), FromCentre(324, 152, kA), FromCentre(108, 152, kA)}},
+      {257, kHalf, {FromCentre(72, 250, kA), FromCentre(36, 130, kA), FromCentre(36, 152, kB), FromCentre(108, 152, kB)}},
       // Rolled back a quarter turn: the points at 90, 162, 234, 306 and 18.
-      {258, kHalf, {FromCentre(90, 200, kB), FromCentre(18, 120, kB), FromCentre(54, 140, kA), FromCentre(270, 125, kA)}},
-      {256, kHalf, {FromCentre(90, 200, kA), FromCentre(54, 140, kB)}},
+      {258, kHalf, {FromCentre(90, 230, kB), FromCentre(18, 130, kB), FromCentre(54, 152, kA), FromCentre(270, 152, kA)}},
+      {256, kHalf, {FromCentre(90, 230, kA), FromCentre(54, 152, kB)}},
       // The ellipse in (60, 34, 360, 202).
       {298, kHalf, {{240, 135, kB}, {62, 135, kB}, {417, 135, kB}, {240, 36, kB}, {240, 233, kB}, {57, 135, kA},
                     {422, 135, kA}, {240, 31, kA}, {240, 238, kA}, {70, 45, kA}}},
@@ -162,6 +165,24 @@ TEST(ShapeWipes, WholeFramesAtTheEndsAndTheMiddle) {
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) wrong += out.at(x, y) != Expected(c.shows, a, b, x, y);
     EXPECT_EQ(wrong, 0) << "id " << c.id << " at " << c.position << " (" << c.w << " x " << c.h << ")";
+  }
+}
+
+// The stars in cover the frame at their first frame and the stars out at
+// their last, whatever the aspect; a 4:3 frame keeps the star measured from
+// its height (outer radius 535.9 and inner 204.7 at the middle of 640 x 480).
+TEST(ShapeWipes, StarsCoverTheFrameAtTheirEnds) {
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{641, 361}, std::pair{640, 480}, std::pair{480, 640}}) {
+    TestFrame a = PictureA(w, h), b = PictureB(w, h);
+    ExpectWholeFrames(a, b, {{256, 0, true}, {257, 0, true}, {258, kTestDuration, false}, {259, kTestDuration, false}});
+  }
+  TestFrame a = CoordinateFrame(640, 480), b = CodedB(640, 480), out(640, 480);
+  ASSERT_TRUE(RenderRow(259, a, b, out, kHalf));
+  for (auto [angle, distance, inside] : {std::tuple{36.0, 200.0, true}, {36.0, 209.0, false}, {0.0, 235.0, true}}) {
+    const double r = angle * M_PI / 180;
+    const int x = static_cast<int>(std::lround(320 + distance * std::sin(r)));
+    const int y = static_cast<int>(std::lround(240 - distance * std::cos(r)));
+    EXPECT_EQ(out.at(x, y), (inside ? b : a).at(x, y)) << angle << " degrees, " << distance;
   }
 }
 
