@@ -1,6 +1,7 @@
 // Zoom exits: the caption leaves by changing its em size, growing while it
 // fades, shrinking to nothing, or growing as it drops to the frame's bottom
 // edge and fades there.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -16,17 +17,30 @@ int CaptionLength(const WCHAR* caption) { return static_cast<int>(win32::StrLen(
 float RecordSize(const tagOrvoFont* font) { return font ? static_cast<float>(font->size) : 0.0f; }
 int RecordStyle(const tagOrvoFont* font) { return font ? font->style : 0; }
 
-// "Zoom In", "Zoom Out" and "Zoom Fade Out" place no measured box: the
-// caption's top-left corner is the point, so it grows or shrinks away from
-// it and a centred caption starts at the frame's middle whatever its width.
-Gdiplus::PointF CornerOfUnmeasured(TextStage& stage, const CTextEffectBase& base, float p) {
-  CaptionPlace corner;
-  corner.W = stage.width();
-  corner.H = stage.height();
-  const Gdiplus::PointF rest = RestPosition(base, corner.W, corner.H, 0, 0);
-  corner.ax = rest.X;
-  corner.ay = rest.Y;
-  return corner.ExitSlide(base.GetTextDirection(), p);
+// "Zoom In", "Zoom Out" and "Zoom Fade Out" start from the caption as the
+// phase before left it: measured with the caption font and at its rest
+// position. The zoomed caption keeps the point of that box its alignment
+// names in place (its near edge, middle or far edge; the middle for a
+// custom position), so a caption at an edge grows inwards; one that stood
+// inside the frame is kept inside it where the zoomed box fits. The exit
+// slide then moves it as it moves the resting caption. Returns where the
+// zoomed caption is drawn.
+Gdiplus::PointF ZoomedCorner(TextStage& stage, const CTextEffectBase& base, const WCHAR* caption, int n,
+                             const Gdiplus::Font& zoomed, float p) {
+  const CaptionPlace rest = stage.Place(base, caption, n);
+  const Gdiplus::RectF box = stage.Measure(caption, n, zoomed);
+  auto along = [](TextPosition anchor, float start, float size, float zoomedSize, float extent) {
+    float from = start + (size - zoomedSize) * 0.5f;
+    if (anchor == TextPosition::Near) from = start;
+    if (anchor == TextPosition::Far) from = start + size - zoomedSize;
+    const bool stoodInside = start >= 0 && start + size <= extent;
+    if (stoodInside && zoomedSize <= extent) from = std::clamp(from, 0.0f, extent - zoomedSize);
+    return from;
+  };
+  const float left = along(base.GetAlignment(), rest.ax + rest.bx, rest.w, box.Width, rest.W);
+  const float top = along(base.GetLineAlignment(), rest.ay + rest.by, rest.h, box.Height, rest.H);
+  const Gdiplus::PointF slid = rest.ExitSlide(base.GetTextDirection(), p);
+  return {left - box.X + (slid.X - rest.ax), top - box.Y + (slid.Y - rest.ay)};
 }
 
 // "Zoom In": up to twice the size while the brush fades out.
@@ -38,7 +52,8 @@ int ZoomIn(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* capti
   const std::unique_ptr<Gdiplus::Font> grown =
       MemberFont(font, static_cast<float>(Trunc((1 + p) * RecordSize(font))), RecordStyle(font));
   const Gdiplus::SolidBrush brush(AlphaRamp(stage.color(), 1 - p));
-  stage.Draw(caption, CaptionLength(caption), CornerOfUnmeasured(stage, *base, p), brush, *grown);
+  const int n = CaptionLength(caption);
+  stage.Draw(caption, n, ZoomedCorner(stage, *base, caption, n, *grown, p), brush, *grown);
   return stage.Result();
 }
 
@@ -54,7 +69,8 @@ int ZoomOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* capt
   TextStage stage(frame, font);
   const std::unique_ptr<Gdiplus::Font> shrunk = MemberFont(font, static_cast<float>(Trunc(s)), RecordStyle(font));
   const Gdiplus::SolidBrush brush(fade ? AlphaRamp(stage.color(), 1 - p) : stage.color());
-  stage.Draw(caption, CaptionLength(caption), CornerOfUnmeasured(stage, *base, p), brush, *shrunk);
+  const int n = CaptionLength(caption);
+  stage.Draw(caption, n, ZoomedCorner(stage, *base, caption, n, *shrunk, p), brush, *shrunk);
   return stage.Result();
 }
 

@@ -49,30 +49,42 @@ int Splitting(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* ca
   });
 }
 
+// Where character i of the caption stands when the caption is drawn at x:
+// after the measured width of the characters before it.
+float OwnPlace(TextStage& stage, const Parting& part, int i) {
+  return part.at.X + (i > 0 ? stage.Measure(part.caption, i, stage.font()).Width : 0.0f);
+}
+
 // "falling off": the first released character drops by its line's distance
 // to the bottom edge times p, each one after it a further H x p, until one
-// would stand below the frame. Each stands where the measured width of the
-// caption up to and including it ends.
+// would stand below the frame. Each drops straight down from its own place.
 void Falling(TextStage& stage, const Parting& part) {
   const float H = part.place.H, p = part.whole.p;
   const Gdiplus::SolidBrush brush(stage.color());
   float y = part.at.Y + std::fabs(H - part.at.Y) * p;
   for (int i = part.kept; i < part.whole.n; ++i, y += H * p) {
     if (H < y) break;
-    const float left = part.at.X + stage.Measure(part.caption, i + 1, stage.font()).Width;
-    stage.Draw(part.caption + i, 1, {left, y}, brush);
+    stage.Draw(part.caption + i, 1, {OwnPlace(stage, part, i), y}, brush);
   }
 }
 
-// "Fly Out": the released characters stand at 1/2, then 1/2 + 1/3, ... of
-// the way from the leading part to the right edge; the first past the edge
-// ends the flight (a third never fits).
+// A released character's flight to the right edge lasts this share of the
+// phase.
+constexpr float kFlight = 0.25f;
+
+// "Fly Out": the caption is placed by its whole box, so the characters
+// still shown keep their places; each released character (the last one
+// first) leaves from its own place and speeds up towards the right edge,
+// reaching it a quarter of the phase after its release. One released
+// earlier stands further right and moves faster, so none passes over
+// another; the first past the edge ends the flight.
 void Flying(TextStage& stage, const Parting& part) {
-  const float W = part.place.W, s = W - part.at.X;
+  const float W = part.place.W, n = static_cast<float>(part.whole.n), steps = n * part.whole.p;
   const Gdiplus::SolidBrush brush(stage.color());
-  float x = part.at.X;
-  for (int i = part.kept, k = 2; i < part.whole.n; ++i, ++k) {
-    x += s / static_cast<float>(k);
+  for (int i = part.kept; i < part.whole.n; ++i) {
+    // Character i is released once n x p reaches n - i.
+    const float flown = std::max(0.0f, (steps - (n - static_cast<float>(i))) / (n * kFlight));
+    const float from = OwnPlace(stage, part, i), x = from + (W - from) * flown * flown;
     if (W < x) break;
     stage.Draw(part.caption + i, 1, {x, part.at.Y}, brush);
   }
@@ -92,7 +104,7 @@ void Unfolding(TextStage& stage, const Parting& part) {
 
 const TextEffectRegistration kRows[] = {
     {TextEffectPhase::Exit, 45, Splitting<Box::Whole, Falling>},     // "falling off"
-    {TextEffectPhase::Exit, 48, Splitting<Box::Leading, Flying>},    // "Fly Out"
+    {TextEffectPhase::Exit, 48, Splitting<Box::Whole, Flying>},      // "Fly Out"
     {TextEffectPhase::Exit, 49, Splitting<Box::Leading, Unfolding>}, // "unfold"
 };
 const TextEffectFamily kFamily(kRows);

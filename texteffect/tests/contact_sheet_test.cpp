@@ -27,17 +27,13 @@ std::filesystem::path SheetFolder() {
 struct Row {
   TextEffectPhase phase;
   int position;
+  TextDirection direction = TextDirection::Left;
+  TextPosition h = TextPosition::Center, v = TextPosition::Center;
 };
 
-TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
-  std::vector<Row> rows;
-  for (TextEffectPhase phase : {TextEffectPhase::Entrance, TextEffectPhase::Remain, TextEffectPhase::Exit}) {
-    const CTextElementMgr& c = TextEffectCatalogue(phase);
-    for (int i = 0; i < c.GetCount(); ++i)
-      if (c.GetRenderer(i)) rows.push_back({phase, i});
-  }
+// One row a caption, each at five points of its phase, labelled.
+void WriteSheet(const std::vector<Row>& rows, const char* file) {
   ASSERT_FALSE(rows.empty());
-
   const int width = kLabelW + 5 * (kCellW + kGap);
   const int height = static_cast<int>(rows.size()) * (kCellH + kGap) + kGap;
   texttest::TestFrame sheet(width, height, 0xFF303030u);
@@ -59,9 +55,9 @@ TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
       texttest::TestFrame cell(kCellW, kCellH);
       CTextEffectBase base;
       base.SetTextEffectID(c.GetID(rows[r].position));
-      base.SetTextDirection(TextDirection::Left);
-      base.SetAlignment(TextPosition::Center);
-      base.SetLineAlignment(TextPosition::Center);
+      base.SetTextDirection(rows[r].direction);
+      base.SetAlignment(rows[r].h);
+      base.SetLineAlignment(rows[r].v);
       tagOrvoFont font = texttest::MakeFont(u"Arial", 20, 0xFFFFFF40u, 1);
       ASSERT_EQ(DispatchTextEffect(c, &base, cell.frame(), u"Caption text", &font,
                                    static_cast<int64_t>(kProgress[k] * kDur), kDur),
@@ -71,9 +67,32 @@ TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
     }
   }
   std::filesystem::create_directories(SheetFolder());
-  const std::filesystem::path path = SheetFolder() / "texteffect-slide-zoom-push.png";
+  const std::filesystem::path path = SheetFolder() / file;
   ASSERT_TRUE(texttest::SavePng(sheet.frame(), path));
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
+  std::vector<Row> rows;
+  for (TextEffectPhase phase : {TextEffectPhase::Entrance, TextEffectPhase::Remain, TextEffectPhase::Exit}) {
+    const CTextElementMgr& c = TextEffectCatalogue(phase);
+    for (int i = 0; i < c.GetCount(); ++i)
+      if (c.GetRenderer(i)) rows.push_back({phase, i});
+  }
+  WriteSheet(rows, "texteffect-slide-zoom-push.png");
+}
+
+// The zoom and splitting exits at rest in the middle and in the far corner:
+// each starts where the caption stands and keeps inside the frame.
+TEST(ContactSheet, ZoomAndSplittingExitsFromTheirRestingPlace) {
+  const CTextElementMgr& exits = TextEffectCatalogue(TextEffectPhase::Exit);
+  std::vector<Row> rows;
+  for (uint32_t id : {15u, 16u, 17u, 45u, 48u})
+    for (TextPosition at : {TextPosition::Center, TextPosition::Far})
+      for (int i = 0; i < exits.GetCount(); ++i)
+        if (exits.GetID(i) == id) rows.push_back({TextEffectPhase::Exit, i, TextDirection::None, at, at});
+  ASSERT_EQ(rows.size(), 10u);
+  WriteSheet(rows, "texteffect-zoom-split-exits.png");
 }
 
 }  // namespace

@@ -10,10 +10,12 @@ using namespace exitprobe;
 
 const char16_t kCaption[] = u"Zoom caption";
 
-// The caption's corner is the point itself, whatever its width: drawn there
-// at the member's em size with the member's brush.
+// Drawn at the member's em size with the member's brush, from the corner
+// that keeps the caption's near edge (Near), middle (Center) or far edge in
+// place, then moved by the exit slide of the resting caption's box.
 TEST(ZoomExits, SizeBrushAndCorner) {
   constexpr uint32_t kFontColor = 0x80FFFFFFu;  // its own alpha shows where the caption brush is used
+  const texteffect::CaptionPlace rest = MeasureAt(kCaption, kSize);
   struct Case {
     uint32_t id;
     int64_t t;
@@ -26,12 +28,12 @@ TEST(ZoomExits, SizeBrushAndCorner) {
   const Case cases[] = {
       {15, 250, TextDirection::None, TextPosition::Near, 20, 20, 35, 0xBFFFFFFFu},  // 28 x 1.25, alpha 191
       {15, 750, TextDirection::None, TextPosition::Near, 20, 20, 49, 0x3FFFFFFFu},  // alpha 63
-      {15, 250, TextDirection::None, TextPosition::Center, 320, 20, 35,
-       0xBFFFFFFFu},                                                               // the middle, not less half a width
+      {15, 250, TextDirection::None, TextPosition::Center, 320 - MeasureAt(kCaption, 35).w / 2, 20, 35,
+       0xBFFFFFFFu},                                                               // about the frame's middle
       {16, 500, TextDirection::None, TextPosition::Near, 20, 20, 14, kFontColor},  // the caption brush
       {16, 500, TextDirection::Right, TextPosition::Near, 330, 20, 14, kFontColor},  // 20 + 620 x 0.5
-      {16, 500, TextDirection::Left, TextPosition::Near, 10, 20, 14, kFontColor},
-      {16, 500, TextDirection::Top, TextPosition::Near, 20, 10, 14, kFontColor},
+      {16, 500, TextDirection::Left, TextPosition::Near, 20 - (20 + rest.w) / 2, 20, 14, kFontColor},
+      {16, 500, TextDirection::Top, TextPosition::Near, 20, 20 - (20 + rest.h) / 2, 14, kFontColor},
       {16, 500, TextDirection::Bottom, TextPosition::Near, 20, 250, 14, kFontColor},
       {17, 250, TextDirection::None, TextPosition::Near, 20, 20, 21, 0xBFFFFFFFu},  // trunc(21), alpha 191
       {17, 500, TextDirection::None, TextPosition::Near, 20, 20, 14, 0x7FFFFFFFu},  // alpha 127
@@ -42,7 +44,42 @@ TEST(ZoomExits, SizeBrushAndCorner) {
     look.direction = c.direction;
     look.h = c.h;
     look.color = kFontColor;
-    EXPECT_TRUE(Drawn(c.id, kCaption, c.t, look).SameAs(AtPoint(kCaption, {c.x, c.y}, c.size, c.argb)));
+    const TestFrame drawn = Drawn(c.id, kCaption, c.t, look);
+    const TestFrame expected = AtPoint(kCaption, {c.x, c.y}, c.size, c.argb);
+    if (!drawn.SameAs(expected)) ExpectSameBox(drawn, expected);
+  }
+}
+
+// The exit takes over the caption where the remain phase left it, and a
+// caption that fits the frame at rest keeps all its ink inside the frame
+// while it grows or shrinks, at the frame's middle or in its far corner.
+TEST(ZoomExits, StartAtRestAndStayInTheFrame) {
+  for (TextPosition at : {TextPosition::Center, TextPosition::Far, TextPosition::Near}) {
+    Look look;
+    look.h = look.v = at;
+    const TestFrame resting = Slid(kCaption, 0, look);
+    for (uint32_t id : {15u, 16u, 17u}) {
+      SCOPED_TRACE(testing::Message() << id << " aligned " << static_cast<int>(at));
+      EXPECT_TRUE(Drawn(id, kCaption, 0, look).SameAs(resting));
+      // One frame in at 25 frames a second the size has changed by a point;
+      // the edge or middle the alignment names has stayed.
+      const PixelBox before = resting.Changed(), after = Drawn(id, kCaption, 40, look).Changed();
+      if (at == TextPosition::Near) {
+        EXPECT_NEAR(after.left, before.left, 2);
+        EXPECT_NEAR(after.top, before.top, 2);
+      } else if (at == TextPosition::Far) {
+        EXPECT_NEAR(after.right, before.right, 2);
+        EXPECT_NEAR(after.bottom, before.bottom, 2);
+      } else {
+        EXPECT_NEAR(after.left + after.right, before.left + before.right, 4);
+        EXPECT_NEAR(after.top + after.bottom, before.top + before.bottom, 4);
+      }
+      for (int64_t t = 0; t < kDur; t += 50) {
+        const PixelBox ink = Drawn(id, kCaption, t, look).Changed();
+        if (ink.empty()) continue;
+        EXPECT_TRUE(ink.left > 0 && ink.top > 0 && ink.right < kW && ink.bottom < kH) << "cut at " << t;
+      }
+    }
   }
 }
 

@@ -55,10 +55,13 @@ TEST(SplittingExits, PiecesByMemberAndProgress) {
   translucent.color = 0x40FFFFFFu;
   translucent.fill = 0;
 
-  const Gdiplus::PointF fly = LeadingAt(u"Flying", 3, 0.5f, centred);
-  const float flyRoom = kW - fly.X;
-  const Gdiplus::PointF flyLeft = LeadingAt(u"Flying", 3, 0.5f, leftward);
-  const float flyLeftRoom = kW - flyLeft.X;
+  // Fly Out places the whole caption; a released character flies from its
+  // own place, (flown)^2 of the way to the right edge, flown growing by 4
+  // over the phase from its release.
+  const Gdiplus::PointF fly = LeadingAt(u"Flying", 6, 0.5f, centred);
+  const Gdiplus::PointF flyLeft = LeadingAt(u"Flying", 6, 0.5f, leftward);
+  auto flight = [](float from, float flown) { return from + (kW - from) * flown * flown; };
+  const float xyFrom = 20 + M(u"XY", 1);
   const Gdiplus::PointF unfold = LeadingAt(u"Unfolds", 4, 0.5f, centred);
   const float unfoldStep = 2 * M(u"Unfolds", 7) / 7;
   const float unfoldFrom = unfold.X + M(u"Unfolds", 4);
@@ -76,19 +79,24 @@ TEST(SplittingExits, PiecesByMemberAndProgress) {
   const Case cases[] = {
       {"nothing released yet", kFallingOff, u"XY", 250, {}, {{u"XY", 20, 20}}},
       {"Y dropped by half the way down, past the whole width", kFallingOff, u"XY", 500, {},
-       {{u"X", 20, 20}, {u"Y", 20 + M(u"XY", 2), 250}}},
-      {"Y dropped by three quarters", kFallingOff, u"XY", 750, {}, {{u"X", 20, 20}, {u"Y", 20 + M(u"XY", 2), 365}}},
+       {{u"X", 20, 20}, {u"Y", 20 + M(u"XY", 1), 250}}},
+      {"Y dropped by three quarters", kFallingOff, u"XY", 750, {}, {{u"X", 20, 20}, {u"Y", 20 + M(u"XY", 1), 365}}},
       {"the fourth would fall below the frame", kFallingOff, u"ABCD", 500, {},
-       {{u"AB", 20, 20}, {u"C", 20 + M(u"ABCD", 3), 250}}},
+       {{u"AB", 20, 20}, {u"C", 20 + M(u"ABCD", 2), 250}}},
       {"the leading part slides down; the fall starts from its line", kFallingOff, u"ABCD", 500, downward,
-       {{u"AB", 20, fallLine}, {u"C", 20 + M(u"ABCD", 3), fallLine + std::fabs(kH - fallLine) * 0.5f}}},
-      {"Y halfway to the right edge", kFlyOut, u"XY", 500, {}, {{u"X", 20, 20}, {u"Y", 330, 20}}},
-      {"two fly, the third would pass the edge; centred by the leading box", kFlyOut, u"Flying", 500, centred,
-       {{u"Fly", fly.X, fly.Y}, {u"i", fly.X + flyRoom / 2, fly.Y}, {u"n", fly.X + flyRoom / 2 + flyRoom / 3, fly.Y}}},
-      {"the flight measured from the slid leading part", kFlyOut, u"Flying", 500, leftward,
+       {{u"AB", 20, fallLine}, {u"C", 20 + M(u"ABCD", 2), fallLine + std::fabs(kH - fallLine) * 0.5f}}},
+      {"Y at its own place when released", kFlyOut, u"XY", 500, {}, {{u"X", 20, 20}, {u"Y", xyFrom, 20}}},
+      {"Y a quarter of the way to the right edge", kFlyOut, u"XY", 625, {},
+       {{u"X", 20, 20}, {u"Y", flight(xyFrom, 0.5f), 20}}},
+      {"i just released, n two thirds flown, g past the edge; centred by the whole box", kFlyOut, u"Flying", 500,
+       centred,
+       {{u"Fly", fly.X, fly.Y},
+        {u"i", fly.X + M(u"Flying", 3), fly.Y},
+        {u"n", flight(fly.X + M(u"Flying", 4), 2 / 3.0f), fly.Y}}},
+      {"the flight starts from the slid caption", kFlyOut, u"Flying", 500, leftward,
        {{u"Fly", flyLeft.X, flyLeft.Y},
-        {u"i", flyLeft.X + flyLeftRoom / 2, flyLeft.Y},
-        {u"n", flyLeft.X + flyLeftRoom / 2 + flyLeftRoom / 3, flyLeft.Y}}},
+        {u"i", flyLeft.X + M(u"Flying", 3), flyLeft.Y},
+        {u"n", flight(flyLeft.X + M(u"Flying", 4), 2 / 3.0f), flyLeft.Y}}},
       {"Y one step after the leading part, half faded", kUnfold, u"XY", 500, {},
        {{u"X", 20, 20}, {u"Y", 20 + M(u"XY", 1) + M(u"XY", 2), 20, kHalfWhite}}},
       {"every released character, no bound", kUnfold, u"Unfolds", 500, centred,
@@ -104,6 +112,40 @@ TEST(SplittingExits, PiecesByMemberAndProgress) {
     const TestFrame drawn = Drawn(c.id, c.caption, c.t, c.look);
     EXPECT_FALSE(drawn.Changed().empty());
     EXPECT_TRUE(remaintest::Alike(drawn, Composed(c.pieces, c.look)));
+  }
+}
+
+// As the first characters are released they leave from where they stood:
+// the falling ones straight down, the flying ones without landing on the
+// characters still shown. Until then the exit draws the caption at rest.
+TEST(SplittingExits, ReleasedCharactersLeaveFromTheirOwnPlaces) {
+  const char16_t kCaption[] = u"Splitting apart";  // 15 units
+  Look centred;
+  centred.h = centred.v = TextPosition::Center;
+  for (const Look& look : {Look{}, centred}) {
+    const TestFrame resting = Slid(kCaption, 0, look);
+    const PixelBox rest = resting.Changed();
+    const int restInk = kW * kH - resting.Count(texttest::kGrey);
+    for (uint32_t id : {kFallingOff, kFlyOut}) {
+      SCOPED_TRACE(testing::Message() << "id " << id << (look.h == TextPosition::Center ? " centred" : ""));
+      EXPECT_TRUE(Drawn(id, kCaption, 0, look).SameAs(resting));
+      // Just past the release of the first, then the second character.
+      for (int64_t t : {int64_t{67}, int64_t{134}}) {
+        const TestFrame drawn = Drawn(id, kCaption, t, look);
+        const PixelBox ink = drawn.Changed();
+        EXPECT_NEAR(ink.left, rest.left, 2) << t;
+        EXPECT_NEAR(ink.top, rest.top, 2) << t;
+        // The one flying since the first release has moved on by now.
+        if (id == kFallingOff || t == 67) {
+          EXPECT_NEAR(ink.right, rest.right, 2) << t;
+        }
+        if (id == kFlyOut) {
+          EXPECT_NEAR(ink.bottom, rest.bottom, 2) << t;
+          // Nothing drawn over anything else: as much ink as at rest.
+          EXPECT_NEAR(kW * kH - drawn.Count(texttest::kGrey), restInk, restInk / 50) << t;
+        }
+      }
+    }
   }
 }
 
