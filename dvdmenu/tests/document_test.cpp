@@ -15,52 +15,18 @@ using namespace menutest;
 
 namespace {
 
-struct Notice {
-  unsigned code;
-  intptr_t param;
-  int64_t value;
-  bool operator==(const Notice&) const = default;
-};
-
-class DVDDocument : public MenuLibrary {
+class DVDDocument : public DiscFixture {
  protected:
-  static void QV_STDCALL Callback(unsigned code, intptr_t param, int64_t value, void* user) {
-    auto* self = static_cast<DVDDocument*>(user);
-    std::lock_guard<std::mutex> hold(self->noticeMutex_);
-    self->notices_.push_back({code, param, value});
-  }
-  void SetUp() override {
-    MenuLibrary::SetUp();
-    fixtures::VideoSpec spec;
-    spec.width = 64, spec.height = 48, spec.seconds = 1.0;
-    fixtures::WriteVideo(dir_ / "clip.mkv", spec);
-    doc_ = std::make_unique<CDVDDocument>(&DVDDocument::Callback, this);
-  }
-  void TearDown() override {
-    doc_.reset();
-    MenuLibrary::TearDown();
-  }
-  void AddTitles(int n, const std::u16string& path = {}) {
-    const std::u16string p = path.empty() ? fixtures::U16(dir_ / "clip.mkv") : path;
-    for (int i = 0; i < n; ++i) doc_->GetTitles()->AddFile(p.c_str(), nullptr, true);
-  }
   std::vector<int> Frames() {
     std::vector<int> v;
     for (int i = 0; i < doc_->GetMenuCount(); ++i) v.push_back(doc_->GetMenuDocument(i)->GetTitleCount());
     return v;
-  }
-  std::vector<Notice> TakeNotices() {
-    std::lock_guard<std::mutex> hold(noticeMutex_);
-    return std::exchange(notices_, {});
   }
   // A default template of that many frames for 16:9.
   void DefaultTemplate(int frames) {
     Mgr()->AppendTemplate(1, Template(900001, frames, 0), false);
     Mgr()->SetDefaultTemplate(1, 900001);
   }
-  std::unique_ptr<CDVDDocument> doc_;
-  std::mutex noticeMutex_;
-  std::vector<Notice> notices_;
 };
 
 TEST_F(DVDDocument, DefaultsAndSettings) {

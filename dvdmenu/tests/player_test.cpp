@@ -18,64 +18,7 @@ using namespace menutest;
 
 namespace {
 
-struct Notice {
-  unsigned code;
-  intptr_t param;
-  int64_t value;
-  bool operator==(const Notice&) const = default;
-};
-
-class DVDPlayer : public MenuLibrary {
- protected:
-  static void QV_STDCALL Callback(unsigned code, intptr_t param, int64_t value, void* user) {
-    auto* self = static_cast<DVDPlayer*>(user);
-    std::lock_guard<std::mutex> hold(self->mutex_);
-    if (code != DVDNotifyPosition || self->keepPositions_) self->notices_.push_back({code, param, value});
-    self->changed_.notify_all();
-  }
-  void SetUp() override {
-    MenuLibrary::SetUp();
-    fixtures::VideoSpec spec;
-    spec.width = 64, spec.height = 48, spec.seconds = 1.0;
-    fixtures::WriteVideo(dir_ / "clip.mkv", spec);
-    doc_ = DMCreateDVDDocument(&DVDPlayer::Callback, this);
-  }
-  void TearDown() override {
-    DMDestroyDVDDocument(doc_);
-    MenuLibrary::TearDown();
-  }
-  void AddTitles(int n, const std::u16string& path = {}) {
-    const std::u16string p = path.empty() ? fixtures::U16(dir_ / "clip.mkv") : path;
-    for (int i = 0; i < n; ++i) doc_->GetTitles()->AddFile(p.c_str(), nullptr, true);
-  }
-  // Position notices are many: kept only when asked for.
-  void KeepPositions(bool keep) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    keepPositions_ = keep;
-  }
-  std::vector<Notice> Take() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return std::exchange(notices_, {});
-  }
-  // Waits for a notice that the predicate accepts; returns it.
-  template <typename Pred>
-  Notice WaitFor(Pred pred) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    for (;;) {
-      for (size_t i = 0; i < notices_.size(); ++i)
-        if (pred(notices_[i])) {
-          const Notice n = notices_[i];
-          notices_.erase(notices_.begin(), notices_.begin() + long(i) + 1);
-          return n;
-        }
-      changed_.wait(hold);
-    }
-  }
-  CDVDDocument* doc_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Notice> notices_;
-  bool keepPositions_ = false;  // guarded by mutex_
+class DVDPlayer : public DiscFixture {
 };
 
 TEST_F(DVDPlayer, NullPlayerGivesZero) {
@@ -101,10 +44,10 @@ TEST_F(DVDPlayer, SwitchesAndNotices) {
   AddTitles(5, Project("long.pxs", 60 * kSecond));
   ASSERT_EQ(doc_->GetMenuCount(), 3);
   doc_->SetPlayContext(DVDPlayTitle, 3);
-  Take();
+  TakeNotices();
   CDVDPlayInstance* player = DMCreateDVDPlay(nullptr, doc_);
   ASSERT_TRUE(player);
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1003, 1, 100000000}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 1, 100000000}}));
   EXPECT_EQ(doc_->GetPlayType(), DVDPlayMenu);
   EXPECT_EQ(doc_->GetPlayIndex(), 0);
   EXPECT_EQ(doc_->GetFrameDuration(), 1000000);
@@ -115,14 +58,14 @@ TEST_F(DVDPlayer, SwitchesAndNotices) {
   EXPECT_EQ(DMPreMenuValidate(player), 0);
 
   EXPECT_EQ(DMPlayerPlayMenu(0, player), 0);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeNotices().empty());
   EXPECT_EQ(DMPlayerPlayTitle(2, player), 0);
   EXPECT_EQ(DMPlayerPlayMenu(2, player), 1);
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1003, 1, 100000000}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 1, 100000000}}));
   EXPECT_EQ(DMPreMenuValidate(player), 1);
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 1);  // the only frame of page 2: title 4
   EXPECT_EQ(doc_->GetPlayIndex(), 4);
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
   // The highlight does not move while a title plays.
   DMPlayerNextSelected(player);
   EXPECT_EQ(doc_->GetMenuDocument(2)->GetSelected(), FocusTitleFrame);
@@ -130,17 +73,17 @@ TEST_F(DVDPlayer, SwitchesAndNotices) {
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 1);
   EXPECT_EQ(doc_->GetPlayIndex(), 0);
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 0);  // the title already playing
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
 
   // The title ends: back to its page, which plays from 0.
   player->Notify(kStreamNoticeEnd, 60 * kSecond);
   EXPECT_EQ(doc_->GetPlayType(), DVDPlayMenu);
   EXPECT_EQ(doc_->GetPlayIndex(), 0);
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1003, 1, 100000000}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 1, 100000000}}));
   KeepPositions(true);
   player->Notify(kStreamNoticePosition, 50000000);
   player->Notify(7, 1);
-  EXPECT_EQ(Take(), (std::vector<Notice>{{1002, 0, 50000000}}));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1002, 0, 50000000}}));
   KeepPositions(false);
   // Frame 1, then activate it: title 1.
   DMPlayerNextSelected(player);
@@ -156,7 +99,7 @@ TEST_F(DVDPlayer, HeadlessDiscReturnsToItsPage) {
   AddTitles(1);
   CDVDPlayInstance* player = DMCreateDVDPlay(nullptr, doc_);
   ASSERT_TRUE(player);
-  Take();
+  TakeNotices();
   KeepPositions(true);
   ASSERT_EQ(DMPlayerPlay(player), 1);
   WaitFor([](const Notice& n) { return n.code == 1002u; });  // the page is playing
@@ -193,7 +136,7 @@ TEST_F(DVDPlayer, PlaysWhileTheDiscChanges) {
   });
   other.join();
   // Two more frames shown after the changes.
-  Take();
+  TakeNotices();
   WaitFor([](const Notice& n) { return n.code == 1002u; });
   WaitFor([](const Notice& n) { return n.code == 1002u; });
   DMDestroyDVDPlay(player);

@@ -17,13 +17,6 @@ using namespace menutest;
 
 namespace {
 
-struct Notice {
-  unsigned code;
-  intptr_t type;
-  int64_t value;
-  bool operator==(const Notice&) const = default;
-};
-
 class MenuEditView : public MenuLibrary {
  protected:
   static void QV_STDCALL Callback(unsigned code, intptr_t type, int64_t value, void* user) {
