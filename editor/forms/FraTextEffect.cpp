@@ -1,0 +1,194 @@
+// The text effect frame.
+#include "FraTextEffect.h"
+
+#include <QFontDialog>
+
+#include "EffectTemplateCustomize.h"
+#include "QVTextEffect.h"
+#include "QVTimeLine.h"
+#include "kit/Bindings.h"
+
+namespace {
+constexpr ListType kTextTrack = ListText;
+const QString kDefaultCaption = "Input Text";
+}  // namespace
+
+TFraTextEffect::TFraTextEffect(QWidget* parent, const QString& name) : TKitFrame(parent, name) {
+  resize(560, 330);
+  lbTextEffect = new QListWidget(this);
+  lbTextEffect->setObjectName("lbTextEffect");
+  lbTextEffect->setGeometry(0, 0, 220, 330);
+  mmCaption = new TMemo(this, "mmCaption", kCaptionChars);
+  mmCaption->setGeometry(232, 0, 328, 150);
+  mmCaption->SetText(kDefaultCaption);
+  btnFont = MakeButton(this, "btnFont", "ClipButton", 232, 160, "Font...");
+  labelSynchronous = MakeLabel(this, "labelSynchronous", "Synchronous Type:", 232, 200, 120);
+  cmbSynchronousType = MakeCombo(this, "cmbSynchronousType", {"Truncated", "Loop", "Stretch"}, 356, 198, 120);
+  cmbSynchronousType->setCurrentIndex(1);
+  btnAdd = MakeButton(this, "btnAdd", "ClipButton", 232, 296, "Add");
+  btnUpdate = MakeButton(this, "btnUpdate", "ClipButton", 318, 296, "Update");
+  btnCustomizeTemplate = MakeButton(this, "btnCustomizeTemplate", "ClipButton", 404, 296, "Customize...");
+  btnCustomizeTemplate->setGeometry(404, 296, 110, 26);
+
+  connect(btnAdd, &QAbstractButton::clicked, this, [this] { btnAddClick(); });
+  connect(btnUpdate, &QAbstractButton::clicked, this, [this] { btnUpdateClick(); });
+  connect(btnCustomizeTemplate, &QAbstractButton::clicked, this, [this] { btnCustomizeTemplateClick(); });
+  connect(lbTextEffect, &QListWidget::itemDoubleClicked, this, [this] { lbTextEffectDblClick(); });
+  connect(btnFont, &QAbstractButton::clicked, this, [this] { ChooseFont(); });
+  mmCaption->OnChange = [this] {
+    if (Loading()) return;
+    if (CTextEffectContext* item = CurrentItem()) {
+      const std::u16string text = mmCaption->Text().toStdU16String();
+      QVSetTextEffectCaptionEx(text.c_str(), item);
+      Refresh();
+    }
+  };
+  connect(cmbSynchronousType, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (Loading() || i < 0) return;
+    if (CTextEffectContext* item = CurrentItem()) {
+      QVSetTextEffectSynchronousTypeEx(SynchronousType(i), item);
+      Refresh();
+    }
+  });
+  chooseFont = [this](QFont& font) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, font, this, "Font");
+    if (ok) font = f;
+    return ok;
+  };
+}
+
+void TFraTextEffect::AttachTimeline(CTimeLineInstance* instance) {
+  Changed = false;
+  InitializeTextEffectTemplateList();
+  timeline_ = instance;
+  current_ = -1;
+}
+
+void TFraTextEffect::InitializeTextEffectTemplateList() {
+  lbTextEffect->clear();
+  for (int i = 0; i < OrvoGetTextEffectCount(); ++i) {
+    const WCHAR* name = OrvoGetTextEffectName(i);
+    lbTextEffect->addItem(name ? QString::fromUtf16(name) : QString());
+  }
+}
+
+CTextEffectContext* TFraTextEffect::CurrentItem() const {
+  // Tracks add on their loading thread: an index just returned may have no
+  // item yet, and then only the frame's own controls change.
+  return current_ >= 0 ? KTGetTextEffect(current_, timeline_) : nullptr;
+}
+
+void TFraTextEffect::Refresh() { KTUpdateObject(current_, kTextTrack, timeline_); }
+
+void TFraTextEffect::ShowFont(const CTextEffectContext* context) {
+  tagOrvoFont record{};
+  QVGetTextEffectFontEx(&record, const_cast<CTextEffectContext*>(context));
+  QFont font;
+  RecordToFont(record, font, fontColor_);
+  mmCaption->setFont(font);
+}
+
+void TFraTextEffect::ShowTextEffect(int index) {
+  current_ = index;
+  LoadGuard g(loading_);
+  if (index < 0) {
+    mmCaption->SetText(kDefaultCaption);
+    return;
+  }
+  CTextEffectContext* item = CurrentItem();
+  if (!item) return;
+  const WCHAR* caption = QVGetTextEffectCaptionEx(item);
+  mmCaption->SetText(caption ? QString::fromUtf16(caption) : QString());
+  ShowFont(item);
+  cmbSynchronousType->setCurrentIndex(int(QVGetTextEffectSynchronousTypeEx(item)));
+}
+
+void TFraTextEffect::EnableControls(bool enable) {
+  for (QWidget* w : std::initializer_list<QWidget*>{btnFont, btnAdd, btnUpdate, btnCustomizeTemplate, mmCaption,
+                                                    cmbSynchronousType, labelSynchronous, lbTextEffect})
+    w->setEnabled(enable);
+}
+
+void TFraTextEffect::btnAddClick() {
+  const int t = FirstRowOfSelection(lbTextEffect);
+  if (t < 0) return;
+  CTextEffectContext* context = TFMallocTextEffectContext();
+  if (!context) return;
+  Changed = true;
+  QVCopyFromEffectTemplateEx(OrvoGetTextEffectID(t), context);
+  if (mmCaption->Text().isEmpty()) {
+    LoadGuard g(loading_);  // the text is for the new caption, not the current one
+    mmCaption->SetText(kDefaultCaption);
+  }
+  const tagOrvoFont font = FontToRecord(mmCaption->font(), fontColor_, 255);
+  QVSetTextEffectFontEx(&font, context);
+  const std::u16string text = mmCaption->Text().toStdU16String();
+  QVSetTextEffectCaptionEx(text.c_str(), context);
+  QVSetTextEffectTrackStart(KTGetCurPlayTime(timeline_), context);
+  current_ = KTAddTextEffect(context, timeline_);  // the timeline keeps a copy
+  TFFreeTextEffectContext(context);
+  Refresh();
+}
+
+void TFraTextEffect::btnUpdateClick() {
+  const int t = FirstRowOfSelection(lbTextEffect);
+  CTextEffectContext* item = CurrentItem();
+  if (t < 0 || !item) return;
+  Changed = true;
+  QVCopyFromEffectTemplateEx(OrvoGetTextEffectID(t), item);
+  const std::u16string text = mmCaption->Text().toStdU16String();
+  QVSetTextEffectCaptionEx(text.c_str(), item);
+  const tagOrvoFont font = FontToRecord(mmCaption->font(), fontColor_, 255);
+  QVSetTextEffectFontEx(&font, item);
+  QVSetTextEffectSynchronousTypeEx(SynchronousType(cmbSynchronousType->currentIndex()), item);
+  Refresh();
+}
+
+void TFraTextEffect::btnCustomizeTemplateClick() {
+  CTextEffectContext* item = CurrentItem();
+  CTextEffectContext* context = item ? TFCloneTextEffectContext(item) : nullptr;
+  if (!context) context = TFMallocTextEffectContext();
+  if (!context) return;
+  CustomizeConfirmed = false;
+  {
+    TfrmEffectTemplateCustomize editor(this, context);
+    if (editor.ShowModal() == mrOk) {
+      Changed = true;
+      if (current_ < 0 || !item) {
+        QVSetTextEffectTrackStart(KTGetCurPlayTime(timeline_), context);
+        current_ = KTAddTextEffect(context, timeline_);
+      } else {
+        KTUpdateTextEffect(current_, context, timeline_);
+      }
+      CustomizeConfirmed = true;
+      LoadGuard g(loading_);
+      const WCHAR* caption = QVGetTextEffectCaptionEx(context);
+      mmCaption->SetText(caption ? QString::fromUtf16(caption) : QString());
+      ShowFont(context);
+      cmbSynchronousType->setCurrentIndex(int(QVGetTextEffectSynchronousTypeEx(context)));
+      Refresh();
+    }
+  }
+  InitializeTextEffectTemplateList();  // the editor may have saved or deleted templates
+  TFFreeTextEffectContext(context);
+}
+
+void TFraTextEffect::ChooseFont() {
+  CTextEffectContext* item = CurrentItem();
+  QFont font = mmCaption->font();
+  if (item) {
+    tagOrvoFont record{};
+    QVGetTextEffectFontEx(&record, item);
+    RecordToFont(record, font, fontColor_);
+  }
+  if (chooseFont(font)) {
+    if (font.pointSize() <= 20) font.setPointSize(20);
+    if (item) {
+      const tagOrvoFont record = FontToRecord(font, fontColor_, 255);
+      QVSetTextEffectFontEx(&record, item);
+    }
+    mmCaption->setFont(font);
+  }
+  if (item) Refresh();
+}
