@@ -94,6 +94,8 @@ QAction* Item(QMenu* menu, const QString& name, const QString& caption) {
 
 }  // namespace
 
+QString MediaFileFilter() { return kMediaFilter; }
+
 // ---------------------------------------------------------------- creation
 
 TfrmPavonex::TfrmPavonex(QWidget* owner) : TSkinForm(owner, "frmPavonex"), windows(EditorWindows()) {

@@ -63,6 +63,8 @@ struct TEditorWindows {
 };
 // The windows as they stand in this build.
 TEditorWindows EditorWindows();
+// The media file filter of the main window's file dialogs ("desc|pat|...").
+QString MediaFileFilter();
 
 class TfrmPavonex : public TSkinForm {
  public:

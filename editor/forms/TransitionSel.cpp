@@ -76,9 +76,8 @@ void TfrmTransition::SelectTransition(int id) {
 
 void TfrmTransition::PlayPreview(int id) { OrvoPlayTransition(preview_, id, kPreviewLength); }
 
-void TfrmTransition::Offer(int index, int id, const QPoint& pos) {
+void TfrmTransition::Offer(int index, int id) {
   SetMediaIndex(index);
-  move(pos);
   show();
   raise();
   activateWindow();

@@ -21,8 +21,9 @@ class TfrmTransition : public TSkinForm {
   void StopPreview();
   void SelectTransition(int id);
   void PlayPreview(int id);
-  // All five for the clip at index whose transition is id, at pos.
-  void Offer(int index, int id, const QPoint& pos);
+  // All five for the clip at index whose transition is id (the caller
+  // places the dialog).
+  void Offer(int index, int id);
 
   ExplorerInstance* Explorer() const { return explorer_; }
   CTransitionPreview* Preview() const { return preview_; }

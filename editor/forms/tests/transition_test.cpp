@@ -25,7 +25,7 @@ class TransitionTest : public EffectFormTest {
     EffectFormTest::TearDown();
   }
   void Offer(int id) {
-    form->Offer(0, id, QPoint(40, 40));
+    form->Offer(0, id);
     ui.Pump();
     const int n = OrvoGetFavoriteTransitionCount();
     PumpUntil([&] { return KEGetClipCount(form->Explorer()) == n; });
