@@ -61,15 +61,17 @@ thread_local DWORD t_threadId = 0;
 void ApplyPriority(ThreadObject* t, int priority) {
   const pid_t tid = t->tid.load();
   if (!tid) return;
-  // Even the lowest priority stays with the normal scheduler: SCHED_IDLE
-  // (and nice 19) starve a thread beside busy work on every core, so a
-  // waiting load could take many times as long. Nice 4 still yields to
-  // normal work but keeps about a quarter of a contended core.
+  // Even the lowest priority stays with the normal scheduler, one step
+  // nicer than normal work: SCHED_IDLE and high niceness starve a thread
+  // beside busy work on every core (a waiting add of 40 photos beside a
+  // busy loop per core took 17 times its idle time at nice 4, 6 to 11 at
+  // nice 2, 5 to 6 at nice 1 on a loaded machine), so a load would wait on
+  // whatever else runs.
   sched_param sp{};
   sched_setscheduler(tid, SCHED_OTHER, &sp);
   // Per-thread nice value; lowering it below the current value needs
   // privileges, which is why raising a priority is best effort.
-  const int nice = priority <= THREAD_PRIORITY_IDLE ? 4 : (priority < 0 ? 2 : (priority > 0 ? -5 : 0));
+  const int nice = priority < 0 ? 1 : (priority > 0 ? -5 : 0);
   setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 

@@ -46,9 +46,10 @@ constexpr int THREAD_PRIORITY_HIGHEST = 2;
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
-// Every priority runs under the normal scheduler: idle is nice 4, lowest and
-// below normal nice 2 (both keep a fair share beside busy work); raising
-// above normal needs privileges and is best effort: the call still succeeds.
+// Every priority runs under the normal scheduler: idle, lowest and below
+// normal at nice 1 (a fair share beside busy work, where SCHED_IDLE
+// starves); raising above normal needs privileges and is best effort: the
+// call still succeeds.
 QV_API BOOL SetThreadPriority(HANDLE thread, int priority);
 QV_API int GetThreadPriority(HANDLE thread);
 
