@@ -1,7 +1,5 @@
 #include "DecorateMgr.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <mutex>
 
@@ -30,23 +28,12 @@ std::recursive_mutex& CatalogueMutex() {
 CDecorateMgr* g_catalogue = nullptr;
 std::string g_storePathOverride;
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Beside the library when that folder is writable; otherwise the per-user
 // folder, which starts from a copy of the store beside the library.
 std::string DefaultStorePath() {
   const HMODULE module = QV_THIS_MODULE();
-  const std::string beside = win32::ModuleFolder(module) + kStoreName;
   const std::string own = win32::WritableFolderBeside(module) + kStoreName;
-  if (own != beside && !FileExists(own) && FileExists(beside)) {
-    win32::StoreLock shared(own);  // another program may be making it too
-    if (FileExists(own)) return own;
-    CQVMemoryStream defaults(win32::FromUtf8(beside).c_str());
-    if (defaults.GetLength() > 0) win32::WriteFileAtomically(own, defaults.GetData(), size_t(defaults.GetLength()));
-  }
+  win32::SeedResourceStore(win32::ModuleFolder(module) + kStoreName, own);
   return own;
 }
 

@@ -58,9 +58,16 @@ thread_local DWORD t_threadId = 0;
 
 // Linux schedules threads by kernel thread id, so the policy and nice value
 // can be set on another thread without its pthread handle (which may be gone).
-void ApplyPriority(ThreadObject* t, int priority) {
+// Applies the thread's current priority. Serialised, and the value read
+// inside: a thread starting while SetThreadPriority runs could otherwise
+// apply the value it read before the call after the call's own.
+std::mutex g_priorityMutex;
+
+void ApplyPriority(ThreadObject* t) {
+  std::lock_guard<std::mutex> lk(g_priorityMutex);
   const pid_t tid = t->tid.load();
   if (!tid) return;
+  const int priority = t->priority.load();
   // Even the lowest priority stays with the normal scheduler, one step
   // nicer than normal work: SCHED_IDLE and high niceness starve a thread
   // beside busy work on every core (a waiting add of 40 photos beside a
@@ -85,7 +92,7 @@ void* ThreadMain(void* arg) {
   // Publish the id first, then read the priority: a concurrent
   // SetThreadPriority either sees the id or its value is read here.
   t->tid = static_cast<pid_t>(syscall(SYS_gettid));
-  ApplyPriority(t, t->priority);
+  ApplyPriority(t);
   const DWORD code = t->start ? t->start(t->param) : 0;
   {
     // Broadcast under the lock: a joiner cannot return (and tear down what
@@ -240,7 +247,7 @@ BOOL SetThreadPriority(HANDLE h, int priority) {
     std::lock_guard<std::mutex> lk(g_waitMutex);
     ended = t->signalled;
   }
-  if (!ended) ApplyPriority(t, priority);
+  if (!ended) ApplyPriority(t);
   return TRUE;
 }
 

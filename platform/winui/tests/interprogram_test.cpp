@@ -192,7 +192,9 @@ TEST_F(InterProgramTest, WithoutARuntimeFolderTheUsersCacheFolderServes) {
   setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   const std::string planted = "/tmp/pavonex-" + std::to_string(geteuid());
   const bool plant = !fs::exists(planted) && mkdir(planted.c_str(), 0777) == 0;
-  if (plant && geteuid() == 0) EXPECT_EQ(chown(planted.c_str(), 1, 1), 0);  // someone else's
+  if (plant && geteuid() == 0) {
+    EXPECT_EQ(chown(planted.c_str(), 1, 1), 0);  // someone else's
+  }
   const std::string folder = win32::UserRuntimeFolder();
   EXPECT_EQ(folder, (cache / "pavonex" / "runtime").string() + "/");
   struct stat st {};
