@@ -18,12 +18,16 @@ inline constexpr unsigned kSamplePictureBId = 104;  // 400 x 225, "B.jpg"
 class CTransitionIconMgr {
  public:
   explicit CTransitionIconMgr(const WCHAR* storePath);
+  // With the store delivered beside the library as well, when the user's
+  // own store lives elsewhere: icons the own store lacks are read from it.
+  CTransitionIconMgr(const WCHAR* storePath, const WCHAR* deliveredPath);
   virtual ~CTransitionIconMgr();
   CTransitionIconMgr(const CTransitionIconMgr&) = delete;
   CTransitionIconMgr& operator=(const CTransitionIconMgr&) = delete;
 
-  // A new stream the caller deletes: the stored icon of the id, else the
-  // built-in picture (position 0); null only when that is missing too.
+  // A new stream the caller deletes: the icon the own store holds for the
+  // id, else the delivered store's, else the built-in picture (position 0);
+  // null only when that is missing too.
   CQVMemoryStream* GetIconData(int id);
   // Stores the picture file as the id's icon. A file that cannot be read or
   // is not a picture is refused (false) and the old icon kept.
@@ -40,9 +44,11 @@ class CTransitionIconMgr {
 
  private:
   CResourceLoad* store_;
+  CResourceLoad* delivered_ = nullptr;
 };
 
-// The process's icon manager, on the store in TransitionFolder(); created
+// The process's icon manager, on the store in TransitionFolder() (and the
+// delivered one beside the library when that folder is another); created
 // on the first call.
 CTransitionIconMgr* GetTransitionIconMgr();
 

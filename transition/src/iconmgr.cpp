@@ -31,11 +31,22 @@ bool IsPicture(const CQVMemoryStream& s) {
 
 CTransitionIconMgr::CTransitionIconMgr(const WCHAR* storePath) : store_(new CResourceLoad(storePath)) {}
 
-CTransitionIconMgr::~CTransitionIconMgr() { delete store_; }
+CTransitionIconMgr::CTransitionIconMgr(const WCHAR* storePath, const WCHAR* deliveredPath)
+    : store_(new CResourceLoad(storePath)), delivered_(deliveredPath ? new CResourceLoad(deliveredPath) : nullptr) {}
+
+CTransitionIconMgr::~CTransitionIconMgr() {
+  delete delivered_;
+  delete store_;
+}
 
 CQVMemoryStream* CTransitionIconMgr::GetIconData(int id) {
-  auto stored = std::make_unique<CQVMemoryStream>();
-  if (!IsFavoriteRecord(id) && store_->LoadResource(static_cast<unsigned>(id), stored.get())) return stored.release();
+  if (!IsFavoriteRecord(id)) {
+    // The user's own icons first, then the ones delivered with the library.
+    for (CResourceLoad* store : {store_, delivered_}) {
+      auto stored = std::make_unique<CQVMemoryStream>();
+      if (store && store->LoadResource(static_cast<unsigned>(id), stored.get())) return stored.release();
+    }
+  }
   auto builtIn = std::make_unique<CQVMemoryStream>();
   if (!LoadBuiltInPicture(kFallbackIconId, builtIn.get())) return nullptr;
   builtIn->Seek(0, QVSeekBegin);
@@ -60,8 +71,13 @@ bool CTransitionIconMgr::UpdateRecord(unsigned id, CQVMemoryStream* s) {
 
 CTransitionIconMgr* GetTransitionIconMgr() {
   if (!instance) {
-    const std::u16string path = win32::FromUtf8(TransitionFolder() + kTransitionStoreName);
-    instance = new CTransitionIconMgr(path.c_str());
+    const std::string own = TransitionFolder() + kTransitionStoreName;
+    const std::string beside = win32::ModuleFolder(QV_THIS_MODULE()) + kTransitionStoreName;
+    const std::u16string ownPath = win32::FromUtf8(own), besidePath = win32::FromUtf8(beside);
+    // A folder given by the host holds everything; otherwise a user whose
+    // store is kept apart from the library still sees the delivered icons.
+    const bool apart = folderOverride.empty() && own != beside;
+    instance = new CTransitionIconMgr(ownPath.c_str(), apart ? besidePath.c_str() : nullptr);
   }
   return instance;
 }

@@ -4,12 +4,15 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "FavoriteConfig.h"
+#include "TransitionCatalogue.h"
 #include "folder_fixture.h"
 #include "win32/wstring.h"
 
@@ -98,6 +101,71 @@ TEST_F(TransitionIconsTest, SamplePicturesAreWrittenOnlyWhenMissing) {
   EXPECT_EQ(Decode(FileBytes(folder_ / "A.jpg")).size(), QSize(400, 225));
   // The two samples are different pictures.
   EXPECT_NE(FileBytes(folder_ / "A.jpg"), FileBytes(folder_ / "B.jpg"));
+}
+
+// The user's own icons win over those delivered with the library, which
+// win over the built-in picture.
+TEST_F(TransitionIconsTest, OwnIconsComeBeforeDeliveredOnes) {
+  const auto own = PictureFile("own.jpg", Qt::red), delivered = PictureFile("delivered.jpg", Qt::blue);
+  std::filesystem::create_directories(folder_ / "library");
+  const std::u16string ownStore = win32::FromUtf8((folder_ / "own.dll").string());
+  const std::u16string deliveredStore = win32::FromUtf8((folder_ / "library" / kTransitionStoreName).string());
+  {
+    CTransitionIconMgr library(deliveredStore.c_str());
+    ASSERT_TRUE(library.SetIconData(201, win32::FromUtf8(delivered.string()).c_str()));
+    ASSERT_TRUE(library.SetIconData(202, win32::FromUtf8(delivered.string()).c_str()));
+  }
+  CTransitionIconMgr user(ownStore.c_str(), deliveredStore.c_str());
+  ASSERT_TRUE(user.SetIconData(201, win32::FromUtf8(own.string()).c_str()));
+  auto icon = [&user](int id) {
+    std::unique_ptr<CQVMemoryStream> s(user.GetIconData(id));
+    return s ? Bytes(*s) : std::string();
+  };
+  EXPECT_EQ(icon(201), FileBytes(own));
+  EXPECT_EQ(icon(202), FileBytes(delivered));
+  EXPECT_EQ(icon(203), Icon(0));  // the built-in picture
+}
+
+// The store made at build time: each row's own picture, drawn from its
+// transition, so the picker's icons tell the rows apart. All 219 go on a
+// contact sheet for a look.
+TEST(DefaultTransitionIcons, EveryRowHasAPictureOfItsOwn) {
+  const std::u16string path = win32::FromUtf8(QV_DEFAULT_TRANSITION_STORE);
+  CTransitionIconMgr store(path.c_str());
+  auto icon = [&store](int id) {
+    std::unique_ptr<CQVMemoryStream> s(store.GetIconData(id));
+    return s ? Bytes(*s) : std::string();
+  };
+  const int sample[] = {0, 1, 63, 200, 400};
+  for (size_t i = 0; i < std::size(sample); ++i) {
+    EXPECT_EQ(Decode(icon(sample[i])).size(), QSize(80, 60)) << sample[i];
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(icon(sample[i]), icon(sample[j])) << sample[i] << " " << sample[j];
+  }
+
+  const auto table = TransitionTable();
+  constexpr int kColumns = 16, kGap = 4;
+  QImage sheet(kColumns * (80 + kGap) + kGap, static_cast<int>((table.size() + kColumns - 1) / kColumns) * (60 + kGap) + kGap,
+               QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  std::set<std::string> distinct;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const int id = table[i].id;
+    const std::string bytes = icon(id);
+    // Id 0 cannot name a record, so it alone keeps the built-in picture.
+    CQVMemoryStream record;
+    EXPECT_EQ(store.LoadRecord(static_cast<unsigned>(id), &record), id != 0) << id;
+    const QImage picture = Decode(bytes);
+    EXPECT_EQ(picture.size(), QSize(80, 60)) << id;
+    distinct.insert(bytes);
+    painter.drawImage(kGap + static_cast<int>(i % kColumns) * (80 + kGap),
+                      kGap + static_cast<int>(i / kColumns) * (60 + kGap), picture);
+  }
+  painter.end();
+  EXPECT_EQ(distinct.size(), table.size());
+  const std::filesystem::path folder = QV_CONTACT_SHEET_DIR;
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(sheet.save(QString::fromStdString((folder / "transitions-icons.png").string()), "PNG"));
 }
 
 TEST_F(TransitionIconsTest, TheBuiltInPicturesHaveTheirSizes) {
