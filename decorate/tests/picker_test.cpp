@@ -2,6 +2,7 @@
 // notifications, selection and parameter edits, and what it shows.
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DecorateInstance.h"
@@ -176,6 +177,26 @@ TEST_F(Picker, TheGridShowsEachEntrysStillFormTheSelectionAndTheDisabledWash) {
   shot = Harness().Grab(p->Window());
   EXPECT_EQ(shot.At(8 + 40, 8 + 30), 0xFFFF0000u);
   EXPECT_EQ(shot.At(8 + 96 + 40, 8 + 30), 0xFFF1F1F1u);
+}
+
+// The default store's photo frames as the picker shows them on its light
+// grey: the white border keeps a dark edge that sets it off, and the film
+// strip covers its corners, where no picture may show.
+TEST_F(Picker, TheDefaultPhotoFramesReadOnThePickersBackground) {
+  QVDeinitializeDecorate();
+  std::filesystem::copy_file(QV_DEFAULT_DECORATE_STORE, store_, std::filesystem::copy_options::overwrite_existing);
+  Reopen();
+  CWin32DecorateInstance* p = Make(500, 300);
+  QVSetDecorateType(DecoratePhotoFrame, instance.get());
+  const auto shot = Harness().Grab(p->Window());
+  std::filesystem::create_directories(QV_CONTACT_SHEET_DIR);
+  EXPECT_TRUE(shot.SavePng(std::string(QV_CONTACT_SHEET_DIR) + "/decorate-picker-frames.png"));
+  auto grey = [](uint32_t argb) { return ((argb >> 16 & 0xFF) + (argb >> 8 & 0xFF) + (argb & 0xFF)) / 3; };
+  // The 80 x 45 thumbnails stand at (8 + 96 k, 16).
+  EXPECT_LT(grey(shot.At(8, 16)), 200u) << std::hex << shot.At(8, 16);            // white border: its edge
+  EXPECT_GT(grey(shot.At(8 + 4, 16 + 4)), 240u) << std::hex << shot.At(12, 20);  // and the white inside it
+  for (auto [x, y] : {std::pair{96 + 8, 16}, std::pair{96 + 87, 16}, std::pair{96 + 8, 59}, std::pair{96 + 87, 59}})
+    EXPECT_LT(grey(shot.At(x, y)), 40u) << x << "," << y << " " << std::hex << shot.At(x, y);  // film corners
 }
 
 TEST_F(Picker, ANewSampleChangesTheFilterThumbnails) {

@@ -102,8 +102,18 @@ QImage WhiteBorder(const Artwork& a) {
   QImage img = Blank(a.width, a.height);
   QPainter p(&img);
   p.fillRect(img.rect(), QColor(252, 252, 250));
+  // A thin dark edge, so the white border still reads on a light
+  // background (the picker's grey, a bright picture).
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(84, 84, 80));
+  const QRectF outer(0, 0, a.width, a.height);
+  QPainterPath edge;
+  edge.addRect(outer);
+  edge.addRect(outer.adjusted(8, 8, -8, -8));
+  p.drawPath(edge);
   const QRectF hole = VideoRect(a);
   p.setPen(QPen(QColor(200, 200, 196), 2));
+  p.setBrush(Qt::NoBrush);
   p.drawRect(hole.adjusted(-3, -3, 3, 3));
   p.setCompositionMode(QPainter::CompositionMode_Clear);
   p.fillRect(hole, Qt::transparent);
@@ -115,8 +125,8 @@ QImage FilmStrip(const Artwork& a) {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(22, 20, 18));
-  p.drawRoundedRect(QRectF(0, 0, a.width, a.height), 36, 36);
+  // Opaque to the corners: nothing of the picture shows outside its hole.
+  p.fillRect(img.rect(), QColor(22, 20, 18));
   // Sprocket holes along both edges.
   p.setBrush(QColor(236, 232, 220));
   const QRectF hole = VideoRect(a);
