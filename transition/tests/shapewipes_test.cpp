@@ -190,6 +190,8 @@ TEST(ShapeWipes, ContactSheet) {
   std::vector<int32_t> ids = BuiltRows(254, 259);
   for (int32_t id : BuiltRows(298, 307)) ids.push_back(id);
   WriteContactSheet("transitions-shapewipes.png", ids);
+  // The stars that cover wide frames and the bottom two-pass fans, together.
+  WriteContactSheet("transitions-stars-fans.png", {256, 257, 258, 259, 312, 313});
 }
 
 }  // namespace
