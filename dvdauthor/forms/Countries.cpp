@@ -61,3 +61,12 @@ int TfrmCountries::SelectedStandard() const {
     if (lbCountries->item(i)->text() == text) return DMGetCountriesNorm(i);
   return -1;
 }
+
+QString ChooseStandardByCountry(QWidget* owner, CDVDDocument* document) {
+  TfrmCountries form(owner);
+  if (form.ShowModal() != mrOk) return QString();
+  const int standard = form.SelectedStandard();
+  if (standard < 0) return QString();
+  DMSetDVDStandard(standard, document);
+  return standard == DVDStandardNTSC ? "NTSC" : standard == DVDStandardPAL ? "PAL" : "SECAM";
+}

@@ -6,6 +6,8 @@
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 
+class CDVDDocument;
+
 class TfrmCountries : public TSkinForm {
  public:
   explicit TfrmCountries(QWidget* owner);
@@ -25,3 +27,8 @@ class TfrmCountries : public TSkinForm {
  protected:
   void FormShow() override;
 };
+
+// The burn page's help button: asks for a country and, on OK, stores its
+// standard in the document. The standard's name ("NTSC", "PAL", "SECAM")
+// for the page's list; empty when the user cancelled.
+QString ChooseStandardByCountry(QWidget* owner, CDVDDocument* document);

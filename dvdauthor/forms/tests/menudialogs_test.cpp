@@ -95,6 +95,29 @@ TEST_F(MenuDialogsTest, CountriesWithoutASelectionAskForOne) {
   EXPECT_EQ(form.SelectedStandard(), -1);
 }
 
+TEST_F(MenuDialogsTest, ChoosingACountryStoresItsStandardInTheDocument) {
+  kit::PromptScript script;
+  CDVDDocument* doc = DMCreateDVDDocument(nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  struct Case {
+    QString country;
+    bool ok;
+    QString name;
+    int stored;
+  };
+  for (const Case& c : {Case{"Germany", true, "PAL", DVDStandardPAL}, Case{"Germany", false, "", DVDStandardPAL},
+                        Case{"United States", true, "NTSC", DVDStandardNTSC}}) {
+    kit::testing::OnNextModal([&](TSkinForm* f) {
+      auto* form = static_cast<TfrmCountries*>(f);
+      form->lbCountries->setCurrentItem(form->lbCountries->findItems(c.country, Qt::MatchExactly).value(0));
+      (c.ok ? form->btnOK : form->RzBmpButton2)->click();
+    });
+    EXPECT_EQ(ChooseStandardByCountry(nullptr, doc), c.name) << c.country.toStdString();
+    EXPECT_EQ(DMGetDVDStandard(doc), c.stored) << c.country.toStdString();
+  }
+  DMDestroyDVDDocument(doc);
+}
+
 // ---- resource picker ---------------------------------------------------------
 
 TEST_F(MenuDialogsTest, PickerRefusesOkWithoutASelectionAndKeepsBuiltInFramesLocked) {
