@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "QVMemoryStream.h"
-#include "kit/Prompts.h"
 #include "win32/window.h"
 
 // ---- spin edit ---------------------------------------------------------------
@@ -156,33 +155,4 @@ int FirstRowOfSelection(QListWidget* list) {
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->text() == selected->text()) return i;
   return -1;
-}
-
-// ---- closing the effect dialogs ----------------------------------------------------
-
-void MarkTitleBarClose(TSkinForm* form, const TitleBar& title, bool& flag) {
-  QObject::disconnect(title.btnClose, nullptr, nullptr, nullptr);
-  QObject::connect(title.btnClose, &QAbstractButton::clicked, form, [form, &flag] {
-    flag = true;
-    form->close();
-  });
-}
-
-bool AskToApplyOnClose(TSkinForm* form, bool& flag, bool modified, const std::function<void()>& stop,
-                       const std::function<void()>& restore) {
-  if (!flag) return true;
-  flag = false;
-  if (!modified) return true;
-  switch (kit::MessageBox(form, "Do you want to apply this effect?", "Information", MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES:
-      stop();
-      form->SetModalResult(mrOk);
-      return true;
-    case IDNO:
-      stop();
-      restore();
-      return true;
-    default:
-      return false;
-  }
 }

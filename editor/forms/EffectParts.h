@@ -74,12 +74,3 @@ QString ProgramFile(const QString& name);
 // a selection. Templates with equal names always resolve to the first.
 class QListWidget;
 int FirstRowOfSelection(QListWidget* list);
-
-// The motion and styles dialogs' closing by the title bar: its close button
-// sets flag before closing, and only such a close, after a change, asks
-// whether to apply the effect. Yes keeps the edits (the dialog ends with
-// OK, so the caller sees the change), No stops the preview and restores the
-// element; false when the user chose to stay.
-void MarkTitleBarClose(TSkinForm* form, const TitleBar& title, bool& flag);
-bool AskToApplyOnClose(TSkinForm* form, bool& flag, bool modified, const std::function<void()>& stop,
-                       const std::function<void()>& restore);

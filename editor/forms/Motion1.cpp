@@ -1,7 +1,6 @@
 // The motion dialog.
 #include "Motion1.h"
 
-#include <QCloseEvent>
 #include <cmath>
 
 #include "MotionEdit.h"
@@ -15,61 +14,24 @@ int Thousandths(double v) { return int(std::lround(v * 1000)); }
 const QStringList kStyles{"Linear", "Smooth", "Accelerate", "Decelerate"};
 }  // namespace
 
-TfrmMotion1::TfrmMotion1(QWidget* owner) : TSkinForm(owner, "frmMotion1") {
-  setWindowTitle("Motion");
-  resize(800, 600);
-  setStyleSheet("TfrmMotion1 { background: #e8e8e8; }");
-  setAutoFillBackground(true);
-  title = MakeTitleBar(this, "Motion", 800);
-  title.btnMin->setObjectName("btnMinimize");
-  MarkTitleBarClose(this, title, closeButton_);
-
-  pnlTemplateFrame = MakePanel(this, "pnlTemplateFrame", 10, 40, 300, 486);
-  pnlTemplateFrame->setStyleSheet("#pnlTemplateFrame { border: 1px solid #a6a19d; }");
-  pnlTemplate = MakePanel(pnlTemplateFrame, "pnlTemplate", 1, 1, 298, 484);
+TfrmMotion1::TfrmMotion1(QWidget* owner)
+    : TEffectEditDialog(owner, "frmMotion1", "Motion", "pnlTemplateFrame", 486, QVRestoreMotionContext,
+                        kMsgMotionPlayEnd) {
+  pnlTemplateFrame = templateFrame_;
   btnSaveAs = MakeButton(this, "btnSaveAs", "ClipButton", 10, 534, "Save As...");
   btnDelete = MakeButton(this, "btnDelete", "ClipButton", 100, 534, "Delete");
   btnDelete->setEnabled(false);
-
-  pnlMotion = MakePanel(this, "pnlMotion", 318, 40, 472, 266);
-  pnlMotion->setStyleSheet("background: #202020;");
-  pnlMotion->setAutoFillBackground(true);
-  lblNote = MakeLabel(this, "lblNote",
-                      "Note: The Motion in the preview window may not be smooth, \n"
-                      "but works fine in the created video and DVD.",
-                      392, 312, 398, 34);
-  lblNote->setStyleSheet("color: #5d6d7e;");
-  btnPlay = MakeButton(this, "btnPlay", "ClipPlay", 318, 314);
-  btnStop = MakeButton(this, "btnStop", "ClipStop", 352, 314);
-  btnStop->setEnabled(false);
-  pnlMotionStoryBoard = MakePanel(this, "pnlMotionStoryBoard", 318, 356, 472, 100);
-  pnlMotionStoryBoard->setStyleSheet("background: #f6f6f6;");
-  pnlMotionStoryBoard->setAutoFillBackground(true);
   BuildStateRow();
   BuildChangeRow();
-  btnOK = MakeButton(this, "btnOK", "ClipButton", 620, 566, "OK");
-  btnCancel = MakeButton(this, "btnCancel", "ClipButton", 710, 566, "Cancel");
 
   connect(btnSaveAs, &QAbstractButton::clicked, this, [this] { SaveAs(); });
   connect(btnDelete, &QAbstractButton::clicked, this, [this] { DeleteTemplate(); });
   connect(btnPlay, &QAbstractButton::clicked, this, [this] { Play(); });
   connect(btnStop, &QAbstractButton::clicked, this, [this] { Stop(); });
-  connect(btnOK, &QAbstractButton::clicked, this, [this] {
-    OrvoStopMotion(edit_);
-    SetModalResult(mrOk);
-  });
-  connect(btnCancel, &QAbstractButton::clicked, this, [this] {
-    // The preview stops before the element is put back: it reads the
-    // element while it plays.
-    OrvoStopMotion(edit_);
-    if (modified_) QVRestoreMotionContext(edit_);
-    SetModalResult(mrCancel);
-  });
   OnMessage(kMsgMotionPlayEnd, [this](WPARAM, LPARAM) {
     EnableEditing(true);
     return 0;
   });
-  OnResize(pnlMotionStoryBoard, [this](int w, int h) { OrvoResizeStoryBoard(w, h, edit_); });
 }
 
 TfrmMotion1::~TfrmMotion1() {
@@ -133,12 +95,11 @@ void TfrmMotion1::FormShow() {
 }
 
 void TfrmMotion1::Open() {
-  explorer_ = CreateTemplateExplorer(pnlTemplate, &ExplorerCallback, this, 120, 90);
+  CreateExplorer();
   for (int i = 0; i < QVGetMotionTemplateCount(); ++i)
     AddTemplateItem(explorer_, QVGetMotionTemplateIconData(i), QVGetMotionTemplateName(i), nullptr,
                     QVGetMotionTemplateID(i), nullptr);
-  const tagMotionEditHost host{&EditCallback, this, win32::WidgetWindow(pnlMotion),
-                               win32::WidgetWindow(pnlMotionStoryBoard)};
+  const tagMotionEditHost host = Host();
   edit_ = OrvoInitEditMotionEx(&host, element_);
   OrvoResizeStoryBoard(pnlMotionStoryBoard->width(), pnlMotionStoryBoard->height(), edit_);
   loaded_ = false;
@@ -162,16 +123,6 @@ void TfrmMotion1::ShowRow(bool state) {
   pnlStateInfo->setVisible(state);
   pnlChangeInfo->setVisible(!state);
   pnlMotionStoryBoard->raise();
-}
-
-void QV_STDCALL TfrmMotion1::EditCallback(int code, double first, double second, void* user) {
-  auto* self = static_cast<TfrmMotion1*>(user);
-  if (code == kMotionEditPlayEnd) {
-    // The player's thread: read the flag and post, nothing more.
-    if (self->loaded_.load()) PostMessageW(self->Handle(), kMsgMotionPlayEnd, 0, 0);
-    return;
-  }
-  self->EditNotice(code, first, second);
 }
 
 void TfrmMotion1::EditNotice(int code, double first, double second) {
@@ -232,12 +183,6 @@ void TfrmMotion1::Stop() {
   OrvoStopMotion(edit_);
 }
 
-void QV_STDCALL TfrmMotion1::ExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user) {
-  // Only the selection notices; load notices come from the decode thread.
-  if (code == ExplorerSelectionChanged || code == ExplorerDoubleClick)
-    static_cast<TfrmMotion1*>(user)->ExplorerNotice(code, param, value);
-}
-
 void TfrmMotion1::ExplorerNotice(unsigned code, intptr_t param, int64_t value) {
   int index;
   if (code == ExplorerSelectionChanged && param == 0) {
@@ -290,14 +235,4 @@ void TfrmMotion1::EditPath() {
   TfrmPathEdit path(this, edit_);
   path.ShowModal();
   modified_ = true;
-}
-
-void TfrmMotion1::closeEvent(QCloseEvent* e) {
-  if (!AskToApplyOnClose(
-          this, closeButton_, modified_, [this] { OrvoStopMotion(edit_); },
-          [this] { QVRestoreMotionContext(edit_); })) {
-    e->ignore();
-    return;
-  }
-  TSkinForm::closeEvent(e);
 }

@@ -1,7 +1,6 @@
 // The styles dialog.
 #include "Styles1.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 
 #include "MotionEdit.h"
@@ -10,32 +9,11 @@
 #include "kit/PXConst.h"
 #include "kit/Prompts.h"
 
-TfrmStyles1::TfrmStyles1(QWidget* owner) : TSkinForm(owner, "frmStyles1"), folder_(GetMyDocumentsFolder()) {
-  setWindowTitle("Styles");
-  resize(800, 600);
-  setStyleSheet("TfrmStyles1 { background: #e8e8e8; }");
-  setAutoFillBackground(true);
-  title = MakeTitleBar(this, "Styles", 800);
-  title.btnMin->setObjectName("btnMinimize");
-  MarkTitleBarClose(this, title, closeButton_);
-
-  pnlTemplateborder = MakePanel(this, "pnlTemplateborder", 10, 40, 300, 516);
-  pnlTemplateborder->setStyleSheet("#pnlTemplateborder { border: 1px solid #a6a19d; }");
-  pnlTemplate = MakePanel(pnlTemplateborder, "pnlTemplate", 1, 1, 298, 514);
-  pnlMotion = MakePanel(this, "pnlMotion", 318, 40, 472, 266);
-  pnlMotion->setStyleSheet("background: #202020;");
-  pnlMotion->setAutoFillBackground(true);
-  btnPlay = MakeButton(this, "btnPlay", "ClipPlay", 318, 314);
-  btnStop = MakeButton(this, "btnStop", "ClipStop", 352, 314);
-  btnStop->setEnabled(false);
-  lblNote = MakeLabel(this, "lblNote",
-                      "Note: The Styles in the preview window may not be smooth, \n"
-                      "but works fine in the created video and DVD.",
-                      392, 312, 398, 34);
-  lblNote->setStyleSheet("color: #5d6d7e;");
-  pnlMotionStoryBoard = MakePanel(this, "pnlMotionStoryBoard", 318, 356, 472, 100);
-  pnlMotionStoryBoard->setStyleSheet("background: #f6f6f6;");
-  pnlMotionStoryBoard->setAutoFillBackground(true);
+TfrmStyles1::TfrmStyles1(QWidget* owner)
+    : TEffectEditDialog(owner, "frmStyles1", "Styles", "pnlTemplateborder", 516, WYRestoreMultiStyles,
+                        kMsgStylePlayEnd),
+      folder_(GetMyDocumentsFolder()) {
+  pnlTemplateborder = templateFrame_;
   btnUpdateObject = MakeButton(this, "btnUpdateObject", "ClipButton", 318, 470, "Update File...");
   btnUpdateObject->setGeometry(318, 470, 110, 26);
   MakeLabel(this, "lblDisplay", "Display:", 444, 474, 56);
@@ -52,8 +30,6 @@ TfrmStyles1::TfrmStyles1(QWidget* owner) : TSkinForm(owner, "frmStyles1"), folde
   cbMute->setObjectName("cbMute");
   cbMute->setGeometry(540, 514, 80, 20);
   cbMute->hide();
-  btnOK = MakeButton(this, "btnOK", "ClipButton", 620, 566, "OK");
-  btnCancel = MakeButton(this, "btnCancel", "ClipButton", 710, 566, "Cancel");
 
   connect(btnPlay, &QAbstractButton::clicked, this, [this] { Play(); });
   connect(btnStop, &QAbstractButton::clicked, this, [this] { Stop(); });
@@ -71,24 +47,12 @@ TfrmStyles1::TfrmStyles1(QWidget* owner) : TSkinForm(owner, "frmStyles1"), folde
     WYSetStyleSynchronizeType(i, Active(), edit_);
     modified_ = true;
   });
-  connect(btnOK, &QAbstractButton::clicked, this, [this] {
-    OrvoStopMotion(edit_);
-    SetModalResult(mrOk);
-  });
-  connect(btnCancel, &QAbstractButton::clicked, this, [this] {
-    // The preview stops before the element is put back: it reads the
-    // element while it plays.
-    OrvoStopMotion(edit_);
-    if (modified_) WYRestoreMultiStyles(edit_);
-    SetModalResult(mrCancel);
-  });
   OnMessage(kMsgStylePlayEnd, [this](WPARAM, LPARAM) {
     btnPlay->setEnabled(true);
     btnStop->setEnabled(false);
     SoundControls(Active());
     return 0;
   });
-  OnResize(pnlMotionStoryBoard, [this](int w, int h) { OrvoResizeStoryBoard(w, h, edit_); });
 }
 
 TfrmStyles1::~TfrmStyles1() {
@@ -106,12 +70,11 @@ void TfrmStyles1::FormShow() {
 }
 
 void TfrmStyles1::Open() {
-  explorer_ = CreateTemplateExplorer(pnlTemplate, &ExplorerCallback, this, 120, 90);
+  CreateExplorer();
   for (int i = 0; i < QVGetStyleTemplateCount(); ++i)
     AddTemplateItem(explorer_, QVGetStyleTemplateIconData(i), QVGetStyleTemplateName(i), QVGetStyleTemplateDesc(i),
                     QVGetStyleTemplateID(i), reinterpret_cast<void*>(intptr_t(QVGetStyleTemplateObjectCount(i))));
-  const tagMotionEditHost host{&EditCallback, this, win32::WidgetWindow(pnlMotion),
-                               win32::WidgetWindow(pnlMotionStoryBoard)};
+  const tagMotionEditHost host = Host();
   edit_ = OrvoInitEditMultiObjectEx(&host, element_, 0);
   OrvoResizeStoryBoard(pnlMotionStoryBoard->width(), pnlMotionStoryBoard->height(), edit_);
   loaded_ = false;
@@ -164,16 +127,6 @@ void TfrmStyles1::SetSound(bool on) {
   modified_ = true;
 }
 
-void QV_STDCALL TfrmStyles1::EditCallback(int code, double first, double second, void* user) {
-  auto* self = static_cast<TfrmStyles1*>(user);
-  if (code == kMotionEditPlayEnd) {
-    // The player's thread: read the flag and post, nothing more.
-    if (self->loaded_.load()) PostMessageW(self->Handle(), kMsgStylePlayEnd, 0, 0);
-    return;
-  }
-  self->EditNotice(code, first, second);
-}
-
 void TfrmStyles1::EditNotice(int code, double, double) {
   if (code >= kMotionEditPosition && code <= kMotionEditRotate) {
     modified_ = true;
@@ -197,11 +150,6 @@ void TfrmStyles1::Stop() {
   btnStop->setEnabled(false);
   btnPlay->setEnabled(true);
   SoundControls(Active());
-}
-
-void QV_STDCALL TfrmStyles1::ExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user) {
-  if (code == ExplorerSelectionChanged || code == ExplorerDoubleClick)
-    static_cast<TfrmStyles1*>(user)->ExplorerNotice(code, param, value);
 }
 
 void TfrmStyles1::ExplorerNotice(unsigned code, intptr_t param, int64_t value) {
@@ -237,13 +185,4 @@ void TfrmStyles1::UpdateFiles() {
   }
   SoundControls(f);
   modified_ = true;
-}
-
-void TfrmStyles1::closeEvent(QCloseEvent* e) {
-  if (!AskToApplyOnClose(
-          this, closeButton_, modified_, [this] { OrvoStopMotion(edit_); }, [this] { WYRestoreMultiStyles(edit_); })) {
-    e->ignore();
-    return;
-  }
-  TSkinForm::closeEvent(e);
 }

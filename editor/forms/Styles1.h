@@ -5,17 +5,15 @@
 // every edit straight into the clip's element, with the style templates in
 // a thumbnail explorer beside it.
 #include <QCheckBox>
-#include <QLabel>
-#include <atomic>
 
-#include "EffectParts.h"
+#include "EffectEditDialog.h"
 
 class CMultiClipObject;
 
 // The style edit instance's message for the end of the preview.
 constexpr UINT kMsgStylePlayEnd = 2024;
 
-class TfrmStyles1 : public TSkinForm {
+class TfrmStyles1 : public TEffectEditDialog {
  public:
   explicit TfrmStyles1(QWidget* owner);
   ~TfrmStyles1() override;
@@ -26,30 +24,20 @@ class TfrmStyles1 : public TSkinForm {
   void SetFileFolder(const QString& folder) { folder_ = folder; }
   QString FileFolder() const { return folder_; }
   void SetMediaFilter(const QString& filter) { mediaFilter_ = filter; }
-  void* Edit() const { return edit_; }
-  ExplorerInstance* Explorer() const { return explorer_; }
-  bool Modified() const { return modified_; }
 
-  // The template explorer's notices (selection 10000, double click 10003).
-  void ExplorerNotice(unsigned code, intptr_t param, int64_t value);
-  // The edit instance's notices 101-104, on the GUI thread.
-  void EditNotice(int code, double first, double second);
+  void ExplorerNotice(unsigned code, intptr_t param, int64_t value) override;
+  void EditNotice(int code, double first, double second) override;
 
-  TitleBar title;
-  QWidget *pnlTemplateborder, *pnlTemplate, *pnlMotion, *pnlMotionStoryBoard;
-  TPictureButton *btnPlay, *btnStop, *btnUpdateObject, *btnMaxVolume, *btnMinVolume, *btnOK, *btnCancel;
+  QWidget* pnlTemplateborder;
+  TPictureButton *btnUpdateObject, *btnMaxVolume, *btnMinVolume;
   QComboBox* cmbSynchronousType;
   TOrvoTrackBar* tbVolume;
   QCheckBox* cbMute;
-  QLabel* lblNote;
 
  protected:
   void FormShow() override;
-  void closeEvent(QCloseEvent* e) override;
 
  private:
-  static void QV_STDCALL EditCallback(int code, double first, double second, void* user);
-  static void QV_STDCALL ExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
   void Open();
   void SoundControls(int object);
   void SetSound(bool on);
@@ -59,11 +47,6 @@ class TfrmStyles1 : public TSkinForm {
   int Active() const;
 
   CMultiClipObject* element_ = nullptr;
-  ExplorerInstance* explorer_ = nullptr;
-  void* edit_ = nullptr;
   QString folder_;
   QString mediaFilter_ = "All File(*.*)|*.*|";
-  std::atomic<bool> loaded_{false};
-  bool modified_ = false;
-  bool closeButton_ = false;
 };

@@ -11,34 +11,15 @@
 #include "MultiClipObject.h"
 #include "PathEdit.h"
 #include "TemplateInfo.h"
-#include "effect_fixture.h"
+#include "edit_dialog_fixture.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 
 namespace {
 
-class MotionTest : public EffectFormTest {
+class MotionTest : public EditDialogTest<TfrmMotion1> {
  protected:
-  void SetUp() override {
-    EffectFormTest::SetUp();
-    AddClips(1);
-    element = KTGetMediaObject(0, timeline);
-    ASSERT_NE(element, nullptr);
-  }
-  void TearDown() override {
-    form.reset();
-    EffectFormTest::TearDown();
-  }
-  TfrmMotion1& Open() {
-    form = std::make_unique<TfrmMotion1>(nullptr);
-    form->SetMotionObject(element);
-    form->show();
-    ui.Pump();
-    const int n = QVGetMotionTemplateCount();
-    PumpUntil([&] { return KEGetClipCount(form->Explorer()) == n; });
-    return *form;
-  }
-  motiondef::CMotionEditSession* Session() { return motiondef::SessionOf(form->Edit()); }
+  TfrmMotion1& Open() { return OpenWith(&TfrmMotion1::SetMotionObject, QVGetMotionTemplateCount()); }
   ObjectMotion Motion() {
     ObjectMotion m;
     element->GetObjectMotion(0, m);
@@ -52,8 +33,6 @@ class MotionTest : public EffectFormTest {
     });
     return form->ShowModal();
   }
-  CMultiClipObject* element = nullptr;
-  std::unique_ptr<TfrmMotion1> form;
 };
 
 TEST_F(MotionTest, ValuesAreCorrectedAndResetSendsTheFittedPicture) {

@@ -8,7 +8,7 @@
 #include "MultiClipObject.h"
 #include "StyleEdit.h"
 #include "Styles1.h"
-#include "effect_fixture.h"
+#include "edit_dialog_fixture.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "media_fixtures.h"
@@ -16,35 +16,14 @@
 
 namespace {
 
-class StylesTest : public EffectFormTest {
+class StylesTest : public EditDialogTest<TfrmStyles1> {
  protected:
-  void SetUp() override {
-    EffectFormTest::SetUp();
-    AddClips(1);
-    element = KTGetMediaObject(0, timeline);
-    ASSERT_NE(element, nullptr);
-  }
-  void TearDown() override {
-    form.reset();
-    EffectFormTest::TearDown();
-  }
-  TfrmStyles1& Open() {
-    form = std::make_unique<TfrmStyles1>(nullptr);
-    form->SetStyleObject(element);
-    form->show();
-    ui.Pump();
-    const int n = QVGetStyleTemplateCount();
-    PumpUntil([&] { return KEGetClipCount(form->Explorer()) == n; });
-    return *form;
-  }
-  motiondef::CMotionEditSession* Session() { return motiondef::SessionOf(form->Edit()); }
+  TfrmStyles1& Open() { return OpenWith(&TfrmStyles1::SetStyleObject, QVGetStyleTemplateCount()); }
   QString ObjectFile(int i) {
     CClipObject* o = element->GetMotionClipObject(i);
     const WCHAR* path = o ? o->GetFilePath() : nullptr;
     return path ? QString::fromUtf16(path) : QString();
   }
-  CMultiClipObject* element = nullptr;
-  std::unique_ptr<TfrmStyles1> form;
 };
 
 TEST_F(StylesTest, UpdateFileReplacesTheActiveObjectAndTheOnesAfterIt) {
