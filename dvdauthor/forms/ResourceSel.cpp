@@ -5,6 +5,7 @@
 #include "About.h"
 #include "ClipDialogs.h"
 #include "Explorer.h"
+#include "MenuLists.h"
 #include "QVDVDMenu.h"
 #include "kit/Prompts.h"
 #include "win32/window.h"
@@ -121,8 +122,7 @@ void TfrmResourceSel::FormShow() {
     info.outlineColor = 0xFF7C7C7C;
     explorer_ = OrvoCreateExplorer(&info);
     OrvoResizeExplorer(pnlResExplorer->width(), pnlResExplorer->height(), explorer_);
-    const int n = DMGetMenuResourceCount(kind_);
-    for (int i = 0; i < n; ++i) AddItem(i);
+    FillResourceList(explorer_, kind_);
   }
   if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -130,13 +130,6 @@ void TfrmResourceSel::FormShow() {
 void TfrmResourceSel::resizeEvent(QResizeEvent* e) {
   TSkinForm::resizeEvent(e);
   if (explorer_) OrvoResizeExplorer(pnlResExplorer->width(), pnlResExplorer->height(), explorer_);
-}
-
-void TfrmResourceSel::AddItem(int index) {
-  ExplorerItemData item{DMGetMenuResourceIconData(kind_, index), nullptr, nullptr,
-                        unsigned(DMGetMenuResourceID(kind_, index)), nullptr};
-  OrvoAddData(&item, explorer_);
-  BKFreeMemoryStream(item.stream);
 }
 
 int TfrmResourceSel::SelectedID() const {
@@ -154,10 +147,10 @@ void TfrmResourceSel::ExplorerNotice(unsigned code, intptr_t param, int64_t valu
   }
   if (code != ExplorerSelectionChanged) return;
   const int index = int(uint32_t(value));
-  const bool userItem = param == 1 && DMIsUserDefResource(kind_, index) != 0;
+  const bool userItem = param == 1 && IsUserResourceItem(explorer_, kind_, index);
   if (kind_ == 2) {
     EnableAreaEditor(userItem);
-    if (userItem) LoadFrameArea(index);
+    if (userItem) LoadFrameArea(ReservedIdOf(explorer_, index));
   } else if (kind_ <= 1 || (kind_ >= 5 && kind_ <= 7)) {
     btnDel->setEnabled(userItem);
   }
@@ -169,9 +162,9 @@ void TfrmResourceSel::EnableAreaEditor(bool on) {
   btnDel->setEnabled(btnSet->isEnabled());
 }
 
-void TfrmResourceSel::LoadFrameArea(int index) {
+void TfrmResourceSel::LoadFrameArea(int id) {
   loadingArea_ = true;
-  const int id = DMGetMenuResourceID(kind_, index);
+  const int index = ResourceIndexOfId(kind_, id);
   const int maxW = DMGetFrameMaxWidth(id), maxH = DMGetFrameMaxHeight(id);
   seX->setMaximum(maxW);
   seW->setMaximum(maxW);
@@ -211,7 +204,7 @@ void TfrmResourceSel::Import() {
       refused << path;
       continue;
     }
-    AddItem(index);
+    AddResourceItem(explorer_, kind_, index);
   }
   // The library refuses what is not a picture of the kind; say so rather
   // than leave the user wondering why nothing appeared.

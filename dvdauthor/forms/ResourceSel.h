@@ -50,9 +50,8 @@ class TfrmResourceSel : public TSkinForm {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void AddItem(int index);
   void EnableAreaEditor(bool on);
-  void LoadFrameArea(int index);
+  void LoadFrameArea(int id);
 
   unsigned kind_;
   ExplorerInstance* explorer_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Countries.h"
 #include "Explorer.h"
 #include "MenuResMgr.h"
+#include "MenuLists.h"
 #include "MenuText.h"
 #include "QVDVDMenu.h"
 #include "ResourceSel.h"
@@ -213,6 +214,32 @@ TEST_F(MenuDialogsTest, PickerReportsAFileTheLibraryRefusesAndLeavesTheStoreAlon
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].startsWith("The file could not be imported"));
   EXPECT_EQ(script.Calls()[0].caption, "Play Button Image(*.png)|*.png");
+}
+
+// Removing a thumbnail from the explorer alone (the template list's Delete
+// key) shifts positions; questions go by the item's id, so a built-in item
+// never looks like the user's own.
+TEST_F(MenuDialogsTest, ListItemsAreJudgedByTheirIdNotTheirPosition) {
+  ASSERT_GE(DMAddMenuResource(2, reinterpret_cast<const WCHAR*>(MakePicture("own.png", Qt::green).utf16()), 1), 0);
+  const int frames = DMGetMenuResourceCount(2);
+  ASSERT_GE(frames, 2);
+  QWidget panel;
+  tagExplorerInstanceInfo info{};
+  info.parent = win32::WidgetWindow(&panel);
+  ExplorerInstance* frameList = OrvoCreateExplorer(&info);
+  FillResourceList(frameList, 2);
+  ASSERT_TRUE(WaitForItems(frameList, frames));
+
+  OrvoDeleteClip(0, frameList);
+  ASSERT_TRUE(WaitForItems(frameList, frames - 1));
+  const int own = frames - 2;  // the user's frame, one place earlier now
+  EXPECT_TRUE(IsUserResourceItem(frameList, 2, own));
+  EXPECT_EQ(ResourceIndexOfId(2, ReservedIdOf(frameList, own)), frames - 1);
+  for (int i = 0; i < own; ++i) EXPECT_FALSE(IsUserResourceItem(frameList, 2, i)) << i;
+  EXPECT_FALSE(IsUserResourceItem(frameList, 2, frames));  // past the end
+  EXPECT_FALSE(IsUserTemplateItem(frameList, 1, 0));       // no template has a frame's id
+  EXPECT_EQ(ReservedIdOf(frameList, -1), -1);
+  OrvoDestroyExplorer(frameList);
 }
 
 // ---- menu text ---------------------------------------------------------------
