@@ -1,5 +1,9 @@
 #include "PreviewKeys.h"
 
+#include <algorithm>
+
+#include "kit/TrackBar.h"
+
 int PreviewFrameWidth(int frameHeight, bool wide) {
   const int inner = frameHeight - 8;
   return (wide ? inner * 16 / 9 : inner * 4 / 3) + 8;
@@ -37,4 +41,29 @@ MenuClick DecodeMenuClick(int64_t value) {
   const auto low = uint32_t(uint64_t(value));
   // Unsigned halves: a point never borrows from or smears into the index.
   return {int(low >> 16), int(low & 0xFFFF), int(int32_t(uint64_t(value) >> 32))};
+}
+
+PreviewProgress::PreviewProgress(TOrvoTrackBar* bar, std::function<void(int64_t)> seek)
+    : bar_(bar), seek_(std::move(seek)) {
+  bar_->OnTrackChange = [this](TOrvoTrackBar*, int64_t ms) {
+    if (bar_->Tag == 0 && seek_) seek_(PlayTimeFromBar(ms));
+  };
+}
+
+void PreviewProgress::Move(int64_t ms) {
+  bar_->Tag = 1;
+  bar_->SetPosition(std::clamp<int64_t>(ms, 0, bar_->Max()));
+  bar_->Tag = 0;
+}
+
+void PreviewProgress::Reset() { Move(0); }
+
+void PreviewProgress::Started(int64_t length) {
+  length_ = std::max<int64_t>(length, 0);
+  bar_->SetMax(BarFromPlayTime(length_));
+}
+
+void PreviewProgress::Position(int64_t position) {
+  if (length_ == 0) return;
+  Move(BarFromPlayTime(position));
 }

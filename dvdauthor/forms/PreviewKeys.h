@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The preview frame's width for its height: the picture keeps 16:9 or 4:3
@@ -49,3 +50,27 @@ struct MenuClick {
   int index;
 };
 MenuClick DecodeMenuClick(int64_t value);
+
+// The preview's progress bar: milliseconds of the item playing, moved by
+// the player's notices with the bar's Tag at 1 so only the user's moves
+// seek. Notices left in the queue after the player went (Detach) change
+// nothing.
+class TOrvoTrackBar;
+class PreviewProgress {
+ public:
+  // seek gets the position in 100 ns units.
+  PreviewProgress(TOrvoTrackBar* bar, std::function<void(int64_t)> seek);
+
+  void Reset();                        // to 0, no seek
+  void Started(int64_t length);        // a title or menu page began playing
+  void Position(int64_t position);     // ignored before Started and after Detach
+  void Detach() { length_ = 0; }
+  int64_t Length() const { return length_; }
+
+ private:
+  void Move(int64_t ms);
+
+  TOrvoTrackBar* bar_;
+  std::function<void(int64_t)> seek_;
+  int64_t length_ = 0;
+};

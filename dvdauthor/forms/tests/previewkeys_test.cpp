@@ -5,6 +5,8 @@
 #include <map>
 
 #include "PreviewKeys.h"
+#include "kit/TrackBar.h"
+#include "win32/uiharness.h"
 
 TEST(PreviewKeys, FrameWidthFollowsTheAspectAndTruncates) {
   EXPECT_EQ(PreviewFrameWidth(360, true), 633);
@@ -59,4 +61,31 @@ TEST(PreviewKeys, BarUnitsAndMenuClicks) {
     EXPECT_EQ(got.y, c.want.y);
     EXPECT_EQ(got.index, c.want.index);
   }
+}
+
+TEST(PreviewKeys, ProgressFollowsThePlayerAndOnlyUserMovesSeek) {
+  win32::testing::UiHarness ui;
+  TOrvoTrackBar bar(nullptr, "tbProgress");
+  bar.SetMax(1000);
+  std::vector<int64_t> seeks;
+  PreviewProgress progress(&bar, [&](int64_t t) { seeks.push_back(t); });
+
+  progress.Position(30000000);  // before any start: ignored
+  EXPECT_EQ(bar.Position(), 0);
+  progress.Started(60000000);   // 6 s
+  EXPECT_EQ(bar.Max(), 6000);
+  progress.Position(25000000);
+  EXPECT_EQ(bar.Position(), 2500);
+  progress.Position(90000000);  // past the end: clamped
+  EXPECT_EQ(bar.Position(), 6000);
+  progress.Reset();
+  EXPECT_EQ(bar.Position(), 0);
+  EXPECT_TRUE(seeks.empty());
+
+  bar.SetPosition(2500);  // the user's move
+  EXPECT_EQ(seeks, std::vector<int64_t>{25000000});
+
+  progress.Detach();  // the player is gone; its last notices change nothing
+  progress.Position(10000000);
+  EXPECT_EQ(bar.Position(), 2500);
 }
