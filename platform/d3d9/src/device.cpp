@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -36,18 +37,20 @@ bool HadOutOfMemory() {
 }
 
 // Texels are kept in memory as well (the managed pool's copy) and sent to
-// the GL when unlocked.
+// the GL when unlocked. Released, the GL texture and the copy go back to the
+// context for the next texture of the same size and format.
 class Texture final : public RefCounted<IDirect3DTexture9> {
  public:
-  Texture(std::shared_ptr<GlContext> gl, GLuint name, D3DFORMAT format, UINT width, UINT height)
-      : gl_(std::move(gl)),
-        name_(name),
-        format_(format),
-        width_(width),
-        height_(height),
-        // Not cleared: a texture's texels are undefined until first written.
-        pixels_(std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(Pitch()) * height)) {}
-  ~Texture() override { gl_->DeleteTexture(name_); }
+  Texture(std::shared_ptr<GlContext> gl, GlContext::Kept kept, D3DFORMAT format, UINT width, UINT height)
+      : gl_(std::move(gl)), kept_(std::move(kept)), name_(kept_.name), format_(format), width_(width), height_(height) {}
+  ~Texture() override { gl_->Keep(std::move(kept_), true); }
+
+  static GlContext::Kind KindOf(D3DFORMAT format, UINT width, UINT height) {
+    return {GL_TEXTURE_2D, static_cast<unsigned>(format), width, height};
+  }
+  static size_t Bytes(D3DFORMAT format, UINT width, UINT height) {
+    return static_cast<size_t>(width) * (format == D3DFMT_A8R8G8B8 ? 4 : 2) * height;
+  }
 
   DWORD GetLevelCount() override { return 1; }
 
@@ -60,7 +63,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, DWORD) override {
     if (level != 0 || !locked || locked_) return D3DERR_INVALIDCALL;
     locked->Pitch = Pitch();
-    locked->pBits = pixels_.get();
+    locked->pBits = kept_.bytes.get();
     locked_ = true;
     return D3D_OK;
   }
@@ -74,7 +77,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool argb = format_ == D3DFMT_A8R8G8B8;
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, argb ? GL_RGBA : GL_RG,
-                    argb ? GL_UNSIGNED_BYTE : GL_BYTE, pixels_.get());
+                    argb ? GL_UNSIGNED_BYTE : GL_BYTE, kept_.bytes.get());
     return D3D_OK;
   }
 
@@ -85,21 +88,22 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   int Pitch() const { return static_cast<int>(width_) * (format_ == D3DFMT_A8R8G8B8 ? 4 : 2); }
 
   std::shared_ptr<GlContext> gl_;
+  GlContext::Kept kept_;
   GLuint name_;
   D3DFORMAT format_;
   UINT width_, height_;
-  std::unique_ptr<unsigned char[]> pixels_;
   bool locked_ = false;
 };
 
 // Vertex and index buffers: bytes kept in memory (draws are checked against
-// them) and sent whole to the GL when unlocked.
+// them) and sent whole to the GL when unlocked; released, both go back to
+// the context as textures do.
 template <class Interface>
 class Buffer final : public RefCounted<Interface> {
  public:
-  Buffer(std::shared_ptr<GlContext> gl, GLuint name, GLenum target, UINT length)
-      : gl_(std::move(gl)), name_(name), target_(target), bytes_(length) {}
-  ~Buffer() override { gl_->DeleteBuffer(name_); }
+  Buffer(std::shared_ptr<GlContext> gl, GlContext::Kept kept, GLenum target)
+      : gl_(std::move(gl)), kept_(std::move(kept)), name_(kept_.name), target_(target), bytes_(kept_.bytes.get(), kept_.size) {}
+  ~Buffer() override { gl_->Keep(std::move(kept_), false); }
 
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
     if (!data || locked_ || offset > bytes_.size()) return D3DERR_INVALIDCALL;
@@ -121,13 +125,14 @@ class Buffer final : public RefCounted<Interface> {
 
   const GlContext* Owner() const { return gl_.get(); }
   GLuint Name() const { return name_; }
-  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+  std::span<const unsigned char> Bytes() const { return bytes_; }
 
  private:
   std::shared_ptr<GlContext> gl_;
+  GlContext::Kept kept_;
   GLuint name_;
   GLenum target_;
-  std::vector<unsigned char> bytes_;
+  std::span<unsigned char> bytes_;
   bool locked_ = false;
 };
 
@@ -491,6 +496,11 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
       (format != D3DFMT_A8R8G8B8 && format != D3DFMT_V8U8) || pool != D3DPOOL_MANAGED)
     return D3DERR_INVALIDCALL;
   if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+  GlContext::Kept kept;
+  if (gl_->Take(Texture::KindOf(format, width, height), kept)) {
+    *out = new Texture(gl_, std::move(kept), format, width, height);
+    return D3D_OK;
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   glActiveTexture(GL_TEXTURE0);
@@ -508,13 +518,26 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     glDeleteTextures(1, &name);
     return D3DERR_OUTOFVIDEOMEMORY;
   }
-  *out = new Texture(gl_, name, format, width, height);
+  kept.kind = Texture::KindOf(format, width, height);
+  kept.name = name;
+  kept.size = Texture::Bytes(format, width, height);
+  // Not cleared: a texture's texels are undefined until first written.
+  kept.bytes = std::make_unique_for_overwrite<unsigned char[]>(kept.size);
+  *out = new Texture(gl_, std::move(kept), format, width, height);
   return D3D_OK;
 }
 
 template <class Made>
 HRESULT MakeBuffer(const std::shared_ptr<GlContext>& gl, GLenum target, UINT length, Made** out) {
   if (!gl->Bind()) return D3DERR_INVALIDCALL;
+  const GlContext::Kind kind{target, 0, length, 0};
+  GlContext::Kept kept;
+  if (gl->Take(kind, kept)) {
+    // A new buffer's memory copy reads as zeros; a kept one must too.
+    std::memset(kept.bytes.get(), 0, kept.size);
+    *out = new Made(gl, std::move(kept), target);
+    return D3D_OK;
+  }
   GLuint name = 0;
   glGenBuffers(1, &name);
   glBindBuffer(target, name);
@@ -523,7 +546,8 @@ HRESULT MakeBuffer(const std::shared_ptr<GlContext>& gl, GLenum target, UINT len
     glDeleteBuffers(1, &name);
     return D3DERR_OUTOFVIDEOMEMORY;
   }
-  *out = new Made(gl, name, target, length);
+  kept = {kind, name, length, std::make_unique<unsigned char[]>(length)};
+  *out = new Made(gl, std::move(kept), target);
   return D3D_OK;
 }
 
@@ -613,7 +637,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
   const UINT count = VerticesOf(type, primitiveCount);
   const UINT available = StreamVertexCount();
   if (indexed) {
-    const std::vector<unsigned char>& bytes = indices_.get()->Bytes();
+    const std::span<const unsigned char> bytes = indices_.get()->Bytes();
     if (first > bytes.size() / 2 || count > bytes.size() / 2 - first) return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < count; ++i) {
       uint16_t index;

@@ -138,6 +138,37 @@ void GlContext::DeleteLater(std::vector<GLuint>& pending, void (*remove)(GLsizei
   pending.push_back(name);
 }
 
+bool GlContext::Take(const Kind& kind, Kept& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The newest first: its memory is the likeliest still in cache.
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (it->first.kind != kind) continue;
+    out = std::move(it->first);
+    keptBytes_ -= out.size;
+    kept_.erase(std::next(it).base());
+    return true;
+  }
+  return false;
+}
+
+void GlContext::Keep(Kept kept, bool isTexture) {
+  // A few frames' worth: two frame textures at the largest sizes and the
+  // small objects around them.
+  constexpr size_t kMostKept = 16, kMostKeptBytes = size_t{160} << 20;
+  std::vector<std::pair<GLuint, bool>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptBytes_ += kept.size;
+    kept_.emplace_back(std::move(kept), isTexture);
+    while (kept_.size() > kMostKept || (keptBytes_ > kMostKeptBytes && kept_.size() > 1)) {
+      keptBytes_ -= kept_.front().first.size;
+      dropped.emplace_back(kept_.front().first.name, kept_.front().second);
+      kept_.pop_front();
+    }
+  }
+  for (const auto& [name, texture] : dropped) texture ? DeleteTexture(name) : DeleteBuffer(name);
+}
+
 void GlContext::DeleteTexture(GLuint name) { DeleteLater(pendingTextures_, glDeleteTextures, name); }
 
 void GlContext::DeleteBuffer(GLuint name) { DeleteLater(pendingBuffers_, glDeleteBuffers, name); }

@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +43,27 @@ class GlContext {
   void DeleteTexture(GLuint name);
   void DeleteBuffer(GLuint name);
 
+  // A released texture or buffer: its GL name and its memory copy. Kept for
+  // the next one of the same kind, format and size, since the transitions
+  // make the same few every frame and making them costs more than filling.
+  struct Kind {
+    GLenum target = 0;  // GL_TEXTURE_2D or the buffer's target
+    unsigned format = 0;
+    size_t width = 0, height = 0;  // a buffer's length and 0
+    bool operator==(const Kind&) const = default;
+  };
+  struct Kept {
+    Kind kind;
+    GLuint name = 0;
+    size_t size = 0;  // bytes of `bytes`
+    std::unique_ptr<unsigned char[]> bytes;
+  };
+  // Takes a kept object of that kind; false when there is none.
+  bool Take(const Kind& kind, Kept& out);
+  // Keeps a released object, giving up the oldest beyond a few or beyond a
+  // memory bound; `isTexture` says which GL delete those need.
+  void Keep(Kept kept, bool isTexture);
+
  private:
   GlContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
   bool IsCurrent() const;
@@ -52,6 +75,8 @@ class GlContext {
   std::mutex mutex_;
   std::vector<GLuint> pendingTextures_;
   std::vector<GLuint> pendingBuffers_;
+  std::deque<std::pair<Kept, bool>> kept_;  // oldest first; bool: a texture
+  size_t keptBytes_ = 0;
 };
 
 }  // namespace d3d9impl

@@ -175,6 +175,52 @@ TEST_F(DeviceTest, FrameSizedQuadPointSampledCopiesEveryTexel) {
   t->Release();
 }
 
+TEST_F(DeviceTest, ReleasedTexturesAndBuffersAreRefilledNotMadeAgain) {
+  Make(5, 3);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  void* firstTexels = nullptr;
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    // Each frame's texture of the same size takes the last one's memory,
+    // and draws the texels written this frame.
+    std::vector<uint32_t> texels(5 * 3);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (frame * 50 + i) << 8;
+    IDirect3DTexture9* t = Texture(5, 3, texels);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, 0), D3D_OK);
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    if (frame == 0) firstTexels = lr.pBits;
+    EXPECT_EQ(lr.pBits, firstTexels) << frame;
+    dev_->SetTexture(0, t);
+    DrawFullQuad(0xFFFFFFFF);
+    EXPECT_EQ(ReadBack(), texels) << frame;
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+  }
+  // Another size or format is another texture.
+  IDirect3DTexture9* other = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(5, 3, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &other), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(other->LockRect(0, &lr, 0), D3D_OK);
+  EXPECT_NE(lr.pBits, firstTexels);
+  EXPECT_EQ(lr.Pitch, 10);
+  other->UnlockRect(0);
+  other->Release();
+
+  // A kept buffer reads as zeros again, as a new one does.
+  for (int round = 0; round < 2; ++round) {
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    EXPECT_EQ(std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + 6), std::vector<char>(6, 0));
+    std::memset(data, 0x7F, 6);
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    ib->Release();
+  }
+}
+
 struct StageCase {
   const char* name;
   DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1;

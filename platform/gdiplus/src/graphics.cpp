@@ -1,6 +1,7 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
@@ -109,6 +110,64 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   return true;
 }
 
+// The rectangle a clip path is, when it is one with its sides along the
+// axes (as a rectangle clip set through any transform without rotation).
+bool IsAxisRect(const QPainterPath& path, QRectF* rect) {
+  if (path.elementCount() != 5) return false;
+  const QRectF r = path.boundingRect();
+  for (int i = 0; i < 5; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo())) return false;
+    if ((e.x != r.left() && e.x != r.right()) || (e.y != r.top() && e.y != r.bottom())) return false;
+    if (i > 0) {
+      const QPainterPath::Element before = path.elementAt(i - 1);
+      if ((e.x != before.x) == (e.y != before.y)) return false;  // one side, along one axis
+    }
+  }
+  const QPainterPath::Element first = path.elementAt(0), last = path.elementAt(4);
+  if (first.x != last.x || first.y != last.y) return false;
+  *rect = r;
+  return true;
+}
+
+// The device pixels a painter's rectangle clip leaves: edges rounded to
+// the nearest pixel boundary, halves upwards.
+QRect ClipPixels(const QRectF& r) {
+  auto edge = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+  const int left = edge(r.left()), top = edge(r.top()), right = edge(r.right()), bottom = edge(r.bottom());
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Whole-pixel placement of an opaque image, unscaled, at full opacity,
+// under a clip that is one rectangle: the painter would put the source
+// pixels there unchanged, so the rows are copied (the band transitions
+// draw a hundred such bands a frame). False leaves it to the painter.
+bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  QRectF clip;
+  if (g->clip.infinite || opacity != 1 || target.format() != QImage::Format_ARGB32 ||
+      source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate ||
+      !IsAxisRect(g->clip.path, &clip))
+    return false;
+  const QRect from = part.toRect();
+  if (QRectF(from) != part || final.dx() != std::floor(final.dx()) || final.dy() != std::floor(final.dy()))
+    return false;
+  if (std::fabs(final.dx()) > 1e9 || std::fabs(final.dy()) > 1e9) return false;
+  const QPoint offset(static_cast<int>(final.dx()), static_cast<int>(final.dy()));
+  const QRect to = from.translated(offset).intersected(target.rect()).intersected(ClipPixels(clip));
+  if (to.isEmpty()) return true;
+  const size_t bytes = static_cast<size_t>(to.width()) * 4;
+  for (int y = to.top(); y <= to.bottom(); ++y) {
+    const auto* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x());
+    // Anything not opaque is blended, which only the painter does alike.
+    if (!std::all_of(s, s + to.width(), [](ARGB px) { return px >= 0xFF000000u; })) return false;
+  }
+  for (int y = to.top(); y <= to.bottom(); ++y)
+    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left(),
+                reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x()), bytes);
+  return true;
+}
+
 // Draws the part src of the image, mapped to world space by toWorld.
 Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld, const GpImageAttributes* attrs) {
   if (!g || !image) return InvalidParameter;
@@ -133,6 +192,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   }
   if (source->isNull()) return OutOfMemory;
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 #include "test_canvas.h"
 
 using namespace Gdiplus;
@@ -347,6 +351,50 @@ TEST(Clip, ExcludeFromNoClipAndEmptyClip) {
   g2.SetClip(Rect(6, 6, 2, 2), CombineModeIntersect);
   g2.FillRectangle(&b, 0, 0, 10, 10);
   EXPECT_TRUE(Painted(e, 0).empty());
+}
+
+// A clipped draw gives the pixels the painter gives for the same clip
+// rectangle and image, whether it is copied row by row (opaque, unscaled,
+// whole-pixel place) or painted; edges on pixel halves included.
+TEST(Clip, RectangleClippedDrawsMatchThePainter) {
+  struct Case {
+    RectF clip;
+    REAL x, y;
+    bool translucent;  // one source pixel not opaque
+  };
+  const Case cases[] = {
+      {RectF(2, 3, 10, 8), 0, 0, false},         {RectF(2.5f, 3.5f, 10, 8), 3, -2, false},
+      {RectF(2.49f, 3.51f, 9.5f, 7.5f), -4, 5, false}, {RectF(-3.5f, -2, 10, 10), 0, 0, false},
+      {RectF(15, 10, 40, 40), 2, 1, false},      {RectF(1.25f, 0.75f, 0.5f, 12), 0, 0, false},
+      {RectF(0, 7.5f, 30, 0.5f), 0, 0, false},   {RectF(2, 3, 10, 8), 1.5f, 0, false},
+      {RectF(2, 3, 10, 8), 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Frame source = CodedPicture(24, 18);
+    if (c.translucent) source.px[5 * 24 + 6] = 0x80FF8040u;
+    Frame f(24, 18);
+    for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0x40000000u * (i % 4) + 0x102030u * (i % 7);
+    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
+    expected = expected.copy();
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      QPainterPath clip;
+      clip.addRect(QRectF(c.clip.X, c.clip.Y, c.clip.Width, c.clip.Height));
+      p.setClipPath(clip);
+      p.translate(c.x, c.y);
+      const QImage picture(reinterpret_cast<const uchar*>(source.px.data()), source.w, source.h, QImage::Format_ARGB32);
+      p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
+    }
+    Graphics g = f.graphics();
+    ASSERT_EQ(g.SetClip(c.clip, CombineModeReplace), Ok);
+    ASSERT_EQ(g.DrawImage(source.bitmap.get(), c.x, c.y), Ok);
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        ASSERT_EQ(f.at(x, y), reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x])
+            << "clip " << c.clip.X << "," << c.clip.Y << " " << c.clip.Width << "x" << c.clip.Height << " at " << c.x
+            << "," << c.y << " pixel " << x << "," << y;
+  }
 }
 
 TEST(Clear, WritesExactWordsInsideTheClip) {
