@@ -22,6 +22,7 @@ constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_RETRYCANCEL = 0x5;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONHAND = MB_ICONERROR;
 constexpr UINT MB_ICONQUESTION = 0x20;
@@ -31,6 +32,7 @@ constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr UINT MB_ICONASTERISK = MB_ICONINFORMATION;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDRETRY = 4;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -99,5 +101,12 @@ class PromptScript {
  private:
   std::unique_ptr<State> state_;
 };
+
+// Prompts of a program run checked from outside: with QV_PROMPT_LOG set, a
+// script answers every prompt from QV_PROMPT_ANSWERS (IDs, comma-separated;
+// then the unscripted answer); null otherwise. WritePromptLog writes each
+// prompt asked as "caption|text" lines to that file.
+std::unique_ptr<PromptScript> ScriptFromEnvironment();
+void WritePromptLog(const PromptScript* script);
 
 }  // namespace kit

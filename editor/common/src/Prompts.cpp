@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -37,6 +38,7 @@ QMessageBox::StandardButtons ButtonsOf(UINT flags) {
     case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
     case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
     default: return QMessageBox::Ok;
   }
 }
@@ -64,6 +66,7 @@ int IdOf(int button) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
     default: return IDCANCEL;
   }
 }
@@ -268,6 +271,21 @@ bool PromptScript::WaitForNotices(size_t n, int timeoutMs) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+std::unique_ptr<PromptScript> ScriptFromEnvironment() {
+  if (qEnvironmentVariableIsEmpty("QV_PROMPT_LOG")) return nullptr;
+  auto script = std::make_unique<PromptScript>();
+  for (const QString& a : qEnvironmentVariable("QV_PROMPT_ANSWERS").split(',', Qt::SkipEmptyParts))
+    script->Answer(a.toInt());
+  return script;
+}
+
+void WritePromptLog(const PromptScript* script) {
+  if (!script) return;
+  QFile f(qEnvironmentVariable("QV_PROMPT_LOG"));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  for (const PromptCall& c : script->Calls()) f.write((c.caption + "|" + c.text + "\n").toUtf8());
 }
 
 }  // namespace kit

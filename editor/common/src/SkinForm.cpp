@@ -85,12 +85,16 @@ int TSkinForm::ShowModal() {
   activateWindow();
   QEventLoop loop;
   loop_ = &loop;
-  if (!g_modalHooks.empty()) {
-    auto hook = std::move(g_modalHooks.front());
-    g_modalHooks.pop_front();
-    QTimer::singleShot(0, this, [this, hook = std::move(hook)] { hook(this); });
+  // A show handler that already ended the run (a job that could not
+  // start) returns without running the loop.
+  if (modalResult_ == mrNone) {
+    if (!g_modalHooks.empty()) {
+      auto hook = std::move(g_modalHooks.front());
+      g_modalHooks.pop_front();
+      QTimer::singleShot(0, this, [this, hook = std::move(hook)] { hook(this); });
+    }
+    loop.exec(QEventLoop::DialogExec);
   }
-  loop.exec(QEventLoop::DialogExec);
   loop_ = nullptr;
   hide();
   setWindowModality(Qt::NonModal);

@@ -1,0 +1,219 @@
+#pragma once
+// The DVD authoring program's main window: four pages (titles, menu,
+// preview, burn) over one DVD document, the projects, the hand-over of
+// titles to the slideshow editor, and the burn page's start command.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStringList>
+#include <QTabWidget>
+#include <cstdint>
+#include <memory>
+
+#include "kit/FocusPanel.h"
+#include "kit/PictureButton.h"
+#include "kit/SkinForm.h"
+#include "kit/TrackBar.h"
+#include "win32/notify.h"
+
+class CDVDDocument;
+struct ExplorerInstance;
+class TfrmLoadProcess;
+
+// The product caption: the single-instance name and the window caption the
+// slideshow editor looks for.
+extern const char16_t kDiscwrightCaption[];
+constexpr UINT kMsgPreviewReset = 21024;
+constexpr UINT kMsgPreviewPosition = 21025;
+constexpr UINT kMsgPreviewStarted = 21026;
+constexpr UINT kMsgPageFrames = 21027;  // a 1000 notice from another thread
+constexpr UINT kMsgBurnerList = 21029;
+constexpr UINT kMsgCommandLineBusy = 21030;
+constexpr UINT kMsgTitlesLoaded = 21032;
+constexpr UINT kMsgProjectReceived = 21033;
+constexpr uintptr_t kCopyDataTag = 74;
+
+// An edit with a browse button at its right end.
+class TButtonEdit : public QLineEdit {
+ public:
+  TButtonEdit(QWidget* parent, const QString& name);
+  QAction* button;
+};
+
+class TfrmDiscwright : public TSkinForm {
+ public:
+  explicit TfrmDiscwright(QWidget* owner = nullptr);
+  ~TfrmDiscwright() override;
+
+  // The create handler: the document, the burner library, the
+  // configuration. Separate from the constructor so the language tool can
+  // build the form without touching any library.
+  void FormCreate();
+  // Arguments after the program name: a file and an optional token.
+  void SetCommandLine(const QStringList& args) { commandLine_ = args; }
+
+  // Commands (also reached from the controls).
+  void GoToPage(int button);  // 0 titles, 1 menu, 2 preview, 3 burn
+  void AddTitles();
+  void DeleteTitles();
+  void EditTitle();
+  void NewProject();
+  void OpenProject();
+  bool SaveProject();
+  bool SaveProjectAs();
+  void OpenRecent(int tag);
+  void RemoveRecent(const QString& path);
+  void BuildRecentMenu();
+  int AskToSave();
+  // Closing without the save question (the program is told to end).
+  void EndWithoutQuestion() { askOnClose_ = false; close(); }
+  void StartBurn();
+  void ToggleDetail();
+
+  // State seen by tests.
+  CDVDDocument* Document() const { return document_; }
+  ExplorerInstance* TitleExplorer() const { return titleExplorer_; }
+  TfrmLoadProcess* LoadProcess() const { return frmLoadProcess_; }
+  bool Clean() const { return clean_; }
+  int CurrentPage() const { return currentPage_; }
+  QString ProjectPath() const { return projectPath_; }
+  QString ConfigPath() const;
+  QString Folder(int i) const { return folders_[i]; }
+  QString ReceivedPath() const { return receivedPath_; }
+  int MenuPageIndex() const { return menuPageIndex_; }
+  int PlayType() const { return playType_; }
+  int BusyShows() const { return busyShows_; }
+
+  // Folders remembered in the configuration.
+  enum { fdTitleOpen, fdDVDSave, fdDVDTemp, fdMusicOpen, fdProjectSave, fdProjectOpen, fdCount };
+
+  // Title bar and tool bar.
+  QWidget* pnlTitle;
+  QLabel *lblTitle, *ImgTitle, *ImgTopMid;
+  TPictureButton *btnMinimize, *btnClose;
+  QWidget* pnlTool;
+  TPictureButton *btnFile, *btnHelp, *btnAddMoive, *btnMenu, *btnPreview, *btnBurn;
+  QTabWidget* pgcDiscwright;
+  QWidget *tsAddMoive, *tsMenu, *tsPreview, *tsBurn;
+  QWidget* pnlBottom;
+  QLabel *lblStatusInfo, *lblCurrentTitle;
+  QMenu* pmFile;
+  QAction *miNew, *miOpen, *miRecentSeparator, *miSave, *miSaveas, *miExit;
+  QMenu* pmHelp;
+  QAction *miHelp, *miServiceSupport, *miAbout;
+  // Titles page.
+  TPictureButton *btnAddMedia, *BtnDelTitle, *btnEdtTitle;
+  TFocusPanel* pnlMovieExplorer;
+  // Menu page.
+  QWidget *pnlTemplateFrame, *pnlTemplateList, *pnlMenuEditFrame, *pnlLayout, *pnlMenuEdit;
+  QComboBox *cmbTemplateType, *cmbBgColor;
+  QLabel *lblBgColor, *lblAddMusic;
+  TPictureButton *btnSaveTemplate, *btnDelTemplate, *btnSetDefTemplate, *btnUpdateBg, *btnAddTitleFrame,
+      *btnAddText, *btnEdit, *btnDelete, *btnSaveLayout, *btnDelLayout, *btnEdtMusic, *btnDelMusic, *btnPrePage,
+      *btnNextPage;
+  QCheckBox* chkShowGrid;
+  TButtonEdit* beAddMusic;
+  // Preview page.
+  QWidget *pnlPreviewFrame, *pnlPreview, *pnlController;
+  TOrvoTrackBar* tbProgress;
+  TPictureButton* btnDigit[10];
+  TPictureButton *btn10, *btnPlus10, *btnPlay, *btnPause, *btnStop, *btnPageUp, *btnPrevious, *btnOK, *btnNext,
+      *btnPageDown;
+  // Burn page.
+  QWidget* pnlDVDBurn;
+  QLabel *lblBurnName, *lblISOFileName, *lblBurnLabel, *lblDVDPath, *lblDVDTempPath, *lblAspect, *lblNorm,
+      *lblLanguage, *lblAudioCodec;
+  QComboBox *cmbBurnName, *cmbAspect, *cmbNorm, *cmbLanguage, *cmbAudioCodec;
+  QCheckBox *chkNotBurn, *chkCreateISO;
+  TButtonEdit *beISOFileName, *beDVDPath, *beDVDTempPath;
+  QLineEdit* edtBurnLabel;
+  int edtBurnLabelTag = 0;
+  int cmbAspectTag = 0;
+  TPictureButton *BtnNormHelp, *btnDetail, *btnStart;
+
+  // The library callbacks.
+  static void QV_STDCALL DocumentCallback(unsigned code, intptr_t param, int64_t value, void* user);
+  static void QV_STDCALL TitleExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
+  static void QV_STDCALL BurnerCallback(unsigned code, intptr_t param, int64_t value, void* user);
+
+ protected:
+  void FormShow() override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void BuildTitleBar();
+  void BuildToolBar();
+  void BuildTitlesPage();
+  void BuildMenuPage();
+  void BuildPreviewPage();
+  void BuildBurnPage();
+  void InstallMessages();
+
+  void LeavePage();
+  void RefreshPageButtons(int page);
+  void ShowTitleCount();
+  void ShowBusy();
+  void HandleCommandLine();
+  void CreateTitleExplorer();
+  void DeleteAllTitles();
+  bool LoadProject(const QString& path);
+
+  void DocumentNotify(unsigned code, intptr_t param, int64_t value);
+  void TitleNotify(unsigned code, intptr_t param, int64_t value);
+  void PageFramesChanged(int page, int64_t count);
+
+  // Projects and configuration.
+  void ReadConfig();
+  void WriteConfig();
+  bool PrepareTitleForEditor(QString& path);
+  void SendToEditor(const QString& path);
+  LRESULT ReceiveCopyData(LPARAM lParam);
+  void HandleReceivedProject();
+
+  // Burn page.
+  void FillBurnPage();
+  void EnterBurnPage();
+  void FillBurnerList();
+  void NotBurnClicked();
+  void CreateISOClicked();
+  void UpdateLabelState();
+  void ChooseISOFile();
+  void ChooseDVDFolder(bool temp);
+  bool DVDFolderCheck();
+  bool FreeSpaceCheck();
+  bool DiscCheck();
+  void AspectChanged();
+  void SelectAspect();
+  void NormChanged();
+
+  CDVDDocument* document_ = nullptr;
+  ExplorerInstance* titleExplorer_ = nullptr;
+  ExplorerInstance* templateExplorer_ = nullptr;
+  ExplorerInstance* layoutExplorer_ = nullptr;
+  TfrmLoadProcess* frmLoadProcess_ = nullptr;
+  bool created_ = false;
+  bool shown_ = false;
+  bool burnerStarted_ = false;
+  int menuPageIndex_ = 0;
+  int keypadNumber_ = 0;
+  int64_t playLength_ = 0;
+  int playType_ = 0;
+  int currentPage_ = 0;
+  bool clean_ = true;
+  QString projectPath_;
+  QString titleHandOverPath_;
+  QString receivedPath_;
+  bool receiving_ = false;
+  bool languagesFilled_ = false;
+  QString folders_[fdCount];
+  QString myDocuments_;
+  QStringList commandLine_;
+  QList<QAction*> recentEntries_;
+  int loading_ = 0;  // controls being set by the form itself
+  int busyShows_ = 0;
+  bool askOnClose_ = true;
+};
