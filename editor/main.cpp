@@ -84,24 +84,6 @@ void OnSignal(int) {
   if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
 }
 
-// Prompts of a run checked from outside: with QV_PROMPT_LOG set, no box is
-// shown; each is answered from QV_PROMPT_ANSWERS (IDs, comma-separated, then
-// the unscripted answer) and written to that file.
-std::unique_ptr<kit::PromptScript> ScriptedPrompts() {
-  if (qEnvironmentVariableIsEmpty("QV_PROMPT_LOG")) return nullptr;
-  auto script = std::make_unique<kit::PromptScript>();
-  for (const QString& a : qEnvironmentVariable("QV_PROMPT_ANSWERS").split(',', Qt::SkipEmptyParts))
-    script->Answer(a.toInt());
-  return script;
-}
-
-void WritePromptLog(const kit::PromptScript* script) {
-  if (!script) return;
-  QFile f(qEnvironmentVariable("QV_PROMPT_LOG"));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  for (const kit::PromptCall& c : script->Calls()) f.write((c.caption + "|" + c.text + "\n").toUtf8());
-}
-
 void Step(TfrmFlash& flash, const QString& text, bool log = false) {
   flash.ShowStep(text);
   if (log) WriteLog(text);
@@ -118,7 +100,7 @@ int main(int argc, char** argv) {
   }
   kit::SetProductName("pavonex");
   PavonexApplication app(argc, argv);
-  auto prompts = ScriptedPrompts();
+  auto prompts = kit::ScriptFromEnvironment();
 
   // Termination signals end the program as closing does, without asking;
   // one that comes before the main window runs its loop ends the start.
@@ -145,7 +127,7 @@ int main(int argc, char** argv) {
   win32::SingleInstanceLock lock(editor::kProductCaption.toStdU16String());
   if (lock.state() == win32::SingleInstanceLock::State::Busy) {
     kit::MessageBox(nullptr, "Sorry. Pavonex is running...", "Information", MB_ICONINFORMATION);
-    WritePromptLog(prompts.get());
+    kit::WritePromptLog(prompts.get());
     return 0;
   }
   if (lock.state() == win32::SingleInstanceLock::State::Failed)
@@ -183,7 +165,7 @@ int main(int argc, char** argv) {
       WriteLog("Failed to Initialize Timeline.");
       Step(*flash, "Failed to initialize the Timeline.");
       kit::CloseLog();
-      WritePromptLog(prompts.get());
+      kit::WritePromptLog(prompts.get());
       return 1;
     }
 
@@ -202,7 +184,7 @@ int main(int argc, char** argv) {
     Fatal(e);
   }
   EndLog();
-  WritePromptLog(prompts.get());
+  kit::WritePromptLog(prompts.get());
   g_main = nullptr;
   mainWindow.reset();  // its destroy handler runs after the log is closed
   return code;

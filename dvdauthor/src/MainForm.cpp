@@ -358,6 +358,7 @@ void TfrmDiscwright::FormShow() {
   currentPage_ = 0;
   btnDetail->Tag = 1;
   ToggleDetail();  // the details start hidden
+  WriteLog("The main window is shown.");
 }
 
 void TfrmDiscwright::closeEvent(QCloseEvent* e) {

@@ -27,6 +27,13 @@ void OnSignal(int) {
   if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
 }
 
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+}
+
 // Termination signals end the program as closing does, without asking.
 void CatchTermination(QApplication& app) {
   if (::pipe(g_signalPipe) != 0) return;
@@ -39,10 +46,7 @@ void CatchTermination(QApplication& app) {
     if (g_main) g_main->EndWithoutQuestion();
     QApplication::quit();
   });
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+  InstallSignalHandlers();
 }
 
 }  // namespace
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
       TfrmDiscwright form;
       g_main = &form;
       form.FormCreate();
+      // The burning libraries put the default reactions back as they start.
+      InstallSignalHandlers();
       form.SetCommandLine(app.arguments().mid(1));
       QApplication::setQuitOnLastWindowClosed(true);
       form.show();
