@@ -9,6 +9,7 @@
 
 #include "QVBurner.h"
 #include "QVPavonex.h"
+#include "autohalt.h"
 #include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/PXConst.h"
@@ -36,7 +37,9 @@ TDiscwrightServices Defaults() {
     // An argument vector, never a shell line.
     return QProcess::startDetached(kit::ProgramFolder() + "Pavonex", args);
   };
-  s.shutDown = [] { OrvoShutDown(0); };
+  s.shutDown = [] {
+    if (!OrvoShutDown(0)) WriteLog("The machine could not be shut down.", llWarning);
+  };
   s.dvdOut = {CreateJob, StartJob, StopJob, DestroyJob};
   return s;
 }
@@ -72,9 +75,4 @@ TVolume VolumeOfPath(const QString& path) {
   v.mountPoint = mount;
   v.freeBytes = GetDiskFreeBytes(folder);
   return v;
-}
-
-int OrvoShutDown(int flags) {
-  WriteLog(QStringLiteral("Shutdown requested (flags %1); the shutdown call is not available.").arg(flags));
-  return 0;
 }

@@ -46,7 +46,3 @@ void ResetServices();
 // The default of volumeOf: the device of the nearest existing folder, its
 // mount point (the topmost folder on the same device) and the free space.
 TVolume VolumeOfPath(const QString& path);
-
-// The shutdown call, as the shutdown library will offer it: 0 powers off.
-// Until that library is in the tree this logs the request and does nothing.
-int OrvoShutDown(int flags);

@@ -111,6 +111,22 @@ TEST_F(JobWindowTest, EndStatesGiveTheirMessagesAndShutdown) {
     EXPECT_EQ(Texts(script), c.messages);
     EXPECT_EQ(shutdowns_, c.shutdowns);
   }
+  // The real call, in its recording mode.
+  const QString record = Scratch("halt.txt");
+  setenv("QV_AUTOHALT_LOG", record.toLocal8Bit().constData(), 1);
+  const TDVDOutCalls engine = Services().dvdOut;
+  ResetServices();
+  Services().dvdOut = engine;
+  {
+    TfrmCreateProgress w(nullptr, nullptr);
+    w.chkAutohalt->setChecked(true);
+    kit::testing::OnNextModal([&](TSkinForm*) { FakeEngine::Send({{10005, 1, 0}}); });
+    EXPECT_EQ(w.ShowModal(), mrOk);
+  }
+  unsetenv("QV_AUTOHALT_LOG");
+  QFile f(record);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().trimmed(), "OrvoShutDown 0");
 }
 
 TEST_F(JobWindowTest, AJobThatIsNotMadeEndsTheWindowAndARunningOneAsksBeforeClosing) {
