@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Countries.h"
 #include "CreateProgress.h"
 #include "MainForm.h"
 #include "QVBurner.h"
@@ -140,6 +141,14 @@ void TfrmDiscwright::BuildBurnPage() {
     if (!loading_ && i >= 0) DMSetDVDAudioCodec(i == 0 ? 2 : 0, document_);
   });
   connect(btnStart, &QAbstractButton::clicked, this, [this] { StartBurn(); });
+  connect(BtnNormHelp, &QAbstractButton::clicked, this, [this] {
+    // The dialog stores the standard; the list only shows it.
+    const QString name = ChooseStandardByCountry(this, document_);
+    if (name.isEmpty()) return;
+    ++loading_;
+    cmbNorm->setCurrentText(name);
+    --loading_;
+  });
 }
 
 void TfrmDiscwright::SelectAspect() {

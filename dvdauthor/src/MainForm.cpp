@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include "About.h"
 #include "Explorer.h"
 #include "LoadProcess.h"
 #include "QVBurner.h"
@@ -188,6 +189,10 @@ void TfrmDiscwright::BuildToolBar() {
   connect(miExit, &QAction::triggered, this, [this] { close(); });
   connect(miHelp, &QAction::triggered, this, [] { kit::ShellOpen(kit::DataFolder() + "Help.chm"); });
   connect(miServiceSupport, &QAction::triggered, this, [] { kit::ShellOpen(GetLinkURL("Support")); });
+  connect(miAbout, &QAction::triggered, this, [this] {
+    TfrmAbout about(this);
+    about.ShowModal();
+  });
   connect(btnAddMoive, &QAbstractButton::clicked, this, [this] { GoToPage(0); });
   connect(btnMenu, &QAbstractButton::clicked, this, [this] { GoToPage(1); });
   connect(btnPreview, &QAbstractButton::clicked, this, [this] { GoToPage(2); });

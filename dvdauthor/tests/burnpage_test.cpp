@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <deque>
 
+#include "Countries.h"
 #include "CreateProgress.h"
 #include "QVBurner.h"
 #include "kit/Log.h"
@@ -65,6 +66,19 @@ TEST_F(BurnPageTest, EnteringThePageFillsDefaultsAndTheBurnerListSetsTheBoxes) {
   EXPECT_TRUE(f->cmbAspect->isVisible());
   EXPECT_EQ(f->btnDetail->Tag, 1);
   kit::testing::SaveGrab(f, "discwright-burn-details");
+
+  // The help button picks the standard by country.
+  kit::testing::OnNextModal([](TSkinForm* w) {
+    auto* countries = dynamic_cast<TfrmCountries*>(w);
+    ASSERT_NE(countries, nullptr);
+    const auto rows = countries->lbCountries->findItems("Germany", Qt::MatchExactly);
+    ASSERT_FALSE(rows.isEmpty());
+    countries->lbCountries->setCurrentItem(rows.first());
+    countries->Confirm();
+  });
+  f->BtnNormHelp->click();
+  EXPECT_EQ(f->cmbNorm->currentText(), "PAL");
+  EXPECT_EQ(DMGetDVDStandard(f->Document()), 0);
 
   // Settings go into the document at once; the aspect asks first.
   f->cmbNorm->setCurrentText("SECAM");
