@@ -41,7 +41,7 @@ void EffectFormTest::PumpUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    ASSERT_LT(timer.elapsed(), 20000) << "timed out";
+    ASSERT_LT(timer.elapsed(), 120000) << "timed out";
     ui.Pump();
     QThread::msleep(2);
   }

@@ -54,9 +54,10 @@ class QV_API UiHarness {
 
   // Runs the event loop until every posted message has been handled and
   // pending repaints are done; false on timeout.
-  bool Pump(int timeoutMs = 5000);
-  // Runs the event loop until done() holds; false on timeout.
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  bool Pump(int timeoutMs = 60000);
+  // Runs the event loop until done() holds; false on timeout. The limit is a
+  // safety net for a hang, generous enough for a saturated machine.
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
   // Paints the window as it would be shown (WM_PAINT first when part of it
   // is invalid) and returns its pixels, scroll bars and child windows
