@@ -85,17 +85,27 @@ inline ARGB BlendStraight(ARGB d, ARGB s, uint32_t sa) {
   return (((a255 + 127) / 255) << 24) | mix(16) | mix(8) | mix(0);
 }
 
+// The source pixels and the whole-pixel shift of a translation-only
+// placement; false when either is fractional or out of range.
+bool WholePixels(const QRectF& part, const QTransform& final, QRect* from, QPoint* offset) {
+  if (final.type() > QTransform::TxTranslate) return false;
+  *from = part.toRect();
+  if (QRectF(*from) != part || final.dx() != std::floor(final.dx()) || final.dy() != std::floor(final.dy()))
+    return false;
+  if (std::fabs(final.dx()) > 1e9 || std::fabs(final.dy()) > 1e9) return false;
+  *offset = QPoint(static_cast<int>(final.dx()), static_cast<int>(final.dy()));
+  return true;
+}
+
 // Whole-pixel placement without clip or scaling: blended here, exactly, in
 // straight alpha (the painter would round through premultiplied colour).
 bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
   QImage& target = *g->target;
   if (!g->clip.infinite || target.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate)
     return false;
-  const QRect from = part.toRect();
-  if (QRectF(from) != part || final.dx() != std::floor(final.dx()) || final.dy() != std::floor(final.dy()))
-    return false;
-  if (std::fabs(final.dx()) > 1e9 || std::fabs(final.dy()) > 1e9) return false;
-  const QPoint offset(static_cast<int>(final.dx()), static_cast<int>(final.dy()));
+  QRect from;
+  QPoint offset;
+  if (!WholePixels(part, final, &from, &offset)) return false;
   const QRect to = from.translated(offset).intersected(target.rect());
   const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
   for (int y = to.top(); y <= to.bottom(); ++y) {
@@ -149,11 +159,9 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
       source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate ||
       !IsAxisRect(g->clip.path, &clip))
     return false;
-  const QRect from = part.toRect();
-  if (QRectF(from) != part || final.dx() != std::floor(final.dx()) || final.dy() != std::floor(final.dy()))
-    return false;
-  if (std::fabs(final.dx()) > 1e9 || std::fabs(final.dy()) > 1e9) return false;
-  const QPoint offset(static_cast<int>(final.dx()), static_cast<int>(final.dy()));
+  QRect from;
+  QPoint offset;
+  if (!WholePixels(part, final, &from, &offset)) return false;
   const QRect to = from.translated(offset).intersected(target.rect()).intersected(ClipPixels(clip));
   if (to.isEmpty()) return true;
   const size_t bytes = static_cast<size_t>(to.width()) * 4;
