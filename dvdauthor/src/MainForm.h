@@ -160,6 +160,8 @@ class TfrmDiscwright : public TSkinForm {
   void HandleCommandLine();
   void CreateTitleExplorer();
   void DeleteAllTitles();
+  // Opens a project in place of the titles; a failure is reported and
+  // leaves an empty, untitled project.
   bool LoadProject(const QString& path);
 
   void DocumentNotify(unsigned code, intptr_t param, int64_t value);

@@ -111,13 +111,20 @@ bool TfrmDiscwright::LoadProject(const QString& path) {
   if (DMLoadDVDDocument(W(path).c_str(), document_)) {
     projectPath_ = path;
     clean_ = true;
+    RefreshPageButtons(1);
+    ShowBusy();
+    ShowTitleCount();
     return true;
   }
   // What did load is dropped: the project is a new, empty one.
   DeleteAllTitles();
   projectPath_.clear();
   clean_ = true;
-  WriteLog(QStringLiteral("Failed to open the project file %1").arg(path), llWarning);
+  kit::MessageBox(this, QStringLiteral("Sorry. Failed to open the project file %1").arg(path), "Warning",
+                  MB_OK | MB_ICONWARNING);
+  RefreshPageButtons(0);
+  GoToPage(0);
+  ShowTitleCount();
   return false;
 }
 
@@ -132,17 +139,7 @@ void TfrmDiscwright::OpenProject() {
     folders_[fdProjectOpen] = folder;
     WriteConfig();
   }
-  if (LoadProject(path)) {
-    RefreshPageButtons(1);
-    ShowBusy();
-    ShowTitleCount();
-    return;
-  }
-  kit::MessageBox(this, QStringLiteral("Sorry. Failed to open the project file %1").arg(path), "Warning",
-                  MB_OK | MB_ICONWARNING);
-  RefreshPageButtons(0);
-  GoToPage(0);
-  ShowTitleCount();
+  LoadProject(path);
 }
 
 void TfrmDiscwright::BuildRecentMenu() {
@@ -192,16 +189,7 @@ void TfrmDiscwright::OpenRecent(int tag) {
     return;
   }
   GoToPage(0);
-  if (LoadProject(path)) {
-    RefreshPageButtons(1);
-    ShowBusy();
-    ShowTitleCount();
-    return;
-  }
-  kit::MessageBox(this, QStringLiteral("Sorry. Failed to open the project file %1").arg(path), "Warning",
-                  MB_OK | MB_ICONWARNING);
-  RefreshPageButtons(0);
-  ShowTitleCount();
+  LoadProject(path);
 }
 
 // ---- hand-over to the slideshow editor ----
