@@ -3,6 +3,7 @@
 #include "EffectTemplateCustomize.h"
 #include "FileLoading.h"
 #include "Flash.h"
+#include "MediaExplorer.h"
 #include "Motion1.h"
 #include "MusicEdt.h"
 #include "PathEdit.h"
@@ -11,6 +12,7 @@
 #include "Styles1.h"
 #include "TemplateInfo.h"
 #include "TransitionSel.h"
+#include "VideoOut.h"
 #include "kit/MultiLanguage.h"
 
 int main(int argc, char** argv) {
@@ -21,5 +23,7 @@ int main(int argc, char** argv) {
                                  [] { return new TfrmMotion1(nullptr); }, [] { return new TfrmPathEdit(nullptr, nullptr); },
                                  [] { return new TfrmStyles1(nullptr); }, [] { return new TfrmTransition(nullptr); },
                                  [] { return new TfrmEffectTemplateCustomize(nullptr, nullptr); },
-                                 [] { return new TfrmTemplateInfo(nullptr); }});
+                                 [] { return new TfrmTemplateInfo(nullptr); },
+                                 [] { return new TfrmVideoOut(nullptr, nullptr); },
+                                 [] { return new TfrmMediaExplorer(nullptr); }});
 }

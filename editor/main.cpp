@@ -17,6 +17,7 @@
 #include "Flash.h"
 #include "Fmtcat.h"
 #include "Pavonex.h"
+#include "win32/copydata.h"
 #include "QVSoundCapture.h"
 #include "QVTimeLine.h"
 #include "kit/Folders.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     mainWindow->SetCommandLine(args);
     flash->ShowStep("Login the main interface...");
     mainWindow->show();
+    // Reachable by the DVD program under the main window's class and caption.
+    win32::PublishWindow(mainWindow->Handle());
     flash.reset();
 
     QApplication::setQuitOnLastWindowClosed(true);

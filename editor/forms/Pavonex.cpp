@@ -14,6 +14,7 @@
 
 #include "About.h"
 #include "EditorConfig.h"
+#include "HandOver.h"
 #include "QVTimeLine.h"
 #include "QVTransition.h"
 #include "RecordSetting.h"
@@ -134,6 +135,15 @@ TfrmPavonex::TfrmPavonex(QWidget* owner) : TSkinForm(owner, "frmPavonex"), windo
   OnMessage(kMsgShowLoading, [this](WPARAM, LPARAM) {
     if (loading_ && loading_->Armed()) loading_->ShowLoading("Please Wait...");
     return LRESULT(0);
+  });
+  // A path from the DVD program: stored now, opened from our own loop once
+  // the sender's call has returned.
+  OnMessage(WM_COPYDATA, [this](WPARAM, LPARAM l) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+    if (!cds || cds->dwData != kCopyDataProjectPath || !cds->lpData) return LRESULT(0);
+    receivedPath_ = CopyDataText(*cds);
+    Post(kMsgOpenReceived);
+    return LRESULT(1);
   });
   OnMessage(kMsgOpenReceived, [this](WPARAM, LPARAM) {
     if (windows.openReceived) windows.openReceived(this, receivedPath_);
@@ -932,6 +942,14 @@ void TfrmPavonex::AddFiles(int index, bool music) {
     if (loading_) loading_->SetModalResult(mrNone);
     if (music) addingMusic_ = false;
   }
+}
+
+QString TfrmPavonex::MediaFilter() { return kMediaFilter; }
+
+void TfrmPavonex::SetReceivedProject(const QString& path) {
+  projectPath_ = path;
+  saved_ = true;
+  SetTitleProject(path);
 }
 
 void TfrmPavonex::SetTitleProject(const QString& path) {

@@ -88,6 +88,11 @@ class TfrmPavonex : public TSkinForm {
   void OpenProjectCommand();
   void SaveCommand();
   void OpenRecentFile(int tag);
+  // Names the project after a hand-over's load: path (empty: untitled),
+  // saved; the recent list and folders stay as they are.
+  void SetReceivedProject(const QString& path);
+  // The media files' filter of the add dialogs.
+  static QString MediaFilter();
   // Command line: the first argument, at the show.
   void SetCommandLine(const QStringList& args) { args_ = args; }
 

@@ -5,13 +5,16 @@
 // needs to change.
 #include "FraDecorate.h"
 #include "FraTextEffect.h"
+#include "HandOver.h"
 #include "ImageProcessing.h"
+#include "MediaExplorer.h"
 #include "Motion1.h"
 #include "MusicEdt.h"
 #include "Pavonex.h"
 #include "QVTimeLine.h"
 #include "Styles1.h"
 #include "TransitionSel.h"
+#include "VideoOut.h"
 #include "VideoProcessing.h"
 
 namespace {
@@ -49,7 +52,16 @@ TEditorWindows EditorWindows() {
     dlg.SetMotionObject(clip);
     return dlg.ShowModal();
   };
-  // Still to come: w.mediaExplorer, w.videoOut, w.handOver, w.openReceived.
+
+  // Output: the video file, the DVD program, the media explorer.
+  w.videoOut = [](TfrmPavonex* main, const QString& projectPath) {
+    RunVideoOut(main, main->GetTimeLineInstance(), projectPath);
+  };
+  w.handOver = [](TfrmPavonex* main) { CreateDVD(main); };
+  w.openReceived = [](TfrmPavonex* main, const QString& path) { ReceiveProject(main, path); };
+  w.mediaExplorer = [](TfrmPavonex* main, CClipList* list, bool& changed) {
+    return RunMediaExplorer(main, list, changed);
+  };
 
   // The transition popup, made once and placed by the main window.
   w.makeTransitionChooser = [](TfrmPavonex* main) -> QWidget* {
