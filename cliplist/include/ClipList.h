@@ -183,6 +183,8 @@ class QV_API CClipList : public CMBPersistence {
   virtual void Clear(bool notify);
   virtual bool ObjectValidate(CElementObject* item) { return item != nullptr; }
   virtual void ElementChange(int index, unsigned flags);
+  // The load-complete event is clear while any add or insert is pending,
+  // waiting or not, and set once the decode thread has handled them all.
   virtual void ResetCompleteLoad();
   virtual void SetCompleteLoad();
   virtual void WaitForCompleteLoad();
@@ -231,7 +233,8 @@ class QV_API CClipList : public CMBPersistence {
   // meanwhile is skipped, and removal waits for calls already under way.
   template <typename Fn>
   void ForEachObserver(Fn fn);
-  // Completion tracking for waiting posts, keyed by the posted pointer.
+  // Completion tracking for every post, keyed by the posted pointer; the
+  // load-complete event is set whenever none is pending.
   void BeginTicket(const void* key);
   void FinishTicket(const void* key);
   void WaitTicket(const void* key);

@@ -86,9 +86,13 @@ bool CClipList::WriteToStream(CQVMemoryStream* s) {
 
 // ---- posting to the decode thread ----
 
+// Every post holds a ticket until the decode thread has handled it, so the
+// load-complete event is clear exactly while any post is still pending:
+// WaitForCompleteLoad then covers separate adds as well as one batch.
 void CClipList::BeginTicket(const void* key) {
   std::lock_guard<std::mutex> lk(ticketMutex_);
   pendingTickets_.push_back(key);
+  ResetEvent(completeLoad_);
 }
 
 void CClipList::FinishTicket(const void* key) {
@@ -97,6 +101,7 @@ void CClipList::FinishTicket(const void* key) {
     auto it = std::find(pendingTickets_.begin(), pendingTickets_.end(), key);
     if (it == pendingTickets_.end()) return;
     pendingTickets_.erase(it);
+    if (pendingTickets_.empty()) SetEvent(completeLoad_);
   }
   ticketDone_.notify_all();
 }
@@ -109,7 +114,6 @@ void CClipList::WaitTicket(const void* key) {
 }
 
 void CClipList::Post(uint32_t id, const void* key, intptr_t p1, intptr_t p2, intptr_t p3, bool wait) {
-  if (wait) ResetCompleteLoad();
   BeginTicket(key);
   const uint64_t gen = Generation();
   decodeThread_->Push({id, p1, p2, static_cast<intptr_t>((gen << 32) | static_cast<uint64_t>(p3))});

@@ -59,18 +59,22 @@ void CDecodeThread::Push(const tagOrvoMsg& msg) {
 void CDecodeThread::CancelLoad() { list_->generation_.fetch_add(1); }
 
 void CDecodeThread::AddElementObject(CElementObject* item) {
+  list_->BeginTicket(item);
   Push({DecodeAddOne, reinterpret_cast<intptr_t>(item), 0, Pack(list_->Generation(), 0)});
 }
 
 void CDecodeThread::AddElementObjects(CElementObject** items, int n) {
+  list_->BeginTicket(items);
   Push({DecodeAddBatch, reinterpret_cast<intptr_t>(items), n, Pack(list_->Generation(), 0)});
 }
 
 void CDecodeThread::InsertElementObject(int index, CElementObject* item) {
+  list_->BeginTicket(item);
   Push({DecodeInsertOne, reinterpret_cast<intptr_t>(item), index, Pack(list_->Generation(), 0)});
 }
 
 void CDecodeThread::InsertElementObjects(int index, CElementObject** items, int n) {
+  list_->BeginTicket(items);
   Push({DecodeInsertBatch, reinterpret_cast<intptr_t>(items), Pack(static_cast<uint32_t>(n), n - 1),
         Pack(list_->Generation(), index)});
 }
@@ -94,9 +98,9 @@ bool CDecodeThread::Prepared(CElementObject* item) { return item->InitializeOK()
 
 bool CDecodeThread::Accepted(CElementObject* item) { return Prepared(item) && list_->ObjectValidate(item); }
 
-// A waiting poster is released last, once its load has been fully reported.
+// A waiting poster, and the load-complete event once nothing else is
+// pending, are released last, when the load has been fully reported.
 void CDecodeThread::Finish(const void* key) {
-  SetEvent(list_->completeLoad_);
   list_->EndLoadAll();
   list_->FinishTicket(key);
 }
@@ -120,7 +124,6 @@ void CDecodeThread::Discard(const tagOrvoMsg& m) {
     }
     default: return;
   }
-  SetEvent(list_->completeLoad_);
   list_->FinishTicket(key);
 }
 

@@ -89,6 +89,22 @@ TEST(Loading, AWaitingAddReturnsOnceItsOwnItemIsIn) {
   EXPECT_TRUE(list.CheckItemExist(mine));
 }
 
+// The wait for the complete load covers every post still pending, not just
+// the first to finish, nor a load that had completed before.
+TEST(Loading, WaitingForTheLoadCoversEveryPendingAdd) {
+  FakeList list;
+  AddNamed(list, "A");
+  const struct {
+    const char *fast, *slow, *after;
+  } rounds[] = {{"b", "c", "Abc"}, {"d", "e", "Abcde"}};
+  for (const auto& r : rounds) {
+    list.AddObject(new FakeItem(r.fast), false);
+    list.InsertObject(99, new FakeItem(r.slow, 0, false, 20), false);
+    list.WaitForCompleteLoad();
+    EXPECT_EQ(list.Names(), r.after);
+  }
+}
+
 TEST(Loading, ClearDuringASlowBatchKeepsOnlyWhatCameAfter) {
   const int before = FakeItem::alive;
   {

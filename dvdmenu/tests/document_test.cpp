@@ -8,8 +8,10 @@
 #include "DVDDocument.h"
 #include "MenuDocument.h"
 #include "QVDVDMenu.h"
+#include "TitleList.h"
 #include "menu_fixture.h"
 #include "menu_test_support.h"
+#include "win32/wstring.h"
 
 using namespace menutest;
 
@@ -189,6 +191,22 @@ TEST_F(DVDDocument, TitlesSeekTogetherAndTheSizeIsEstimated) {
   EXPECT_EQ(LogCount("Out of Title Range(0-1), index(2)"), 1);
   // One 10 s page, 40 s of titles.
   EXPECT_EQ(doc_->EstimateDVDSize(), 50 * int64_t(4260000) / 8);
+}
+
+// Separate adds that do not wait: the wait covers every one still queued,
+// also when an earlier load had left the list complete.
+TEST_F(DVDDocument, WaitingForTheLoadCoversSeparateAdds) {
+  fixtures::VideoSpec spec;
+  spec.width = 64, spec.height = 48, spec.seconds = 1.0;
+  fixtures::WriteVideo(dir_ / "other.mkv", spec);
+  const std::u16string clip = fixtures::U16(dir_ / "clip.mkv"), other = fixtures::U16(dir_ / "other.mkv");
+  for (int round = 1; round <= 2; ++round) {
+    doc_->AddTitle(clip.c_str());
+    doc_->AddTitle(other.c_str());
+    doc_->GetTitles()->WaitForCompleteLoad();
+    ASSERT_EQ(doc_->GetTitleCount(), 2 * round);
+    EXPECT_EQ(win32::ToUtf8(doc_->GetTitles()->GetTitle(2 * round - 1)->GetCaption()), "other.mkv");
+  }
 }
 
 TEST_F(DVDDocument, ExportsWithNullHandles) {
