@@ -6,13 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tsan_supp="$PWD/cmake/tsan-suppressions.txt"
+lsan_supp="$PWD/cmake/lsan-suppressions.txt"
 mapfile -t rows < <(grep -vE '^\s*(#|$)' cmake/sanitized-tests.txt)
 
 run_in() {  # folder, command... (a run that hangs is stopped after ten minutes and fails)
   local dir=$1; shift
   mkdir -p "$dir/xdg-runtime" "$dir/test-tmp" && chmod 700 "$dir/xdg-runtime"
   ( cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/xdg-runtime" QV_TEST_TMP="$PWD/test-tmp" \
-    ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" \
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$lsan_supp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" \
     timeout -k 10 600 "$@" )
 }
 
