@@ -259,42 +259,22 @@ void TfrmDiscwright::BuildMenuPage() {
   pnlLayout = Panel(pnlMenuEditFrame, "pnlLayout", QRect(0, 488, 660, 70), "background: #f2f1f1;");
 }
 
-void TfrmDiscwright::BuildPreviewPage() {
-  pnlPreviewFrame = Panel(tsPreview, "pnlPreviewFrame", QRect(8, 8, 680, 540), "background: #2c3e50;");
-  pnlPreview = Panel(pnlPreviewFrame, "pnlPreview", QRect(8, 8, 664, 484), "background: black;");
-  tbProgress = new TOrvoTrackBar(pnlPreviewFrame, "tbProgress");
-  tbProgress->setGeometry(8, 500, 664, 24);
-  tbProgress->SetMax(1000);
-  pnlController = Panel(tsPreview, "pnlController", QRect(700, 8, 270, 540), "background: #dfe6ee;");
-  for (int i = 0; i < 10; ++i) {
-    const int row = i == 0 ? 3 : (i - 1) / 3, col = i == 0 ? 1 : (i - 1) % 3;
-    btnDigit[i] = Button(pnlController, QStringLiteral("btn%1").arg(i), "DWButton",
-                         QRect(30 + col * 72, 20 + row * 40, 64, 32));
-  }
-  btn10 = Button(pnlController, "btn10", "DWButton", QRect(30, 140, 64, 32));
-  btnPlus10 = Button(pnlController, "btnPlus10", "DWButton", QRect(174, 140, 64, 32));
-  btnPlay = Button(pnlController, "btnPlay", "DWButton", QRect(30, 200, 64, 32));
-  btnPause = Button(pnlController, "btnPause", "DWButton", QRect(102, 200, 64, 32));
-  btnStop = Button(pnlController, "btnStop", "DWButton", QRect(174, 200, 64, 32));
-  btnPageUp = Button(pnlController, "btnPageUp", "DWButton", QRect(102, 250, 64, 32));
-  btnPrevious = Button(pnlController, "btnPrevious", "DWButton", QRect(30, 290, 64, 32));
-  btnOK = Button(pnlController, "btnOK", "DWButton", QRect(102, 290, 64, 32));
-  btnNext = Button(pnlController, "btnNext", "DWButton", QRect(174, 290, 64, 32));
-  btnPageDown = Button(pnlController, "btnPageDown", "DWButton", QRect(102, 330, 64, 32));
-}
-
 void TfrmDiscwright::InstallMessages() {
   OnMessage(kMsgPageFrames, [this](WPARAM w, LPARAM l) {
     PageFramesChanged(int(w), int64_t(l));
     return LRESULT(0);
   });
   OnMessage(kMsgPreviewReset, [this](WPARAM, LPARAM) {
-    tbProgress->SetPosition(0);
+    progress_->Reset();
     return LRESULT(0);
   });
-  OnMessage(kMsgPreviewPosition, [](WPARAM, LPARAM) { return LRESULT(0); });
+  OnMessage(kMsgPreviewPosition, [this](WPARAM w, LPARAM l) {
+    // A notice queued before the player went changes nothing.
+    if (player_) progress_->Position(JoinInt64(uint32_t(w), uint32_t(l)));
+    return LRESULT(0);
+  });
   OnMessage(kMsgPreviewStarted, [this](WPARAM w, LPARAM l) {
-    playLength_ = JoinInt64(uint32_t(w), uint32_t(l));
+    if (player_) PreviewStarted(JoinInt64(uint32_t(w), uint32_t(l)));
     return LRESULT(0);
   });
   OnMessage(kMsgBurnerList, [this](WPARAM, LPARAM) {
@@ -361,6 +341,7 @@ void TfrmDiscwright::FormShow() {
   FillBurnPage();
   HandleCommandLine();
   currentPage_ = 0;
+  LayoutKeypad();
   btnDetail->Tag = 1;
   ToggleDetail();  // the details start hidden
   WriteLog("The main window is shown.");
@@ -402,8 +383,9 @@ void TfrmDiscwright::CreateTitleExplorer() {
 // ---- pages ----
 
 void TfrmDiscwright::LeavePage() {
-  // The menu page's lists (its editor and the preview's player join them
-  // when those pages are built).
+  // The menu page's lists (its editor joins them when that page is built)
+  // and the preview's player.
+  LeavePreviewPage();
   if (templateExplorer_) OrvoDestroyExplorer(templateExplorer_);
   if (layoutExplorer_) OrvoDestroyExplorer(layoutExplorer_);
   templateExplorer_ = layoutExplorer_ = nullptr;
@@ -416,8 +398,10 @@ void TfrmDiscwright::GoToPage(int page) {
   RefreshPageButtons(page + 1);
   if (page == 3) {
     EnterBurnPage();
+  } else if (page == 2) {
+    EnterPreviewPage();
   } else {
-    // The menu and preview pages' own entry work comes with their editors.
+    // The menu page's own entry work comes with its editor.
     currentPage_ = page;
   }
 }

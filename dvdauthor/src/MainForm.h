@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTabWidget>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "PreviewKeys.h"
 #include "kit/FocusPanel.h"
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
@@ -20,6 +22,7 @@
 #include "win32/notify.h"
 
 class CDVDDocument;
+class CDVDPlayInstance;
 struct ExplorerInstance;
 class TfrmLoadProcess;
 
@@ -85,6 +88,9 @@ class TfrmDiscwright : public TSkinForm {
   QString ReceivedPath() const { return receivedPath_; }
   int MenuPageIndex() const { return menuPageIndex_; }
   int PlayType() const { return playType_; }
+  CDVDPlayInstance* Player() const { return player_; }
+  int KeypadNumber() const { return keypadNumber_; }
+  int64_t PlayLength() const { return playLength_; }
   int BusyShows() const { return busyShows_; }
 
   // Folders remembered in the configuration.
@@ -151,6 +157,7 @@ class TfrmDiscwright : public TSkinForm {
   void BuildMenuPage();
   void BuildPreviewPage();
   void BuildBurnPage();
+  void LayoutKeypad();
   void InstallMessages();
 
   void LeavePage();
@@ -167,6 +174,15 @@ class TfrmDiscwright : public TSkinForm {
   void DocumentNotify(unsigned code, intptr_t param, int64_t value);
   void TitleNotify(unsigned code, intptr_t param, int64_t value);
   void PageFramesChanged(int page, int64_t count);
+
+  // Preview page.
+  void EnterPreviewPage();
+  void LeavePreviewPage();
+  void LayoutPreview();
+  void PreviewDigit(int digit);
+  void PreviewKeyTen(bool plus);
+  void PreviewToMenu(int page);
+  void PreviewStarted(int64_t length);
 
   // Projects and configuration.
   void ReadConfig();
@@ -203,7 +219,10 @@ class TfrmDiscwright : public TSkinForm {
   int menuPageIndex_ = 0;
   int keypadNumber_ = 0;
   int64_t playLength_ = 0;
-  int playType_ = 0;
+  std::atomic<int> playType_{0};  // stored on the player's thread
+  CDVDPlayInstance* player_ = nullptr;
+  std::unique_ptr<PreviewProgress> progress_;
+  TitleKeypad keypad_;
   int currentPage_ = 0;
   bool clean_ = true;
   QString projectPath_;

@@ -3,14 +3,17 @@
 //   skingen <output folder> <list file> ...
 //
 // A list line is one of (a line starting with # is a comment):
-//   button  <base> <width> <height> <#rrggbb> [glyph]
-//       base_up.bmp, base_over.bmp, base_down.bmp and base_dis.bmp
+//   button  <base> <width> <height> <#rrggbb> [glyph] [#rrggbb]
+//       base_up.bmp, base_over.bmp, base_down.bmp and base_dis.bmp; the
+//       second colour fills the corners outside the rounded face (light
+//       grey by default, for buttons on a dark panel)
 //   picture <file.bmp> <width> <height> <#rrggbb> [style]
 //       one picture; style flat (default), gradient, groove, thumb, start,
 //       end, frame or title
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
-// minus left right up down check folder music text.
+// minus left right up down check folder music text, and label:<text> for a
+// short caption drawn into the picture (keypads).
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -55,14 +58,15 @@ void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink
   else if (glyph == "check") { p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({c + QPointF(-h, 0), c + QPointF(-h * 0.3, h * 0.7), c + QPointF(h, -h * 0.7)})); }
   else if (glyph == "folder") { p.setBrush(Qt::NoBrush); p.drawPolygon(QPolygonF({c + QPointF(-h, -h * 0.6), c + QPointF(-h * 0.2, -h * 0.6), c + QPointF(0, -h * 0.3), c + QPointF(h, -h * 0.3), c + QPointF(h, h * 0.7), c + QPointF(-h, h * 0.7)})); }
   else if (glyph == "music") { p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28); p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h)); p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6)); }
+  else if (glyph.startsWith("label:")) { QFont f; f.setPixelSize(int(s * 0.9)); f.setBold(true); p.setFont(f); p.drawText(r, Qt::AlignCenter, glyph.mid(6)); }
   else if (glyph == "text") { QFont f; f.setPixelSize(int(s)); f.setBold(true); p.setFont(f); p.drawText(r, Qt::AlignCenter, "T"); }
   p.restore();
 }
 
 // One state of a button: a rounded face with a soft gradient and the glyph.
-QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state) {
+QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state, QColor corners) {
   QImage img(w, h, QImage::Format_RGB32);
-  img.fill(QColor(0xE4, 0xE4, 0xE4));
+  img.fill(corners.isValid() ? corners : QColor(0xE4, 0xE4, 0xE4));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   QColor face = base;
@@ -155,7 +159,7 @@ int main(int argc, char** argv) {
       }
       if (w[0] == "button") {
         static const char* const kEndings[] = {"_up.bmp", "_over.bmp", "_down.bmp", "_dis.bmp"};
-        for (int s = 0; s < 4; ++s) ok &= Save(ButtonFace(width, height, colour, w.value(5), s), out + w[1] + kEndings[s]);
+        for (int s = 0; s < 4; ++s) ok &= Save(ButtonFace(width, height, colour, w.value(5), s, QColor(w.value(6))), out + w[1] + kEndings[s]);
       } else if (w[0] == "picture") {
         ok &= Save(Picture(width, height, colour, w.value(5, "flat")), out + w[1]);
       } else {
