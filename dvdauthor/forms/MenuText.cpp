@@ -74,7 +74,7 @@ TfrmMenuText::TfrmMenuText(QWidget* owner) : TSkinForm(owner, "frmMenuText") {
   cmbColor = new QComboBox(this);
   cmbColor->setObjectName("cmbColor");
   cmbColor->setGeometry(104, 206, 200, 24);
-  for (const auto& c : kColors) cmbColor->addItem(Swatch(c.color), c.name, QVariant::fromValue(c.color));
+  FillColorList(cmbColor);
   SelectColor(0xFFFFFF);
 
   lblTransparent = MakeLabel(this, "lblTransparent", "Transparent:", 12, 242, 90);
@@ -104,6 +104,10 @@ TfrmMenuText::TfrmMenuText(QWidget* owner) : TSkinForm(owner, "frmMenuText") {
     connect(c, &QCheckBox::toggled, this, [this] { ApplyPreview(); });
   ApplyPreview();
   SetRoundRegion(this, width(), height());
+}
+
+void FillColorList(QComboBox* combo) {
+  for (const auto& c : kColors) combo->addItem(Swatch(c.color), c.name, QVariant::fromValue(c.color));
 }
 
 uint32_t TfrmMenuText::SelectedColor() const { return cmbColor->currentData().value<uint32_t>(); }

@@ -12,6 +12,10 @@
 #include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
 
+// The standard colours (no system colours), each row's data its colour as
+// 0x00BBGGRR; shared by the text dialog and the menu page's background.
+void FillColorList(QComboBox* combo);
+
 class TfrmMenuText : public TSkinForm {
  public:
   explicit TfrmMenuText(QWidget* owner);

@@ -318,15 +318,19 @@ void TfrmDiscwright::AspectChanged() {
   const int item = cmbAspect->currentIndex();
   const int docItem = DMGetDVDAspect(document_) == 2 ? 1 : 0;
   if (item != docItem && item >= 0) {
-    if (kit::MessageBox(this,
-                        "The parameters are not compatible with the menu setting. Some setting information may be "
-                        "lost if the process continues.",
-                        "Warning", MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+    if (ConfirmAspectChange())
       DMSetDVDAspect(item + 1, document_);
     else
       SelectAspect();
   }
   cmbAspect->setFocus();
+}
+
+bool TfrmDiscwright::ConfirmAspectChange() {
+  return kit::MessageBox(this,
+                         "The parameters are not compatible with the menu setting. Some setting information may be "
+                         "lost if the process continues.",
+                         "Warning", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
 void TfrmDiscwright::NormChanged() {

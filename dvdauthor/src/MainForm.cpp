@@ -213,50 +213,60 @@ void TfrmDiscwright::BuildTitlesPage() {
 }
 
 void TfrmDiscwright::BuildMenuPage() {
-  // The controls of the menu page; its commands belong to the menu editor.
-  pnlTemplateFrame = Panel(tsMenu, "pnlTemplateFrame", QRect(8, 8, 290, 560), "background: #f6f6f6;");
+  // Templates on the left; the page editor, its commands, the page's music
+  // and the layouts on the right. The commands are wired in ConnectMenuPage.
+  pnlTemplateFrame = Panel(tsMenu, "pnlTemplateFrame", QRect(8, 8, 282, 562), "background: #f6f6f6; border: 1px solid #c9d2dc;");
   cmbTemplateType = new QComboBox(pnlTemplateFrame);
   cmbTemplateType->setObjectName("cmbTemplateType");
   cmbTemplateType->addItems({"16:9", "4:3"});
   cmbTemplateType->setGeometry(8, 8, 100, 24);
-  pnlTemplateList = Panel(pnlTemplateFrame, "pnlTemplateList", QRect(8, 40, 274, 440));
-  btnSaveTemplate = Button(pnlTemplateFrame, "btnSaveTemplate", "DWButton", QRect(8, 488, 274, 26),
+  auto* templateList = new TFocusPanel(pnlTemplateFrame, "pnlTemplateList");
+  templateList->setGeometry(8, 40, 266, 446);
+  pnlTemplateList = templateList;
+  btnSaveTemplate = Button(pnlTemplateFrame, "btnSaveTemplate", "DWButton", QRect(8, 494, 266, 26),
                            "Save as menu template");
-  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 520, 200, 26),
+  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 526, 176, 26),
                           "Delete menu template");
-  btnSetDefTemplate = Button(pnlTemplateFrame, "btnSetDefTemplate", "DWButton", QRect(214, 520, 68, 26));
+  btnSetDefTemplate = Button(pnlTemplateFrame, "btnSetDefTemplate", "DWButton", QRect(190, 526, 84, 26), "Default");
   btnSetDefTemplate->setToolTip("Set defalut");
   btnDelTemplate->setEnabled(false);
   btnSetDefTemplate->setEnabled(false);
 
-  pnlMenuEditFrame = Panel(tsMenu, "pnlMenuEditFrame", QRect(306, 8, kWidth - 318, 560));
-  lblBgColor = Label(pnlMenuEditFrame, "lblBgColor", "Background Color:", QRect(0, 8, 110, 22));
+  pnlMenuEditFrame = Panel(tsMenu, "pnlMenuEditFrame", QRect(298, 8, kWidth - 306, 562));
+  const int w = pnlMenuEditFrame->width();
+  lblBgColor = Label(pnlMenuEditFrame, "lblBgColor", "Background Color:", QRect(0, 8, 116, 22));
   cmbBgColor = new QComboBox(pnlMenuEditFrame);
   cmbBgColor->setObjectName("cmbBgColor");
-  cmbBgColor->setGeometry(112, 8, 80, 22);
-  btnUpdateBg = Button(pnlMenuEditFrame, "btnUpdateBg", "DWButton", QRect(200, 6, 80, 26), "Background");
-  btnAddTitleFrame = Button(pnlMenuEditFrame, "btnAddTitleFrame", "DWButton", QRect(286, 6, 80, 26), "Title Frame");
-  btnAddText = Button(pnlMenuEditFrame, "btnAddText", "DWButton", QRect(372, 6, 60, 26), "Text");
-  btnEdit = Button(pnlMenuEditFrame, "btnEdit", "DWButton", QRect(438, 6, 60, 26), "Edit");
-  btnDelete = Button(pnlMenuEditFrame, "btnDelete", "DWButton", QRect(504, 6, 60, 26), "Delete");
+  cmbBgColor->setGeometry(116, 7, 88, 24);
+  btnUpdateBg = Button(pnlMenuEditFrame, "btnUpdateBg", "DWButton", QRect(210, 6, 84, 26), "Background");
+  btnAddTitleFrame = Button(pnlMenuEditFrame, "btnAddTitleFrame", "DWButton", QRect(298, 6, 84, 26), "Title Frame");
+  btnAddText = Button(pnlMenuEditFrame, "btnAddText", "DWButton", QRect(386, 6, 60, 26), "Text");
+  btnEdit = Button(pnlMenuEditFrame, "btnEdit", "DWButton", QRect(450, 6, 60, 26), "Edit");
+  btnDelete = Button(pnlMenuEditFrame, "btnDelete", "DWButton", QRect(514, 6, 60, 26), "Delete");
   btnEdit->setEnabled(false);
   btnDelete->setEnabled(false);
   chkShowGrid = new QCheckBox("Show Grid", pnlMenuEditFrame);
   chkShowGrid->setObjectName("chkShowGrid");
-  chkShowGrid->setGeometry(574, 8, 90, 22);
-  pnlMenuEdit = Panel(pnlMenuEditFrame, "pnlMenuEdit", QRect(0, 40, 600, 340), "background: #202020;");
-  btnPrePage = Button(pnlMenuEditFrame, "btnPrePage", "DWButton", QRect(0, 388, 170, 26), "Go to previous menu page");
-  btnNextPage = Button(pnlMenuEditFrame, "btnNextPage", "DWButton", QRect(176, 388, 170, 26), "Go to new menu page");
+  chkShowGrid->setGeometry(w - 92, 8, 92, 22);
+  auto* editor = new TFocusPanel(pnlMenuEditFrame, "pnlMenuEdit");
+  editor->setGeometry(0, 38, w, 330);
+  editor->setAttribute(Qt::WA_StyledBackground, true);
+  editor->setStyleSheet("QWidget#pnlMenuEdit { background: #3a4450; }");
+  pnlMenuEdit = editor;
+  btnPrePage = Button(pnlMenuEditFrame, "btnPrePage", "DWButton", QRect(0, 374, 170, 26), "Go to previous menu page");
+  btnNextPage = Button(pnlMenuEditFrame, "btnNextPage", "DWButton", QRect(176, 374, 170, 26), "Go to new menu page");
   btnPrePage->setEnabled(false);
-  lblAddMusic = Label(pnlMenuEditFrame, "lblAddMusic", "Add Music:", QRect(0, 424, 70, 22));
+  lblAddMusic = Label(pnlMenuEditFrame, "lblAddMusic", "Add Music:", QRect(0, 408, 70, 22));
   beAddMusic = new TButtonEdit(pnlMenuEditFrame, "beAddMusic");
-  beAddMusic->setGeometry(72, 424, 380, 24);
-  btnEdtMusic = Button(pnlMenuEditFrame, "btnEdtMusic", "DWButton", QRect(458, 422, 60, 26), "Edit");
-  btnDelMusic = Button(pnlMenuEditFrame, "btnDelMusic", "DWButton", QRect(524, 422, 60, 26), "Delete");
-  btnSaveLayout = Button(pnlMenuEditFrame, "btnSaveLayout", "DWButton", QRect(0, 456, 160, 26), "Save current layout");
-  btnDelLayout = Button(pnlMenuEditFrame, "btnDelLayout", "DWButton", QRect(166, 456, 110, 26), "Delete layout");
+  beAddMusic->setGeometry(72, 407, w - 72 - 132, 24);
+  beAddMusic->setReadOnly(true);  // the page's music changes through the browse button only
+  btnEdtMusic = Button(pnlMenuEditFrame, "btnEdtMusic", "DWButton", QRect(w - 126, 406, 60, 26), "Edit");
+  btnDelMusic = Button(pnlMenuEditFrame, "btnDelMusic", "DWButton", QRect(w - 62, 406, 60, 26), "Delete");
+  btnSaveLayout = Button(pnlMenuEditFrame, "btnSaveLayout", "DWButton", QRect(0, 438, 150, 26), "Save current layout");
+  btnDelLayout = Button(pnlMenuEditFrame, "btnDelLayout", "DWButton", QRect(156, 438, 110, 26), "Delete layout");
   btnDelLayout->setEnabled(false);
-  pnlLayout = Panel(pnlMenuEditFrame, "pnlLayout", QRect(0, 488, 660, 70), "background: #f2f1f1;");
+  pnlLayout = Panel(pnlMenuEditFrame, "pnlLayout", QRect(0, 470, w, 92), "background: #f2f1f1;");
+  ConnectMenuPage();
 }
 
 void TfrmDiscwright::InstallMessages() {
@@ -383,12 +393,9 @@ void TfrmDiscwright::CreateTitleExplorer() {
 // ---- pages ----
 
 void TfrmDiscwright::LeavePage() {
-  // The menu page's lists (its editor joins them when that page is built)
-  // and the preview's player.
+  // The preview's player, and the menu page's lists and editor.
   LeavePreviewPage();
-  if (templateExplorer_) OrvoDestroyExplorer(templateExplorer_);
-  if (layoutExplorer_) OrvoDestroyExplorer(layoutExplorer_);
-  templateExplorer_ = layoutExplorer_ = nullptr;
+  LeaveMenuPage();
 }
 
 void TfrmDiscwright::GoToPage(int page) {
@@ -400,8 +407,9 @@ void TfrmDiscwright::GoToPage(int page) {
     EnterBurnPage();
   } else if (page == 2) {
     EnterPreviewPage();
+  } else if (page == 1) {
+    EnterMenuPage();
   } else {
-    // The menu page's own entry work comes with its editor.
     currentPage_ = page;
   }
 }

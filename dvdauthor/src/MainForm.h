@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "PreviewKeys.h"
 #include "kit/FocusPanel.h"
@@ -23,8 +24,10 @@
 
 class CDVDDocument;
 class CDVDPlayInstance;
+class CMenuInstance;
 struct ExplorerInstance;
 class TfrmLoadProcess;
+struct MenuText;
 
 // The product caption: the single-instance name and the window caption the
 // slideshow editor looks for.
@@ -93,6 +96,28 @@ class TfrmDiscwright : public TSkinForm {
   int64_t PlayLength() const { return playLength_; }
   int BusyShows() const { return busyShows_; }
 
+  // The menu page (its library windows live while the page is shown).
+  CMenuInstance* MenuInstance() const { return menuInstance_; }
+  ExplorerInstance* TemplateExplorer() const { return templateExplorer_; }
+  ExplorerInstance* LayoutExplorer() const { return layoutExplorer_; }
+  void MenuNextPage();
+  void MenuPreviousPage();
+  void UpdateMenuBackground();
+  void AddMenuTitleFrame();
+  void AddMenuTextAt(int x, int y);
+  void EditMenuItem();
+  void DeleteMenuItem();
+  void ChooseMenuMusic();
+  void EditMenuMusic();
+  void DeleteMenuMusic();
+  void SaveMenuTemplate();
+  void DeleteMenuTemplate();
+  void SetDefaultMenuTemplate();
+  void SaveMenuLayout();
+  void DeleteMenuLayout();
+  void MenuAspectChanged();
+  void MenuBackgroundColorChanged();
+
   // Folders remembered in the configuration.
   enum { fdTitleOpen, fdDVDSave, fdDVDTemp, fdMusicOpen, fdProjectSave, fdProjectOpen, fdCount };
 
@@ -144,6 +169,9 @@ class TfrmDiscwright : public TSkinForm {
   static void QV_STDCALL DocumentCallback(unsigned code, intptr_t param, int64_t value, void* user);
   static void QV_STDCALL TitleExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
   static void QV_STDCALL BurnerCallback(unsigned code, intptr_t param, int64_t value, void* user);
+  static void QV_STDCALL TemplateExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
+  static void QV_STDCALL LayoutExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
+  static void QV_STDCALL MenuEditorCallback(unsigned code, intptr_t param, int64_t value, void* user);
 
  protected:
   void FormShow() override;
@@ -192,6 +220,27 @@ class TfrmDiscwright : public TSkinForm {
   LRESULT ReceiveCopyData(LPARAM lParam);
   void HandleReceivedProject();
 
+  // Menu page.
+  void ConnectMenuPage();
+  void EnterMenuPage();
+  void LeaveMenuPage();
+  void ResizeMenuWindows();
+  void ShowMenuPage(int index);
+  void RefreshMenuNavigation();
+  void RefreshMusicButtons();
+  int MenuPageOfEditor() const;
+  int TemplateAspect() const;
+  int LayoutKind() const;
+  // The picked item's id; nullopt when the picker was cancelled.
+  std::optional<int> PickMenuResource(unsigned kind);
+  bool EditMenuTextDialog(MenuText& text, bool existing);
+  void EditMenuTextAt(int index);
+  void ReplaceFrameImage(int index);
+  void PickMenuButton(int type);
+  void TemplateNotify(unsigned code, intptr_t param, int64_t value);
+  void LayoutNotify(unsigned code, intptr_t param, int64_t value);
+  void MenuEditorNotify(unsigned code, intptr_t param, int64_t value);
+
   // Burn page.
   void FillBurnPage();
   void EnterBurnPage();
@@ -206,12 +255,15 @@ class TfrmDiscwright : public TSkinForm {
   bool DiscCheck();
   void AspectChanged();
   void SelectAspect();
+  // The question before the menu pages are rebuilt for another aspect.
+  bool ConfirmAspectChange();
   void NormChanged();
 
   CDVDDocument* document_ = nullptr;
   ExplorerInstance* titleExplorer_ = nullptr;
   ExplorerInstance* templateExplorer_ = nullptr;
   ExplorerInstance* layoutExplorer_ = nullptr;
+  CMenuInstance* menuInstance_ = nullptr;
   TfrmLoadProcess* frmLoadProcess_ = nullptr;
   bool created_ = false;
   bool shown_ = false;
