@@ -6,6 +6,7 @@
 #include <QThread>
 #include <thread>
 
+#include "DVDDocument.h"
 #include "DVDPlayInstance.h"
 #include "MenuDocument.h"
 #include "PreviewPage.h"
@@ -15,14 +16,21 @@ namespace {
 
 class PreviewPageTest : public DiscwrightTest {
  protected:
-  // A project of two short colour titles (the first 2 s, the second 1 s)
+  // A project of two short colour titles (the first 2 s, the second 3 s)
   // on one menu page, with the preview page shown.
   TfrmDiscwright* StartPreview(int aspect = 1) {
     TfrmDiscwright* f = Start();
-    AddTitles(script_, {WriteShow("a.pxs", 2), WriteShow("b.pxs")});
+    AddTitles(script_, {WriteShow("a.pxs", 2), WriteShow("b.pxs", 3)});
     DMSetDVDAspect(aspect, f->Document());
-    f->btnPreview->click();
+    EnterPreview(f);
     return f;
+  }
+
+  // The preview button once the titles' loaded notice has enabled it.
+  void EnterPreview(TfrmDiscwright* f) {
+    ASSERT_TRUE(ui_.PumpUntil([&] { return f->btnPreview->isEnabled(); }));
+    f->btnPreview->click();
+    ASSERT_NE(f->Player(), nullptr);
   }
 
   // The colour at the middle of the player's picture.
@@ -31,10 +39,28 @@ class PreviewPageTest : public DiscwrightTest {
     return shot.pixelColor(shot.width() / 2, shot.height() / 2);
   }
 
-  static bool Near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
-           std::abs(a.blue() - b.blue()) < 12;
+  // Whether the colour is one of a title's one-second colour clips.
+  static bool OfTitle(QColor c, int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      const QColor clip = QColor::fromRgb(0x304080 + i * 0x402010);
+      if (std::abs(c.red() - clip.red()) < 12 && std::abs(c.green() - clip.green()) < 12 &&
+          std::abs(c.blue() - clip.blue()) < 12)
+        return true;
+    }
+    return false;
   }
+
+  // Holds the player on the frame at t, which it shows at once however
+  // slowly the machine draws, until the picture passes the check; then
+  // plays on from there.
+  bool Still(TfrmDiscwright* f, int64_t t, const std::function<bool(QColor)>& ok) {
+    DMPlayerStop(f->Player());
+    DMPlayerSeek(t, f->Player());
+    const bool shown = ui_.PumpUntil([&] { return ok(Middle(f)); });
+    DMPlayerPlay(f->Player());
+    return shown;
+  }
+  static bool NotBlack(QColor c) { return c != QColor(Qt::black); }
 
   void WaitForPlayType(TfrmDiscwright* f, int type) {
     ASSERT_TRUE(ui_.PumpUntil([&] { return f->PlayType() == type && f->PlayLength() > 0; }));
@@ -71,7 +97,6 @@ TEST(PreviewLayout, FrameFollowsTheAspectAndFitsBesideTheKeypad) {
 
 TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayerOnLeaving) {
   TfrmDiscwright* f = StartPreview();
-  ASSERT_NE(f->Player(), nullptr);
   EXPECT_EQ(f->CurrentPage(), 2);
   EXPECT_EQ(f->pgcDiscwright->currentWidget(), f->tsPreview);
   // One menu page: no page keys.
@@ -89,7 +114,7 @@ TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayer
   EXPECT_EQ(f->tbProgress->Max(), 10000);
   for (QWidget* w : {f->btnPrevious, f->btnNext, f->btnOK}) EXPECT_TRUE(w->isEnabled());
   ASSERT_TRUE(ui_.PumpUntil([&] { return f->tbProgress->Position() > 0; }));
-  ASSERT_TRUE(ui_.PumpUntil([&] { return Middle(f) != QColor(Qt::black); }));
+  ASSERT_TRUE(Still(f, 0, NotBlack));
   kit::testing::SaveGrab(f, "discwright-preview-menu");
 
   // Next moves the highlight to the second title; OK plays it.
@@ -101,16 +126,16 @@ TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayer
   f->btnNext->click();
   f->btnOK->click();
   WaitForPlayType(f, 0);
-  EXPECT_EQ(f->PlayLength(), 10000000);
-  EXPECT_EQ(f->tbProgress->Max(), 1000);
+  EXPECT_EQ(f->PlayLength(), 30000000);
+  EXPECT_EQ(f->tbProgress->Max(), 3000);
   for (QWidget* w : {f->btnPrevious, f->btnNext, f->btnOK, f->btnPageUp, f->btnPageDown})
     EXPECT_FALSE(w->isEnabled());
-  // The second title's colour fills the picture.
-  ASSERT_TRUE(ui_.PumpUntil([&] { return Near(Middle(f), QColor(0x30, 0x40, 0x80)); }));
+  // The second title's colours fill the picture.
+  ASSERT_TRUE(Still(f, 15000000, [](QColor c) { return OfTitle(c, 3); }));
   kit::testing::SaveGrab(f, "discwright-preview-title");
-  EXPECT_EQ(f->findChild<QLabel*>("lblPreviewTime")->text().right(8), "00:00:01");
+  EXPECT_EQ(f->findChild<QLabel*>("lblPreviewTime")->text().right(8), "00:00:03");
 
-  // The one-second title ends and its page plays again.
+  // The title ends and its page plays again.
   WaitForPlayType(f, 1);
   for (QWidget* w : {f->btnPrevious, f->btnNext, f->btnOK}) EXPECT_TRUE(w->isEnabled());
 
@@ -163,6 +188,44 @@ TEST_F(PreviewPageTest, NumberKeysPickTitlesOfThePageWithTheirOffsets) {
   }
   WaitForPlayType(f, 0);
   EXPECT_EQ(f->PlayLength(), 20000000);  // the first title's 2 s
+}
+
+TEST_F(PreviewPageTest, PageKeysWalkTheMenuPagesAndNumbersCountOnThePagePlayed) {
+  TfrmDiscwright* f = Start();
+  QStringList shows;
+  for (int i = 0; i < 5; ++i) shows << WriteShow("t" + std::to_string(i) + ".pxs");
+  AddTitles(script_, shows);  // four frames a page: two pages
+  ASSERT_EQ(DMGetMenuCount(f->Document()), 2);
+  EnterPreview(f);
+  CDVDDocument* doc = f->Document();
+  EXPECT_FALSE(f->btnPageUp->isEnabled());
+  EXPECT_TRUE(f->btnPageDown->isEnabled());
+  WaitForPlayType(f, 1);
+
+  f->btnPageDown->click();
+  EXPECT_EQ(f->MenuPageIndex(), 1);
+  EXPECT_EQ(doc->GetPlayIndex(), 1);
+  EXPECT_TRUE(f->btnPageUp->isEnabled());
+  EXPECT_FALSE(f->btnPageDown->isEnabled());
+  // Key 1 plays the first frame of this page: the fifth title.
+  f->btnDigit[1]->click();
+  EXPECT_EQ(doc->GetPlayType(), DVDPlayTitle);
+  EXPECT_EQ(doc->GetPlayIndex(), 4);
+  WaitForPlayType(f, 0);
+  EXPECT_FALSE(f->btnPageUp->isEnabled());
+  // Stop returns to the page that was playing.
+  f->btnStop->click();
+  EXPECT_EQ(doc->GetPlayType(), DVDPlayMenu);
+  EXPECT_EQ(doc->GetPlayIndex(), 1);
+  WaitForPlayType(f, 1);
+  EXPECT_TRUE(f->btnPageUp->isEnabled());
+  EXPECT_FALSE(f->btnPageDown->isEnabled());
+
+  f->btnPageUp->click();
+  EXPECT_EQ(f->MenuPageIndex(), 0);
+  EXPECT_EQ(doc->GetPlayIndex(), 0);
+  EXPECT_FALSE(f->btnPageUp->isEnabled());
+  EXPECT_TRUE(f->btnPageDown->isEnabled());
 }
 
 TEST_F(PreviewPageTest, PlayerNoticesMoveTheBarOnTheGuiThreadAndTheUsersMoveSeeks) {
@@ -224,7 +287,7 @@ TEST_F(PreviewPageTest, PlayerNoticesMoveTheBarOnTheGuiThreadAndTheUsersMoveSeek
 TEST_F(PreviewPageTest, PositionsBeforeTheFirstStartAreIgnored) {
   TfrmDiscwright* f = Start();
   AddTitles(script_, {WriteShow("a.pxs")});
-  f->btnPreview->click();
+  EnterPreview(f);
   // The player's start notice is still queued: a position sent ahead of it
   // finds no length yet.
   SendMessageW(f->Handle(), kMsgPreviewPosition, 0, 5000000);
@@ -239,7 +302,7 @@ TEST_F(PreviewPageTest, FourByThreeFrameAndTheLayoutFollowsThePage) {
   EXPECT_EQ(frame.width(), (frame.height() - 8) * 4 / 3 + 8);
   EXPECT_EQ(f->tbProgress->geometry(), QRect(frame.left(), frame.bottom() + 5, frame.width(), 20));
   EXPECT_EQ(f->pnlController->x(), frame.right() + 21);
-  ASSERT_TRUE(ui_.PumpUntil([&] { return Middle(f) != QColor(Qt::black); }));
+  ASSERT_TRUE(Still(f, 0, NotBlack));
   kit::testing::SaveGrab(f, "discwright-preview-4x3");
 
   // A smaller page: the frame shrinks with it and keeps its aspect.
