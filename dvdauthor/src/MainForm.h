@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -239,6 +240,7 @@ class TfrmDiscwright : public TSkinForm {
   void PickMenuButton(int type);
   void TemplateNotify(unsigned code, intptr_t param, int64_t value);
   void LayoutNotify(unsigned code, intptr_t param, int64_t value);
+  void ApplyListItem(ExplorerInstance* list, intptr_t item, const std::function<void(int)>& apply);
   void MenuEditorNotify(unsigned code, intptr_t param, int64_t value);
 
   // Burn page.

@@ -480,12 +480,8 @@ void TfrmDiscwright::TemplateNotify(unsigned code, intptr_t param, int64_t value
     btnDelTemplate->setEnabled(selected &&
                                IsUserTemplateItem(templateExplorer_, aspect, int(uint32_t(uint64_t(value)))));
     btnSetDefTemplate->setEnabled(selected);
-  } else if (param >= 0) {
-    const int id = ReservedIdOf(templateExplorer_, int(param));
-    if (id == -1) return;
-    DMLoadFromTemplate(id, menuInstance_);
-    btnEdit->setEnabled(false);
-    btnDelete->setEnabled(false);
+  } else {
+    ApplyListItem(templateExplorer_, param, [this](int id) { DMLoadFromTemplate(id, menuInstance_); });
   }
 }
 
@@ -496,13 +492,19 @@ void TfrmDiscwright::LayoutNotify(unsigned code, intptr_t param, int64_t value) 
   if (code == 10000) {
     btnDelLayout->setEnabled(param != 0 &&
                              IsUserResourceItem(layoutExplorer_, unsigned(kind), int(uint32_t(uint64_t(value)))));
-  } else if (param >= 0) {
-    const int id = ReservedIdOf(layoutExplorer_, int(param));
-    if (id == -1) return;
-    DMApplyLayout(id, menuInstance_);
-    btnEdit->setEnabled(false);
-    btnDelete->setEnabled(false);
+  } else {
+    ApplyListItem(layoutExplorer_, param, [this](int id) { DMApplyLayout(id, menuInstance_); });
   }
+}
+
+// A double click on a thumbnail (not on empty space) applies its item; the
+// page's items are laid out anew, so nothing stays selected.
+void TfrmDiscwright::ApplyListItem(ExplorerInstance* list, intptr_t item, const std::function<void(int)>& apply) {
+  const int id = item >= 0 ? ReservedIdOf(list, int(item)) : -1;
+  if (id == -1) return;
+  apply(id);
+  btnEdit->setEnabled(false);
+  btnDelete->setEnabled(false);
 }
 
 void TfrmDiscwright::MenuEditorNotify(unsigned code, intptr_t param, int64_t value) {

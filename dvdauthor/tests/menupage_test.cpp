@@ -297,8 +297,22 @@ TEST_F(MenuPageTest, NavigationFollowsThePagesAsFramesComeAndGo) {
   EXPECT_FALSE(f->btnNextPage->isEnabled());
   EXPECT_FALSE(f->btnAddTitleFrame->isEnabled());
 
+  // A click on the new frame selects it; Delete takes it off again.
+  CWin32MenuView* view = f->MenuInstance()->View();
+  const Gdiplus::RectF shown = view->PageRect();
+  const double scale = shown.Width / Page()->GetWidth();
+  const SpumuxButton r = Page()->GetTitlePos(1);
+  ui_.Click(view->Window(), int(shown.X + (r.x + r.width / 2) * scale), int(shown.Y + (r.y + r.height / 2) * scale));
+  ASSERT_EQ(DMGetSelectedType(f->MenuInstance()), MenuSelectFrame);
+  ASSERT_EQ(DMGetSelectedIndex(f->MenuInstance()), 1);
+  ASSERT_TRUE(f->btnDelete->isEnabled());
+  f->btnDelete->click();
+  EXPECT_EQ(Page()->GetTitleCount(), 1);
+  EXPECT_EQ(DMGetMenuCount(doc), 2);
+  EXPECT_TRUE(f->btnNextPage->isEnabled());
+  EXPECT_FALSE(f->btnDelete->isEnabled());
+
   // Leaving and coming back binds the remembered page while it exists.
-  deleteSecondFrame();
   f->btnNextPage->click();
   f->btnAddMoive->click();
   f->btnMenu->click();
