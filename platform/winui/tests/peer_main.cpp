@@ -116,12 +116,14 @@ int main(int argc, char** argv) {
     HWND hwnd = FindWindowW(arg16(1).c_str(), arg16(2).c_str());
     if (!hwnd) {
       std::printf("NOTFOUND\n");
+      std::fflush(stdout);  // a leak-checked run ends without flushing
       return 0;
     }
     const std::u16string text = arg16(4);
     COPYDATASTRUCT cds{static_cast<ULONG_PTR>(std::atoll(argv[i + 3])), static_cast<DWORD>((text.size() + 1) * 2),
                        const_cast<char16_t*>(text.c_str())};
     std::printf("RESULT %lld\n", static_cast<long long>(SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))));
+    std::fflush(stdout);
     return 0;
   }
 
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
     QLocalSocket s;
     s.connectToServer(QString::fromLocal8Bit(argv[i + 1]));
     std::printf("%s\n", s.waitForConnected(2000) ? "CONNECTED" : "REFUSED");
+    std::fflush(stdout);
     return 0;
   }
   return 2;
