@@ -364,6 +364,7 @@ void TfrmMediaExplorer::resizeEvent(QResizeEvent* e) {
   btnMinimize->move(w - 74, 5);
   pnlMediaList->setGeometry(0, kTitleHeight + kToolHeight, w, height() - kTitleHeight - kToolHeight);
   FitToScreen();
+  SetRoundRegion(this, width(), height());
 }
 
 void TfrmMediaExplorer::FitToScreen() {
