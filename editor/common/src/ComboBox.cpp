@@ -51,6 +51,13 @@ QPixmap Icon(const QString& path, const uint8_t* data, int size) {
   return p;
 }
 
+// Icons larger than their slot are scaled down to it: the rows and the text
+// beside them are laid out for small icons.
+QPixmap Fitted(const QPixmap& icon, int w, int h) {
+  if (icon.isNull() || (icon.width() <= w && icon.height() <= h)) return icon;
+  return icon.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 bool TComboxStrList::AddItem(const QString& title, const QString& description, int id, int iconSize,
@@ -175,7 +182,7 @@ void TOrvoComBobox::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(QPoint(20, 25 * i + 3), QPoint(typeWidth_ - 19, 25 * i + 27)),
                    kit::ColorRefToQColor(kCategorySelectionColor));
       const int y = 25 * i + 6;
-      const QPixmap icon = Icon(cat->IconFile, cat->IconData, cat->IconSize);
+      const QPixmap icon = Fitted(Icon(cat->IconFile, cat->IconData, cat->IconSize), 18, 18);
       if (!icon.isNull()) p.drawPixmap(2, y, icon);
       p.setPen(selected ? Qt::white : Qt::black);
       p.setFont(normal);
@@ -195,7 +202,7 @@ void TOrvoComBobox::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(QPoint(typeWidth_ + 39, 50 * i + 3), QPoint(w - 7, 50 * i + 52)),
                    kit::ColorRefToQColor(kItemSelectionColor));
       const auto& src = cat->Icons[static_cast<size_t>(k)];
-      const QPixmap icon = Icon(src.path, src.data, src.size);
+      const QPixmap icon = Fitted(Icon(src.path, src.data, src.size), 36, 40);
       if (!icon.isNull()) p.drawPixmap(typeWidth_ + 2, 50 * i + 9, icon);
       p.setPen(selected ? Qt::white : Qt::black);
       p.setFont(title);
