@@ -33,6 +33,19 @@ QAction* Item(QMenu* menu, const char* name, const QString& text, QActionGroup* 
   return a;
 }
 
+// The four sort keys as radio items; prefix + key is each item's name.
+void SortItems(QMenu* menu, const QString& prefix, QAction*& fileName, QAction*& takeTime, QAction*& modifyDate,
+               QAction*& fileSize) {
+  auto* group = new QActionGroup(menu);
+  auto item = [&](const char* key, const char* text) {
+    return Item(menu, (prefix + key).toLatin1().constData(), text, group);
+  };
+  fileName = item("FileName", "File Name");
+  takeTime = item("TakeTime", "Take Time");
+  modifyDate = item("ModifyDate", "Modify Date");
+  fileSize = item("FileSize", "File Size");
+}
+
 }  // namespace
 
 TfrmMediaExplorer::TfrmMediaExplorer(QWidget* owner) : TSkinForm(owner, "frmMediaExplorer") {
@@ -80,11 +93,7 @@ TfrmMediaExplorer::TfrmMediaExplorer(QWidget* owner) : TSkinForm(owner, "frmMedi
   // Menus. Each sort key has a twin in the context menu's submenu.
   ppSortBy = new QMenu(this);
   ppSortBy->setObjectName("ppSortBy");
-  auto* sortGroup = new QActionGroup(ppSortBy);
-  miFileName = Item(ppSortBy, "miFileName", "File Name", sortGroup);
-  miTakeTime = Item(ppSortBy, "miTakeTime", "Take Time", sortGroup);
-  miModifyDate = Item(ppSortBy, "miModifyDate", "Modify Date", sortGroup);
-  miFileSize = Item(ppSortBy, "miFileSize", "File Size", sortGroup);
+  SortItems(ppSortBy, "mi", miFileName, miTakeTime, miModifyDate, miFileSize);
   ppExplorer = new QMenu(this);
   ppExplorer->setObjectName("ppExplorer");
   miAddFile = Item(ppExplorer, "miAddFile", "Add File");
@@ -94,11 +103,7 @@ TfrmMediaExplorer::TfrmMediaExplorer(QWidget* owner) : TSkinForm(owner, "frmMedi
   ppExplorer->addSeparator();
   miSortByMenu = ppExplorer->addMenu("Sort By");
   miSortByMenu->setObjectName("miSortBy");
-  auto* twinGroup = new QActionGroup(miSortByMenu);
-  miSortFileName = Item(miSortByMenu, "miSortFileName", "File Name", twinGroup);
-  miSortTakeTime = Item(miSortByMenu, "miSortTakeTime", "Take Time", twinGroup);
-  miSortModifyDate = Item(miSortByMenu, "miSortModifyDate", "Modify Date", twinGroup);
-  miSortFileSize = Item(miSortByMenu, "miSortFileSize", "File Size", twinGroup);
+  SortItems(miSortByMenu, "miSort", miSortFileName, miSortTakeTime, miSortModifyDate, miSortFileSize);
   ppExplorer->addSeparator();
   miDelete = Item(ppExplorer, "miDelete", "Delete");
   miClear = Item(ppExplorer, "miClear", "Clear");

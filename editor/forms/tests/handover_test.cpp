@@ -157,8 +157,11 @@ TEST_F(HandOverTest, CreateDvdStartsTheProgramOnceThenSendsToIt) {
     if (line.rfind("ARG ", 0) == 0) args.push_back(line.substr(4));
   EXPECT_EQ(args, (std::vector<std::string>{path.toStdString(), "PXS"}));
 
-  // Now the program runs: the path goes to its window, no second process.
+  // Now the program runs: the path goes to its window, no second process;
+  // unsaved changes are saved first.
   main->showNormal();
+  AddColors(1);
+  ASSERT_FALSE(main->Saved());
   main->btnDVDExport->click();
   const std::string sent = "COPYDATA 74 " + std::to_string(2 * path.size() + 2) + " " + path.toStdString();
   ASSERT_TRUE(ui.PumpUntil([&] { return StandInSaid(sent); }, kWait));
@@ -167,6 +170,12 @@ TEST_F(HandOverTest, CreateDvdStartsTheProgramOnceThenSendsToIt) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PID ", 0) == 0; }),
             1);
   EXPECT_TRUE(script.Calls().empty());
+  EXPECT_TRUE(main->Saved());
+  main.reset();
+  ASSERT_TRUE(OrvoInitializeTimeLine());
+  Show();
+  ASSERT_TRUE(main->LoadProjectFile(path));
+  EXPECT_TRUE(ui.PumpUntil([&] { return Clips() == 2; }, kWait));
 }
 
 TEST_F(HandOverTest, CreateDvdStopsBeforeSendingWhenItCannotGoOn) {

@@ -63,6 +63,9 @@ struct MediaExplorerTest : PavonexTest {
 TEST_F(MediaExplorerTest, SortsWithOneCounterAndTwinItems) {
   Open();
   Add({Picture("m/b.png"), Picture("m/a.png"), Picture("m/c.png")});
+  // The folder of the files becomes the media folder, kept for next time.
+  EXPECT_EQ(ex->MediaFolder(), Path("m"));
+  EXPECT_EQ(editor::ReadConfigString("SYS_CONFIG", "Default Media Open Dir", QString()), Path("m"));
   ex->miFileName->trigger();  // first click: descending
   EXPECT_EQ(Names(), QStringList({"c.png", "b.png", "a.png"}));
   EXPECT_TRUE(ex->miSortFileName->isChecked());

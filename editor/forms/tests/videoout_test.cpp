@@ -1,6 +1,7 @@
 // The video output window over the main window's real timeline, the real
 // catalogue and, where a file is made, the real engine.
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <atomic>
 #include <fstream>
@@ -119,15 +120,16 @@ TEST_F(VideoOutTest, ShowStoresAllVideoAndAppliesTheFirstVisibleEntry) {
 TEST_F(VideoOutTest, CategoriesReplaceTheEntryAndTheExtension) {
   Open();
   const int entry = out->btnProfile->Tag;
-  TOrvoComBobox* popup = out->ProfilePopup();
+  // Watched for deletion: a rebuilt popup may reuse the old one's address.
+  const QPointer<TOrvoComBobox> popup = out->ProfilePopup();
   out->btnAllVideo->click();  // the current category: nothing happens
-  EXPECT_EQ(out->ProfilePopup(), popup);
+  EXPECT_FALSE(popup.isNull());
   EXPECT_EQ(out->btnProfile->Tag, entry);
 
   // The PSP category has one profile: one column as wide as the button.
   out->btnPSPVideo->click();
   EXPECT_EQ(KTGetOutType(Instance()), 4);
-  EXPECT_NE(out->ProfilePopup(), popup);
+  EXPECT_TRUE(popup.isNull());
   EXPECT_EQ(out->ProfilePopup()->TypeWidth(), 0);
   EXPECT_EQ(out->ProfilePopup()->width(), out->btnProfile->width());
   EXPECT_EQ(static_cast<int>(KTGetOutProfileXmlID(Instance())), HiWordOf(out->btnProfile->Tag));
