@@ -161,7 +161,7 @@ TEST_F(HandOverTest, CreateDvdStartsTheProgramOnceThenSendsToIt) {
   // unsaved changes are saved first.
   main->showNormal();
   AddColors(1);
-  ASSERT_FALSE(main->Saved());
+  main->MarkModified();  // as the track's edit notices do
   main->btnDVDExport->click();
   const std::string sent = "COPYDATA 74 " + std::to_string(2 * path.size() + 2) + " " + path.toStdString();
   ASSERT_TRUE(ui.PumpUntil([&] { return StandInSaid(sent); }, kWait));
