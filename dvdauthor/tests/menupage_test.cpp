@@ -78,7 +78,11 @@ class MenuPageTest : public DiscwrightTest {
   void TextNext(const QString& text) {
     kit::testing::OnNextModal([this, text](TSkinForm* form) {
       auto* dialog = dynamic_cast<TfrmMenuText*>(form);
-      ASSERT_NE(dialog, nullptr);
+      if (!dialog) {
+        ADD_FAILURE() << "not the text dialog: " << form->objectName().toStdString();
+        form->SetModalResult(mrCancel);
+        return;
+      }
       shownTexts_ << dialog->mmCaption->toPlainText();
       if (text.isEmpty()) {
         dialog->SetModalResult(mrCancel);
@@ -151,6 +155,22 @@ TEST_F(MenuPageTest, TextsAreAddedAtTheirPointAndEditedInPlace) {
   TfrmDiscwright::MenuEditorCallback(MenuViewActivated, MenuSelectNone, (100 << 16) | 50, f);
   ASSERT_EQ(Page()->GetMenuTextCount(), before + 2);
   EXPECT_EQ(DMGetMenuText(before + 1, f->MenuInstance())->pos, (OrvoPoint{100, 50}));
+
+  // The same through the page editor: a double click on the page's empty
+  // space (the point as the editor measures it in the page).
+  CWin32MenuView* view = f->MenuInstance()->View();
+  const Gdiplus::RectF shown = view->PageRect();
+  const int x = int(shown.Width * 0.85), y = int(shown.Height / 2);
+  ui_.Click(view->Window(), int(shown.X) + x, int(shown.Y) + y);
+  ASSERT_EQ(DMGetSelectedType(f->MenuInstance()), MenuSelectNone);  // empty space
+  TextNext("Clicked");
+  ui_.DoubleClick(view->Window(), int(shown.X) + x, int(shown.Y) + y);
+  ASSERT_EQ(Page()->GetMenuTextCount(), before + 3);
+  const MenuText* clicked = DMGetMenuText(before + 2, f->MenuInstance());
+  EXPECT_EQ(Caption(clicked), "Clicked");
+  EXPECT_NEAR(clicked->pos.x, x, 1);
+  EXPECT_NEAR(clicked->pos.y, y, 1);
+  DMDelMenuText(before + 2, f->MenuInstance());
 
   // A cancelled dialog adds nothing.
   TextNext(QString());
