@@ -72,7 +72,9 @@ QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state, QC
   QColor face = base;
   if (state == 1) face = base.lighter(118);
   if (state == 2) face = base.darker(125);
-  if (state == 3) { const int g = qGray(base.rgb()); face = QColor(g, g, g).lighter(130); }
+  // Disabled faces are a light grey whatever the colour, so the grey caption
+  // the button draws on them stays readable.
+  if (state == 3) { const int g = 196 + qGray(base.rgb()) * 40 / 255; face = QColor(g, g, g); }
   QLinearGradient grad(0, 0, 0, h);
   grad.setColorAt(0, face.lighter(state == 2 ? 100 : 125));
   grad.setColorAt(1, face);
