@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
@@ -85,6 +86,14 @@ inline ARGB BlendStraight(ARGB d, ARGB s, uint32_t sa) {
   return (((a255 + 127) / 255) << 24) | mix(16) | mix(8) | mix(0);
 }
 
+// Whether every pixel of the run is opaque; no early exit, so the
+// compiler checks many pixels a step.
+bool AllOpaque(const ARGB* pixels, int n) {
+  ARGB all = 0xFFFFFFFFu;
+  for (int i = 0; i < n; ++i) all &= pixels[i];
+  return all >= 0xFF000000u;
+}
+
 // The source pixels and the whole-pixel shift of a translation-only
 // placement; false when either is fractional or out of range.
 bool WholePixels(const QRectF& part, const QTransform& final, QRect* from, QPoint* offset) {
@@ -109,10 +118,17 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   const QRect to = from.translated(offset).intersected(target.rect());
   const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
   for (int y = to.top(); y <= to.bottom(); ++y) {
-    auto* d = reinterpret_cast<ARGB*>(target.scanLine(y));
-    const auto* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y()));
-    for (int x = to.left(); x <= to.right(); ++x) {
-      const ARGB px = s[x - offset.x()];
+    ARGB* d = reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left();
+    const ARGB* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x());
+    const int n = to.width();
+    // At full opacity an opaque pixel replaces the one under it: an opaque
+    // row, the usual frame, is one copy.
+    if (factor >= 65536 && AllOpaque(s, n)) {
+      std::memcpy(d, s, static_cast<size_t>(n) * 4);
+      continue;
+    }
+    for (int x = 0; x < n; ++x) {
+      const ARGB px = s[x];
       const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
       d[x] = BlendStraight(d[x], px & 0xFFFFFFu, sa);
     }
@@ -168,12 +184,86 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
   for (int y = to.top(); y <= to.bottom(); ++y) {
     const auto* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x());
     // Anything not opaque is blended, which only the painter does alike.
-    if (!std::all_of(s, s + to.width(), [](ARGB px) { return px >= 0xFF000000u; })) return false;
+    if (!AllOpaque(s, to.width())) return false;
   }
   for (int y = to.top(); y <= to.bottom(); ++y)
     std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left(),
                 reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x()), bytes);
   return true;
+}
+
+// Qt's raster engine splits a blend of 96 spans or more over its thread
+// pool and waits for it: on a busy machine the wake-ups cost more than the
+// pixels, and a frame draws dozens of such calls. Bands of fewer spans
+// stay on the caller's thread. A clip to whole rows only drops spans, so
+// the pixels are the same, as long as the drawn shape's own edges run
+// along the axes: the engine steps along a slanted edge row by row from
+// where it enters the clip, and may round a pixel of it differently.
+constexpr int kSpansPerBand = 88;
+
+bool AxisAligned(const QTransform& m) {
+  if (m.type() == QTransform::TxProject) return false;
+  return (m.m12() == 0 && m.m21() == 0) || (m.m11() == 0 && m.m22() == 0);
+}
+
+// The spans each row from rows.top() on can hold: one for the drawn
+// rectangle, cut into more by every two edges of the clip that cross the
+// row (an upper bound; counted on the path flattened).
+const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
+  thread_local std::vector<int> spans;
+  spans.assign(static_cast<size_t>(rows.height()) + 1, 0);
+  if (!clip.infinite)
+    for (const QPolygonF& polygon : clip.path.toSubpathPolygons()) {
+      for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        // Rows whose centres the edge reaches.
+        const double low = std::ceil(std::min(a.y(), b.y()) - 0.5), high = std::floor(std::max(a.y(), b.y()) - 0.5);
+        const int from = static_cast<int>(std::clamp<double>(low, rows.top(), rows.bottom() + 1));
+        const int to = static_cast<int>(std::clamp<double>(high + 1, rows.top(), rows.bottom() + 1));
+        if (from >= to) continue;
+        ++spans[static_cast<size_t>(from - rows.top())];
+        --spans[static_cast<size_t>(to - rows.top())];
+      }
+    }
+  int crossing = 0;
+  for (int& n : spans) {
+    crossing += n;
+    n = 1 + (crossing + 1) / 2;
+  }
+  return spans;
+}
+
+// Runs draw, which fills at most area (device space) under the painter's
+// world transform and the graphics' clip, in bands of rows.
+template <typename Draw>
+void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw) {
+  const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
+  // A pixel reached by a bilinear sample or a rounded edge lies within a
+  // pixel of the area.
+  QRect rows = area.toAlignedRect().adjusted(0, -1, 0, 1).intersected(device);
+  if (!clip.infinite) rows = rows.intersected(clip.path.boundingRect().toAlignedRect().adjusted(0, -1, 0, 1));
+  if (rows.height() * 2 < kSpansPerBand || !area.isValid() || !AxisAligned(p.worldTransform())) {
+    draw();
+    return;
+  }
+  const std::vector<int>& spans = SpansPerRow(rows, clip);
+  const QTransform world = p.worldTransform();
+  for (int top = rows.top(); top <= rows.bottom();) {
+    int bottom = top, count = spans[0 + static_cast<size_t>(top - rows.top())];
+    while (bottom < rows.bottom() && count + spans[static_cast<size_t>(bottom + 1 - rows.top())] <= kSpansPerBand)
+      count += spans[static_cast<size_t>(++bottom - rows.top())];
+    if (top == rows.top() && bottom == rows.bottom()) {
+      draw();
+      return;
+    }
+    p.save();
+    p.resetTransform();
+    p.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
+    p.setWorldTransform(world);
+    draw();
+    p.restore();
+    top = bottom + 1;
+  }
 }
 
 // Draws the part src of the image, mapped to world space by toWorld.
@@ -204,9 +294,10 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
-  p.setWorldTransform(toWorld * g->world);
+  const QTransform final = toWorld * g->world;
+  p.setWorldTransform(final);
   p.setOpacity(opacity);
-  p.drawImage(from, *source, from);
+  InBands(p, final.mapRect(from), g->clip, [&] { p.drawImage(from, *source, from); });
   return Ok;
 }
 
@@ -256,6 +347,12 @@ Status Paint(GpGraphics* g, Draw&& draw) {
   if (!canvas.active()) return GenericError;
   draw(canvas.painter());
   return Ok;
+}
+
+// The same for a rectangle fill that reaches only the device area, in bands.
+template <typename Draw>
+Status PaintArea(GpGraphics* g, const QRectF& area, Draw&& draw) {
+  return Paint(g, [&](QPainter& p) { InBands(p, area, g->clip, [&] { draw(p); }); });
 }
 
 bool FiniteAll(std::initializer_list<double> values) {
@@ -497,9 +594,11 @@ Status GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT wi
 
 Status GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
   if (!brush || !FiniteAll({x, y, width, height})) return InvalidParameter;
-  if (width <= 0 || height <= 0) return graphics ? Ok : InvalidParameter;
-  return Paint(graphics,
-               [&](QPainter& p) { p.fillRect(QRectF(x, y, width, height), MakeBrush(*brush, graphics->world)); });
+  if (!graphics) return InvalidParameter;
+  if (width <= 0 || height <= 0) return Ok;
+  const QRectF rect(x, y, width, height);
+  const QBrush b = MakeBrush(*brush, graphics->world);
+  return PaintArea(graphics, graphics->world.mapRect(rect), [&](QPainter& p) { p.fillRect(rect, b); });
 }
 
 Status GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height) {
@@ -518,20 +617,16 @@ Status GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
 }
 
 Status GdipFillRegion(GpGraphics* graphics, GpBrush* brush, GpRegion* region) {
-  if (!brush || !region) return InvalidParameter;
-  return Paint(graphics, [&](QPainter& p) {
-    const QBrush b = MakeBrush(*brush, graphics->world);
-    if (!region->infinite) {
-      p.fillPath(region->path, b);
-      return;
-    }
-    // Everything: the whole target, brought into world space.
-    QPainterPath all;
-    all.addRect(QRectF(graphics->target->rect()));
-    bool invertible = false;
-    const QTransform inverse = graphics->world.inverted(&invertible);
-    if (invertible) p.fillPath(inverse.map(all), b);
-  });
+  if (!graphics || !brush || !region) return InvalidParameter;
+  const QBrush b = MakeBrush(*brush, graphics->world);
+  if (!region->infinite) return Paint(graphics, [&](QPainter& p) { p.fillPath(region->path, b); });
+  // Everything: the whole target, brought into world space.
+  QPainterPath all;
+  all.addRect(QRectF(graphics->target->rect()));
+  bool invertible = false;
+  const QTransform inverse = graphics->world.inverted(&invertible);
+  if (!invertible) return Ok;
+  return PaintArea(graphics, QRectF(graphics->target->rect()), [&](QPainter& p) { p.fillPath(inverse.map(all), b); });
 }
 
 // ---- Pens -----------------------------------------------------------------------------
