@@ -77,21 +77,81 @@ Status NewRegion(GpRegion value, GpRegion** out) {
   return Publish(NewObject<GpRegion>(std::move(value)), out);
 }
 
-GpRegion RegionOfRect(const QRectF& r) {
-  GpRegion region;
-  region.infinite = false;
-  if (r.width() > 0 && r.height() > 0) region.path.addRect(r);
-  return region;
+// A whole-pixel rectangle's area as pixels too.
+void AddPixels(GpRegion& region, const QRectF& r) {
+  const double limit = 1e9;
+  if (!(std::fabs(r.left()) < limit && std::fabs(r.top()) < limit && r.width() < limit && r.height() < limit)) return;
+  const QRect whole = r.toRect();
+  if (QRectF(whole) == r) region.pixels = QRegion(whole);
 }
 
 GpRegion RegionOfPath(const GpPath& p) {
   GpRegion region;
   region.infinite = false;
   region.path = p.path;
+  QRectF rect;
+  if (p.path.isEmpty())
+    region.pixels = QRegion();
+  else if (IsAxisRect(p.path, &rect))
+    AddPixels(region, rect);
   return region;
 }
 
+QPainterPath PathOf(const QRegion& pixels) {
+  QPainterPath path;
+  path.addRegion(pixels);
+  return path;
+}
+
+// Combines two areas both known as pixels; false leaves it to the paths.
+bool CombinePixels(GpRegion& target, const GpRegion& other, CombineMode mode) {
+  if (target.infinite || other.infinite || !target.pixels || !other.pixels) return false;
+  const QRegion &a = *target.pixels, &b = *other.pixels;
+  QRegion result;
+  switch (mode) {
+    case CombineModeReplace: result = b; break;
+    case CombineModeIntersect: result = a.intersected(b); break;
+    case CombineModeUnion: result = a.united(b); break;
+    case CombineModeXor: result = a.xored(b); break;
+    case CombineModeExclude: result = a.subtracted(b); break;
+    case CombineModeComplement: result = b.subtracted(a); break;
+  }
+  target.path = PathOf(result);
+  target.pixels = std::move(result);
+  return true;
+}
+
 }  // namespace
+
+bool IsAxisRect(const QPainterPath& path, QRectF* rect) {
+  if (path.elementCount() != 5) return false;
+  const QRectF r = path.boundingRect();
+  for (int i = 0; i < 5; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo())) return false;
+    if ((e.x != r.left() && e.x != r.right()) || (e.y != r.top() && e.y != r.bottom())) return false;
+    if (i > 0) {
+      const QPainterPath::Element before = path.elementAt(i - 1);
+      if ((e.x != before.x) == (e.y != before.y)) return false;  // one side, along one axis
+    }
+  }
+  const QPainterPath::Element first = path.elementAt(0), last = path.elementAt(4);
+  if (first.x != last.x || first.y != last.y) return false;
+  *rect = r;
+  return true;
+}
+
+GpRegion RegionOfRect(const QRectF& r) {
+  GpRegion region;
+  region.infinite = false;
+  if (r.width() > 0 && r.height() > 0) {
+    region.path.addRect(r);
+    AddPixels(region, r);
+  } else {
+    region.pixels = QRegion();
+  }
+  return region;
+}
 
 // ---- Matrix algebra -------------------------------------------------------
 
@@ -134,6 +194,8 @@ Status RotateInto(QTransform* target, double degrees, MatrixOrder order) {
 }
 
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode) {
+  if (CombinePixels(target, other, mode)) return;
+  // Below, an area the path arithmetic makes is known only as a path.
   switch (mode) {
     case CombineModeReplace:
       target = other;
@@ -145,6 +207,7 @@ void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode) {
         return;
       }
       target.path = target.path.intersected(other.path);
+      target.pixels.reset();
       return;
     case CombineModeUnion:
       if (target.infinite) return;
@@ -153,30 +216,36 @@ void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode) {
         return;
       }
       target.path = target.path.united(other.path);
+      target.pixels.reset();
       return;
     case CombineModeXor: {
       const QPainterPath a = AreaOf(target), b = AreaOf(other);
       target.infinite = false;
       target.path = a.subtracted(b).united(b.subtracted(a));
+      target.pixels.reset();
       return;
     }
     case CombineModeExclude:
       if (other.infinite) {
         target.infinite = false;
         target.path = QPainterPath();
+        target.pixels = QRegion();
         return;
       }
       target.path = AreaOf(target).subtracted(other.path);
       target.infinite = false;
+      target.pixels.reset();
       return;
     case CombineModeComplement:
       if (target.infinite) {
         target.infinite = false;  // nothing lies outside everything
         target.path = QPainterPath();
+        target.pixels = QRegion();
         return;
       }
       target.path = AreaOf(other).subtracted(target.path);
       target.infinite = false;
+      target.pixels.reset();
       return;
   }
 }
@@ -186,6 +255,10 @@ GpRegion TransformedRegion(const GpRegion& region, const QTransform& m) {
   GpRegion r;
   r.infinite = false;
   r.path = m.map(region.path);
+  // A whole-pixel move keeps pixels whole.
+  if (region.pixels && m.type() <= QTransform::TxTranslate && m.dx() == std::floor(m.dx()) &&
+      m.dy() == std::floor(m.dy()) && std::fabs(m.dx()) < 1e9 && std::fabs(m.dy()) < 1e9)
+    r.pixels = region.pixels->translated(static_cast<int>(m.dx()), static_cast<int>(m.dy()));
   return r;
 }
 
@@ -387,6 +460,7 @@ Status GdipSetEmpty(GpRegion* region) {
   if (!region) return InvalidParameter;
   region->infinite = false;
   region->path = QPainterPath();
+  region->pixels = QRegion();
   return Ok;
 }
 

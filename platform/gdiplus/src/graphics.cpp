@@ -136,26 +136,6 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   return true;
 }
 
-// The rectangle a clip path is, when it is one with its sides along the
-// axes (as a rectangle clip set through any transform without rotation).
-bool IsAxisRect(const QPainterPath& path, QRectF* rect) {
-  if (path.elementCount() != 5) return false;
-  const QRectF r = path.boundingRect();
-  for (int i = 0; i < 5; ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo())) return false;
-    if ((e.x != r.left() && e.x != r.right()) || (e.y != r.top() && e.y != r.bottom())) return false;
-    if (i > 0) {
-      const QPainterPath::Element before = path.elementAt(i - 1);
-      if ((e.x != before.x) == (e.y != before.y)) return false;  // one side, along one axis
-    }
-  }
-  const QPainterPath::Element first = path.elementAt(0), last = path.elementAt(4);
-  if (first.x != last.x || first.y != last.y) return false;
-  *rect = r;
-  return true;
-}
-
 // The device pixels a painter's rectangle clip leaves: edges rounded to
 // the nearest pixel boundary, halves upwards.
 QRect ClipPixels(const QRectF& r) {
@@ -165,30 +145,38 @@ QRect ClipPixels(const QRectF& r) {
 }
 
 // Whole-pixel placement of an opaque image, unscaled, at full opacity,
-// under a clip that is one rectangle: the painter would put the source
-// pixels there unchanged, so the rows are copied (the band transitions
-// draw a hundred such bands a frame). False leaves it to the painter.
+// under a clip of whole-pixel rectangles or of one rectangle: the painter
+// would put the source pixels there unchanged, so the rows are copied (the
+// band and cell transitions draw a hundred such pieces a frame). False
+// leaves it to the painter.
 bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
   QImage& target = *g->target;
-  QRectF clip;
   if (g->clip.infinite || opacity != 1 || target.format() != QImage::Format_ARGB32 ||
-      source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate ||
-      !IsAxisRect(g->clip.path, &clip))
+      source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate)
+    return false;
+  QRegion clip;
+  QRectF rect;
+  if (g->clip.pixels)
+    clip = *g->clip.pixels;
+  else if (IsAxisRect(g->clip.path, &rect))
+    clip = ClipPixels(rect);
+  else
     return false;
   QRect from;
   QPoint offset;
   if (!WholePixels(part, final, &from, &offset)) return false;
-  const QRect to = from.translated(offset).intersected(target.rect()).intersected(ClipPixels(clip));
-  if (to.isEmpty()) return true;
-  const size_t bytes = static_cast<size_t>(to.width()) * 4;
-  for (int y = to.top(); y <= to.bottom(); ++y) {
-    const auto* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x());
-    // Anything not opaque is blended, which only the painter does alike.
-    if (!AllOpaque(s, to.width())) return false;
-  }
-  for (int y = to.top(); y <= to.bottom(); ++y)
-    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left(),
-                reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x()), bytes);
+  const QRegion area = clip.intersected(from.translated(offset).intersected(target.rect()));
+  auto sourceRow = [&](int y, int x) {
+    return reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (x - offset.x());
+  };
+  // Anything not opaque is blended, which only the painter does alike.
+  for (const QRect& to : area)
+    for (int y = to.top(); y <= to.bottom(); ++y)
+      if (!AllOpaque(sourceRow(y, to.left()), to.width())) return false;
+  for (const QRect& to : area)
+    for (int y = to.top(); y <= to.bottom(); ++y)
+      std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left(), sourceRow(y, to.left()),
+                  static_cast<size_t>(to.width()) * 4);
   return true;
 }
 
@@ -332,12 +320,7 @@ Status SetClip(GpGraphics* g, const GpRegion& worldArea, CombineMode mode) {
   return Ok;
 }
 
-GpRegion RectArea(double x, double y, double w, double h) {
-  GpRegion r;
-  r.infinite = false;
-  if (w > 0 && h > 0) r.path.addRect(QRectF(x, y, w, h));
-  return r;
-}
+GpRegion RectArea(double x, double y, double w, double h) { return RegionOfRect(QRectF(x, y, w, h)); }
 
 // Runs a drawing on a canvas; the usual argument checks first.
 template <typename Draw>

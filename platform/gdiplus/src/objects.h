@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <new>
@@ -33,6 +34,9 @@ struct GpPath {
 struct GpRegion {
   bool infinite = true;
   QPainterPath path;
+  // The same area as whole-pixel rectangles, while it is known to be one:
+  // such areas combine and clip without path arithmetic.
+  std::optional<QRegion> pixels;
 };
 
 struct GpPen {
@@ -113,6 +117,11 @@ void Combine(QTransform& target, const QTransform& op, MatrixOrder order);
 Status CombineInto(QTransform* target, const QTransform& op, MatrixOrder order);
 // A rotation combined the same way; a non-finite angle is refused.
 Status RotateInto(QTransform* target, double degrees, MatrixOrder order);
+
+// The rectangle a path is, when it is one with its sides along the axes.
+bool IsAxisRect(const QPainterPath& path, QRectF* rect);
+// The area of a rectangle (empty unless both sides are positive).
+GpRegion RegionOfRect(const QRectF& r);
 
 // Regions: combine a into target by mode; both may be infinite.
 void CombineRegion(GpRegion& target, const GpRegion& other, CombineMode mode);
