@@ -6,6 +6,7 @@
 // anew every frame.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "TransitionCatalogue.h"
@@ -23,16 +24,31 @@ int NextRandom() {
   return static_cast<int>(randomState >> 16 & 32767);
 }
 
+// x % d for the generator's values and a positive d, by a multiplication:
+// the dissolves take two remainders for every pixel they mark.
+class Modulo {
+ public:
+  explicit Modulo(int d) : d_(static_cast<uint32_t>(d)), m_(~uint64_t{0} / d_ + 1) {}
+  int operator()(int x) const {
+    const uint64_t low = m_ * static_cast<uint32_t>(x);
+    return static_cast<int>((static_cast<unsigned __int128>(low) * d_) >> 64);
+  }
+
+ private:
+  uint32_t d_;
+  uint64_t m_;
+};
+
 // Marks `wanted` more of the n elements (1 marked, 0 free), each at
 // draw() (an element index). A frame larger than the generator's range has
 // elements it can never draw: after enough draws to have met every
 // reachable one many times over, the free ones are taken in order, so the
 // frame still ends instead of drawing for ever.
-template <class Draw>
-void MarkMore(int32_t* elements, int64_t n, int64_t wanted, Draw draw) {
+template <class Element, class Draw>
+void MarkMore(Element* elements, int64_t n, int64_t wanted, Draw draw) {
   const int64_t patience = 64 * n + 1024;
   for (int64_t tries = 0; wanted > 0 && tries < patience; ++tries) {
-    int32_t& e = elements[draw()];
+    Element& e = elements[draw()];
     if (e) continue;
     e = 1;
     --wanted;
@@ -47,11 +63,13 @@ void MarkMore(int32_t* elements, int64_t n, int64_t wanted, Draw draw) {
 // The thread's mask of n elements grown to trunc(progress x n) marks. A
 // target not above what is marked (a new dissolve on this thread, a step
 // back or the same position again) clears it instead. Null when the mask
-// cannot be had.
+// cannot be had. A byte a mark, in the first quarter of the thread's
+// buffer: the random marking reads a quarter of the memory it would.
 template <class Draw>
-int32_t* GrowMask(int64_t n, double progress, Draw draw) {
-  int32_t* mask = n > 0 && n <= INT32_MAX ? ThreadMask(static_cast<int>(n)) : nullptr;
-  if (!mask) return nullptr;
+uint8_t* GrowMask(int64_t n, double progress, Draw draw) {
+  int32_t* storage = n > 0 && n <= INT32_MAX ? ThreadMask(static_cast<int>(n)) : nullptr;
+  if (!storage) return nullptr;
+  auto* mask = reinterpret_cast<uint8_t*>(storage);
   const int64_t marked = std::count(mask, mask + n, 1);
   const int64_t wanted = static_cast<int64_t>(progress * static_cast<double>(n)) - marked;
   if (wanted <= 0)
@@ -94,9 +112,10 @@ void BlockDissolve(const PixelCanvas& c, bool fade) {
   const int columns = w / kBlock, top = h % kBlock;
   const int rows = h / kBlock + (top ? 1 : 0);
   if (columns == 0) return;  // narrower than a block: the cleared frame
-  const int32_t* mask = GrowMask(static_cast<int64_t>(columns) * rows, c.p, [&] {
-    const int r1 = NextRandom() % rows;
-    return r1 * columns + NextRandom() % columns;
+  const Modulo byRows(rows), byColumns(columns);
+  const uint8_t* mask = GrowMask(static_cast<int64_t>(columns) * rows, c.p, [&] {
+    const int r1 = byRows(NextRandom());
+    return r1 * columns + byColumns(NextRandom());
   });
   const int marked = fade ? FadeMix(c.p) : 0;
   for (int y = 0; y < h; ++y) {
@@ -112,19 +131,34 @@ void BlockDissolve(const PixelCanvas& c, bool fade) {
 // each written exactly (marked pixels exactly B in the plain member).
 void PixelDissolve(const PixelCanvas& c, double p, bool fade) {
   const int w = c.width, h = c.height;
-  const int32_t* mask = GrowMask(static_cast<int64_t>(w) * h, p, [&] {
-    const int r1 = NextRandom() % h;
-    return static_cast<int64_t>(r1) * w + NextRandom() % w;
+  const Modulo byRows(h), byColumns(w);
+  const uint8_t* mask = GrowMask(static_cast<int64_t>(w) * h, p, [&] {
+    const int r1 = byRows(NextRandom());
+    return static_cast<int64_t>(r1) * w + byColumns(NextRandom());
   });
   const int marked = fade ? FadeMix(c.p) : 0;
-  // The exact rule at 255 and 0 is a copy of A's or B's pixel.
+  // The exact rule at 255 and 0 is a copy of A's or B's pixel: runs of
+  // pixels of one state are copied or blended together.
   for (int y = 0; y < h; ++y) {
     uint8_t* out = c.OutRow(y);
     const uint8_t *a = c.ARow(y), *b = c.BRow(y);
-    const int32_t* row = mask ? mask + static_cast<int64_t>(y) * w : nullptr;
-    for (int x = 0; x < w; ++x, out += 4, a += 4, b += 4) {
-      const int m = row && row[x] ? marked : 255;
-      for (int i = 0; i < 4; ++i) out[i] = m == 255 ? a[i] : m == 0 ? b[i] : ExactBlend(m, a[i], b[i]);
+    const uint8_t* row = mask ? mask + static_cast<int64_t>(y) * w : nullptr;
+    for (int x = 0; x < w;) {
+      const bool on = row && row[x];
+      int end = x + 1;
+      if (row)
+        while (end < w && (row[end] != 0) == on) ++end;
+      else
+        end = w;
+      const size_t at = static_cast<size_t>(x) * 4, bytes = static_cast<size_t>(end - x) * 4;
+      const int m = on ? marked : 255;
+      if (m == 255)
+        std::memcpy(out + at, a + at, bytes);
+      else if (m == 0)
+        std::memcpy(out + at, b + at, bytes);
+      else
+        for (size_t i = at; i < at + bytes; ++i) out[i] = ExactBlend(m, a[i], b[i]);
+      x = end;
     }
   }
 }
