@@ -184,14 +184,17 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
 // pool and waits for it: on a busy machine the wake-ups cost more than the
 // pixels, and a frame draws dozens of such calls. Bands of fewer spans
 // stay on the caller's thread. A clip to whole rows only drops spans, so
-// the pixels are the same, as long as the drawn shape's own edges run
-// along the axes: the engine steps along a slanted edge row by row from
-// where it enters the clip, and may round a pixel of it differently.
+// the pixels are the same for images scaled, sheared or turned by quarter
+// turns; an image turned by any other angle takes another way through the
+// engine, whose edge pixels differ under such a clip, and is left whole.
 constexpr int kSpansPerBand = 88;
 
-bool AxisAligned(const QTransform& m) {
-  if (m.type() == QTransform::TxProject) return false;
-  return (m.m12() == 0 && m.m21() == 0) || (m.m11() == 0 && m.m22() == 0);
+bool SameInBands(const QTransform& m) {
+  switch (m.type()) {
+    case QTransform::TxProject: return false;
+    case QTransform::TxRotate: return m.m11() == 0 && m.m22() == 0;
+    default: return true;
+  }
 }
 
 // The spans each row from rows.top() on can hold: one for the drawn
@@ -230,7 +233,7 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   // pixel of the area.
   QRect rows = area.toAlignedRect().adjusted(0, -1, 0, 1).intersected(device);
   if (!clip.infinite) rows = rows.intersected(clip.path.boundingRect().toAlignedRect().adjusted(0, -1, 0, 1));
-  if (rows.height() * 2 < kSpansPerBand || !area.isValid() || !AxisAligned(p.worldTransform())) {
+  if (rows.height() * 2 < kSpansPerBand || !area.isValid() || !SameInBands(p.worldTransform())) {
     draw();
     return;
   }
