@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "TransitionCatalogue.h"
 #include "render/gdiframe.h"
@@ -65,20 +66,57 @@ bool QV_STDCALL RenderSlideInterlace(const tagTransitionFrames* frames, int64_t 
   return true;
 }
 
+// Whether every pixel of the frame is opaque.
+bool Opaque(const tagVideoFrame& f) {
+  for (int y = 0; y < f.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
+    uint32_t all = 0xFFFFFFFFu;
+    for (int x = 0; x < f.width; ++x) all &= row[x];
+    if (all < 0xFF000000u) return false;
+  }
+  return true;
+}
+
 // B's even columns of 10 slide down from above and its odd ones up from
 // below, each column carrying B's own pixels.
+//
+// B lands between whole rows, so each column is sampled. Over opaque frames
+// a sampled pixel of B replaces the one under it whatever that is, so B is
+// sampled once a direction, whole, into a copy of the result, and the
+// columns are copied from there through their clips: the same pixels as B
+// drawn column by column, without a painter for every column.
 bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
-  return RunGdiTransition(frames, duration, position, [](GdiScene& s) {
+  const bool opaque = frames && frames->from && frames->to && frames->from->bits && frames->to->bits &&
+                      Opaque(*frames->from) && Opaque(*frames->to);
+  return RunGdiTransition(frames, duration, position, [opaque, frames](GdiScene& s) {
     DrawImageAt(s, s.a, 0, 0);
     const float h = static_cast<float>(s.height);
     const float above = static_cast<float>((s.p - 1.0) * s.height), below = static_cast<float>((1.0 - s.p) * s.height);
     const int columns = BandCount(s.width, kInterlace);
+    auto column = [&](int i, float top) { return RectF(static_cast<float>(kInterlace * i), top, kInterlace, h); };
+    thread_local std::vector<uint32_t> scratch;
+    std::optional<Gdiplus::Bitmap> sampled;
+    if (opaque) {
+      scratch.resize(static_cast<size_t>(s.width) * s.height);
+      sampled.emplace(s.width, s.height, s.width * 4, Gdiplus::PixelFormat32bppARGB,
+                      reinterpret_cast<BYTE*>(scratch.data()));
+    }
     for (const bool even : {true, false}) {
       const float top = even ? above : below;
-      DrawInBands(s, s.b, 0, top, columns, [=](int i) -> std::optional<RectF> {
+      auto bandAt = [=](int i) -> std::optional<RectF> {
         if (IsEven(i) != even) return std::nullopt;
-        return RectF(static_cast<float>(kInterlace * i), top, kInterlace, h);
-      });
+        return column(i, top);
+      };
+      if (!sampled || sampled->GetLastStatus() != Gdiplus::Ok) {
+        DrawInBands(s, s.b, 0, top, columns, bandAt);
+        continue;
+      }
+      const tagVideoFrame& out = *frames->out;
+      for (int y = 0; y < s.height; ++y)
+        std::memcpy(&scratch[static_cast<size_t>(y) * s.width], out.bits + static_cast<ptrdiff_t>(y) * out.pitch,
+                    static_cast<size_t>(s.width) * 4);
+      Gdiplus::Graphics(&*sampled).DrawImage(&s.b, 0.0f, top);
+      DrawInBands(s, *sampled, 0, 0, columns, bandAt);
     }
   });
 }
