@@ -397,6 +397,82 @@ TEST(Clip, RectangleClippedDrawsMatchThePainter) {
   }
 }
 
+// Frames taller than the layer's drawing bands, drawn through transforms
+// and clips the layer handles in its own ways (row copies, pixel regions,
+// bands of rows): every pixel as the painter gives it drawing the whole
+// image at once under the same clip.
+TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
+  enum class ClipKind { None, Pie, CellUnion };
+  struct Case {
+    const char* name;
+    QTransform world;
+    ClipKind clip;
+    bool translucent;  // some source pixels not opaque
+  };
+  const Case cases[] = {
+      {"copy through cells", QTransform(), ClipKind::CellUnion, false},
+      {"translucent through cells", QTransform(), ClipKind::CellUnion, true},
+      {"moved a fraction through a pie", QTransform::fromTranslate(0.5, -3.25), ClipKind::Pie, false},
+      {"scaled", QTransform(0.75, 0, 0, 1.3, 7.5, -20.25), ClipKind::None, false},
+      {"scaled through a pie", QTransform(1.2, 0, 0, 0.8, -3, 11), ClipKind::Pie, true},
+      {"sheared down", QTransform(0.6, -0.35, 0, 1, 0, 40), ClipKind::None, false},
+      {"sheared across through cells", QTransform(1, 0, 0.3, 0.9, -20, 5), ClipKind::CellUnion, false},
+      {"quarter turn mirrored", QTransform(0, -1, -1, 0, 150, 260), ClipKind::Pie, false},
+  };
+  constexpr int kW = 150, kH = 260;
+  for (const Case& c : cases) {
+    Frame source = CodedPicture(kW, kH);
+    if (c.translucent)
+      for (size_t i = 0; i < source.px.size(); i += 97) source.px[i] = (source.px[i] & 0xFFFFFFu) | 0x60000000u;
+    Frame f(kW, kH);
+    for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0xFF000000u | 0x102030u * (i % 7);
+    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
+    expected = expected.copy();
+
+    Graphics g = f.graphics();
+    QPainterPath clipPath;
+    if (c.clip == ClipKind::Pie) {
+      GraphicsPath pie;
+      pie.AddPie(-40, -30, 300, 300, -90, 250);
+      ASSERT_EQ(g.SetClip(&pie, CombineModeReplace), Ok);
+      clipPath.moveTo(QRectF(-40, -30, 300, 300).center());
+      clipPath.arcTo(QRectF(-40, -30, 300, 300), 90, -250);
+      clipPath.closeSubpath();
+    } else if (c.clip == ClipKind::CellUnion) {
+      // Overlapping whole-pixel cells, as the cell wipes make them.
+      Region cells(Rect(0, 0, 9, 9));
+      clipPath.addRect(0, 0, 9, 9);
+      for (int r = 0; r < 12; ++r)
+        for (int k = 0; k < 8; ++k) {
+          const Rect cell(k * 19 + r % 3, r * 22 + 1, 12 + k, 15);
+          ASSERT_EQ(cells.Union(cell), Ok);
+          QPainterPath part;
+          part.addRect(cell.X, cell.Y, cell.Width, cell.Height);
+          clipPath = clipPath.united(part);
+        }
+      ASSERT_EQ(g.SetClip(&cells, CombineModeReplace), Ok);
+    }
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      if (c.clip != ClipKind::None) p.setClipPath(clipPath);
+      // The layer's matrices hold single precision.
+      p.setWorldTransform(QTransform(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()),
+                                     float(c.world.m22()), float(c.world.dx()), float(c.world.dy())));
+      const QImage picture(reinterpret_cast<const uchar*>(source.px.data()), source.w, source.h, QImage::Format_ARGB32);
+      p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
+    }
+    const Matrix world(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()), float(c.world.m22()),
+                       float(c.world.dx()), float(c.world.dy()));
+    ASSERT_EQ(g.SetTransform(&world), Ok);
+    ASSERT_EQ(g.DrawImage(source.bitmap.get(), 0, 0), Ok);
+    int wrong = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x) wrong += f.at(x, y) != reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
 TEST(Clear, WritesExactWordsInsideTheClip) {
   Frame f(10, 10, 0xFF000000);
   Graphics g = f.graphics();
