@@ -241,6 +241,10 @@ void TfrmDiscwright::PreviewStarted(int64_t length) {
   progress_->Started(length);
   ShowTime(tbProgress);
   const bool menu = playType_ == 1;
+  // A title keyed while another played may belong to another page, and
+  // the player returns to that page when it ends: the page keys count from
+  // the page now playing.
+  if (const int page = menu ? DMPlayerMenuIndex(player_) : -1; page >= 0) menuPageIndex_ = page;
   btnPageUp->setEnabled(menu && DMPreMenuValidate(player_) != 0);
   btnPageDown->setEnabled(menu && DMNextMenuValidate(player_) != 0);
   for (QWidget* w : {btnPrevious, btnNext, btnOK}) w->setEnabled(menu);

@@ -226,6 +226,22 @@ TEST_F(PreviewPageTest, PageKeysWalkTheMenuPagesAndNumbersCountOnThePagePlayed) 
   EXPECT_EQ(doc->GetPlayIndex(), 0);
   EXPECT_FALSE(f->btnPageUp->isEnabled());
   EXPECT_TRUE(f->btnPageDown->isEnabled());
+
+  // While a title plays, numbers count from the first title: keyed during
+  // the fifth title (page 1), key 1 plays the first, which returns to page
+  // 0 when it ends; the page keys follow the page it returned to.
+  f->btnPageDown->click();
+  f->btnDigit[1]->click();
+  EXPECT_EQ(doc->GetPlayIndex(), 4);
+  f->btnDigit[1]->click();
+  EXPECT_EQ(doc->GetPlayIndex(), 0);
+  ASSERT_TRUE(ui_.PumpUntil([&] { return doc->GetPlayType() == DVDPlayMenu; }));
+  WaitForPlayType(f, 1);
+  EXPECT_EQ(f->MenuPageIndex(), 0);
+  EXPECT_FALSE(f->btnPageUp->isEnabled());
+  EXPECT_TRUE(f->btnPageDown->isEnabled());
+  f->btnPageDown->click();
+  EXPECT_EQ(doc->GetPlayIndex(), 1);
 }
 
 TEST_F(PreviewPageTest, PlayerNoticesMoveTheBarOnTheGuiThreadAndTheUsersMoveSeeks) {

@@ -47,6 +47,8 @@ class QV_API CDVDPlayInstance : public CStreamSource {
   int PlayMenu(int page);
   int NextMenuValidate();
   int PreMenuValidate();
+  // The menu page playing, or the one the title playing returns to.
+  int MenuIndex();
 
  private:
   // Restarts playback from 0 after the play context changed (lock held on

@@ -145,6 +145,8 @@ QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayTitle(int number, CDVDPlayInstance
 QV_EXTERN_C QV_API int QV_STDCALL DMPlayerPlayMenu(int page, CDVDPlayInstance* player);
 QV_EXTERN_C QV_API int QV_STDCALL DMNextMenuValidate(CDVDPlayInstance* player);
 QV_EXTERN_C QV_API int QV_STDCALL DMPreMenuValidate(CDVDPlayInstance* player);
+// The menu page playing, or the one the title playing returns to (null: -1).
+QV_EXTERN_C QV_API int QV_STDCALL DMPlayerMenuIndex(CDVDPlayInstance* player);
 
 // ---- menu edit instances (the handle comes last; a null one gives 0, -1
 // or null as noted) ----

@@ -130,3 +130,10 @@ int CDVDPlayInstance::PlayMenu(int page) {
 
 int CDVDPlayInstance::NextMenuValidate() { return doc_->NextMenuValidate(); }
 int CDVDPlayInstance::PreMenuValidate() { return doc_->PreMenuValidate(); }
+
+int CDVDPlayInstance::MenuIndex() {
+  // Switches happen under the player's lock: type and index agree.
+  CriticalSectionLock hold(&lock_);
+  const int index = doc_->GetPlayIndex();
+  return doc_->GetPlayType() == DVDPlayMenu ? index : doc_->ConverteToMenuIndex(index);
+}

@@ -74,3 +74,4 @@ int DMPlayerPlayTitle(int number, CDVDPlayInstance* p) { return p ? p->PlayTitle
 int DMPlayerPlayMenu(int page, CDVDPlayInstance* p) { return p ? p->PlayMenu(page) : 0; }
 int DMNextMenuValidate(CDVDPlayInstance* p) { return p ? p->NextMenuValidate() : 0; }
 int DMPreMenuValidate(CDVDPlayInstance* p) { return p ? p->PreMenuValidate() : 0; }
+int DMPlayerMenuIndex(CDVDPlayInstance* p) { return p ? p->MenuIndex() : -1; }

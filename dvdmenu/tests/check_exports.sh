@@ -121,6 +121,7 @@ DMPlayerPlayTitle
 DMPlayerPlayMenu
 DMNextMenuValidate
 DMPreMenuValidate
+DMPlayerMenuIndex
 DMCreateMenuInstanceEx
 DMCreateMenuInstance
 DMDestoryMenuInstance
@@ -151,7 +152,7 @@ DMSaveLayout
 GetMenuWidth
 GetMenuHeight
 NAMES
-[ "$flat" -eq 140 ] || { echo "expected 138 flat exports and the two canvas sizes, listed $flat"; missing=1; }
+[ "$flat" -eq 141 ] || { echo "expected 139 flat exports and the two canvas sizes, listed $flat"; missing=1; }
 while read -r name; do
   [ -z "$name" ] && continue
   grep -qF -- "$name" <<<"$syms" || { echo "missing export: $name"; missing=1; }

@@ -30,6 +30,7 @@ TEST_F(DVDPlayer, NullPlayerGivesZero) {
   EXPECT_EQ(DMPlayerPlayMenu(0, nullptr), 0);
   EXPECT_EQ(DMNextMenuValidate(nullptr), 0);
   EXPECT_EQ(DMPreMenuValidate(nullptr), 0);
+  EXPECT_EQ(DMPlayerMenuIndex(nullptr), -1);
   DMPlayerPause(nullptr);
   DMPlayerStop(nullptr);
   DMPlayerNextSelected(nullptr);
@@ -65,6 +66,7 @@ TEST_F(DVDPlayer, SwitchesAndNotices) {
   EXPECT_EQ(DMPreMenuValidate(player), 1);
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 1);  // the only frame of page 2: title 4
   EXPECT_EQ(doc_->GetPlayIndex(), 4);
+  EXPECT_EQ(DMPlayerMenuIndex(player), 2);
   EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
   // The highlight does not move while a title plays.
   DMPlayerNextSelected(player);
@@ -72,6 +74,7 @@ TEST_F(DVDPlayer, SwitchesAndNotices) {
   // While a title plays, numbers count from the first title.
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 1);
   EXPECT_EQ(doc_->GetPlayIndex(), 0);
+  EXPECT_EQ(DMPlayerMenuIndex(player), 0);  // title 0 returns to page 0
   EXPECT_EQ(DMPlayerPlayTitle(0, player), 0);  // the title already playing
   EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{1003, 0, 60 * kSecond}}));
 
