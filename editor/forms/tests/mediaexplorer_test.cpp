@@ -1,5 +1,6 @@
 // The media explorer over the main window's real media track and the real
 // thumbnail explorer.
+#include <QScreen>
 #include <thread>
 
 #include "Explorer.h"
@@ -199,4 +200,13 @@ TEST_F(MediaExplorerTest, CreationRecordAndScreenshot) {
   });
   main->btnExplorer->click();
   EXPECT_TRUE(main->EventsEnabled());
+}
+
+TEST_F(MediaExplorerTest, AWindowAsLargeAsTheScreenFitsItsAvailableArea) {
+  Open();
+  const QRect avail = ex->screen()->availableGeometry();
+  ex->resize(900, 600);  // smaller than the screen: left as it is
+  EXPECT_EQ(ex->size(), QSize(900, 600));
+  ex->resize(avail.width() + 40, ex->screen()->geometry().height() + 40);
+  EXPECT_EQ(ex->geometry(), avail);
 }
