@@ -229,6 +229,7 @@ class TfrmDiscwright : public TSkinForm {
   void ShowMenuPage(int index);
   void RefreshMenuNavigation();
   void RefreshMusicButtons();
+  void ClearColorChoice();
   int MenuPageOfEditor() const;
   int TemplateAspect() const;
   int LayoutKind() const;

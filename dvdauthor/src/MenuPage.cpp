@@ -110,8 +110,8 @@ void TfrmDiscwright::ConnectMenuPage() {
 void TfrmDiscwright::EnterMenuPage() {
   ++loading_;
   cmbTemplateType->setCurrentIndex(DMGetDVDAspect(document_) == DVDAspectNormal ? 1 : 0);
-  cmbBgColor->setCurrentIndex(-1);  // the page's colour is not read back
   --loading_;
+  ClearColorChoice();
   layoutExplorer_ = CreateMenuList(pnlLayout, &TfrmDiscwright::LayoutExplorerCallback, this, true, 0xFFF2F1F1,
                                    QSize(80, 60));
   FillResourceList(layoutExplorer_, unsigned(LayoutKind()));
@@ -181,6 +181,7 @@ void TfrmDiscwright::ShowMenuPage(int index) {
   btnNextPage->setEnabled(!last);
   btnPrePage->setEnabled(index > 0);
   DMSetMenuDocument(page, menuInstance_);
+  ClearColorChoice();
   beAddMusic->setText(FromW(DMGetMenuMusic(index, document_)));
   btnEdit->setEnabled(false);
   btnDelete->setEnabled(false);
@@ -306,6 +307,14 @@ void TfrmDiscwright::DeleteMenuItem() {
   btnEdit->setEnabled(false);
   RefreshMenuNavigation();
   clean_ = false;
+}
+
+// The list shows no colour for a newly bound page: the library does not
+// tell a page's colour, and any colour chosen then is applied.
+void TfrmDiscwright::ClearColorChoice() {
+  ++loading_;
+  cmbBgColor->setCurrentIndex(-1);
+  --loading_;
 }
 
 void TfrmDiscwright::MenuBackgroundColorChanged() {
@@ -441,6 +450,7 @@ void TfrmDiscwright::MenuAspectChanged() {
   // The editor's page went with the old pages: bind the new first page
   // before anything can draw.
   DMSetMenuDocument(DMGetMenuDocumentFromDVD(0, document_), menuInstance_);
+  ClearColorChoice();
   menuPageIndex_ = 0;
   FillTemplateList(templateExplorer_, TemplateAspect());
   FillResourceList(layoutExplorer_, unsigned(LayoutKind()));

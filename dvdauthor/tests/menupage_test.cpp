@@ -295,9 +295,16 @@ TEST_F(MenuPageTest, NavigationFollowsThePagesAsFramesComeAndGo) {
   EXPECT_TRUE(f->btnNextPage->isEnabled());
   EXPECT_TRUE(f->btnAddTitleFrame->isEnabled());
 
+  // A colour chosen on one page can be chosen again on the next.
+  const int red = f->cmbBgColor->findText("Red");
+  f->cmbBgColor->setCurrentIndex(red);
+  EXPECT_EQ(Page()->GetBgColor(), 0xFFFF0000u);
   f->btnNextPage->click();
   EXPECT_EQ(PageIndex(), 1);
   EXPECT_EQ(f->MenuPageIndex(), 1);
+  EXPECT_EQ(f->cmbBgColor->currentIndex(), -1);
+  f->cmbBgColor->setCurrentIndex(red);
+  EXPECT_EQ(Page()->GetBgColor(), 0xFFFF0000u);
   EXPECT_TRUE(f->btnPrePage->isEnabled());
   EXPECT_FALSE(f->btnNextPage->isEnabled());
   EXPECT_FALSE(f->btnAddTitleFrame->isEnabled());
