@@ -407,8 +407,15 @@ bool CDVDDocument::SetPlayContext(int type, int index) {
   return true;
 }
 
-int CDVDDocument::GetPlayType() { return playType_; }
-int CDVDDocument::GetPlayIndex() { return playIndex_; }
+// The player's thread switches what plays: readers on other threads lock.
+int CDVDDocument::GetPlayType() {
+  DocumentLock hold(this);
+  return playType_;
+}
+int CDVDDocument::GetPlayIndex() {
+  DocumentLock hold(this);
+  return playIndex_;
+}
 
 bool CDVDDocument::ResetFocus() {
   DocumentLock hold(this);
