@@ -219,8 +219,9 @@ void TfrmDiscwright::LeavePreviewPage() {
 void TfrmDiscwright::PreviewDigit(int digit) {
   keypadNumber_ = keypad_.Digit(digit);
   btnPlus10->Tag = keypad_.Pending();
-  // Title numbers count from 1; one the page being played lacks is ignored
-  // by the player.
+  // Title numbers count from 1 (on the page playing, or while a title
+  // plays from the first title); one the player has no title for changes
+  // nothing.
   DMPlayerPlayTitle(keypadNumber_ - 1, player_);
 }
 
