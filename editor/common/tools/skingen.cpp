@@ -83,7 +83,8 @@ QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state, QC
   const double radius = std::min(w, h) / 5.0;
   p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
   const QPointF shift = state == 2 ? QPointF(1, 1) : QPointF();
-  Glyph(p, glyph, QRectF(0, 0, w, h).translated(shift), state == 3 ? QColor(0xF0, 0xF0, 0xF0) : Qt::white);
+  // On the light disabled face a white glyph would vanish: it is drawn grey.
+  Glyph(p, glyph, QRectF(0, 0, w, h).translated(shift), state == 3 ? QColor(0x8C, 0x8C, 0x8C) : Qt::white);
   return img;
 }
 
