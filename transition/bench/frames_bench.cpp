@@ -2,6 +2,7 @@
 // each beside the time of copying three frames of that size (the bytes a
 // transition must at least read and write). The "x_copies" counter is the
 // family's time in those copies; a pixel transition should stay within 4.
+// "worst_row" names the family's slowest row, "worst_x_copies" its time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,49 +57,84 @@ class ThreeCopies {
     for (int i = 0; i < 3; ++i) std::memcpy(to_[i].data(), from_[i].data(), bytes_);
     benchmark::DoNotOptimize(to_[2].data());
   }
-  // Seconds of one run, the best of several.
-  double Seconds() {
-    double best = 1e9;
-    for (int i = 0; i < 20; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      Run();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  }
 
  private:
   size_t bytes_;
   std::vector<unsigned char> from_[3], to_[3];
 };
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 void CopyThreeFrames(benchmark::State& state, Size size) {
   ThreeCopies copies(size);
   for (auto _ : state) copies.Run();
 }
 
-// Every row of the family in turn, at positions spread over the transition.
+// Every row of the family in turn, at positions spread over the transition,
+// with three frames copied between the rows' frames: the yardstick measured
+// in the same stretch of time as the rows, so a busy machine slows both
+// alike. Medians, so a frame the scheduler interrupts does not count.
+// Counters: "x_copies", the family's rows' median times on average over the
+// copies' median; "worst_row" and "worst_x_copies", the slowest row.
 void FamilyFrame(benchmark::State& state, Size size, Family family) {
-  std::vector<TransitionProc> rows;
+  struct Row {
+    int32_t id;
+    TransitionProc render;
+    std::vector<double> seconds;
+  };
+  std::vector<Row> rows;
   for (const TransitionEntry& row : TransitionTable())
     for (const IdRange& range : family.ids)
-      if (row.render && row.id >= range.first && row.id <= range.last) rows.push_back(row.render);
+      if (row.render && row.id >= range.first && row.id <= range.last) rows.push_back({row.id, row.render, {}});
   TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
   const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+  ThreeCopies copies(size);
+  std::vector<double> copySeconds;
   size_t n = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
+    Row& row = rows[n % rows.size()];
     const int64_t position = static_cast<int64_t>(n * 7919 % 100) * kDuration / 100;
-    if (!rows[n % rows.size()](&frames, kDuration, position)) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = row.render(&frames, kDuration, position);
+    benchmark::DoNotOptimize(out.get()->bits);
+    const double took = Seconds(start);
+    state.SetIterationTime(took);
+    if (!ok) {
       state.SkipWithError("a transition failed");
       return;
     }
-    benchmark::DoNotOptimize(out.get()->bits);
+    row.seconds.push_back(took);
+    if (n % rows.size() == 0) {
+      copies.Run();  // in the cache, as the rows' frames are
+      const auto copyStart = std::chrono::steady_clock::now();
+      copies.Run();
+      copySeconds.push_back(Seconds(copyStart));
+    }
     ++n;
   }
-  if (n == 0) return;
-  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
-  state.counters["x_copies"] = perFrame / ThreeCopies(size).Seconds();
+  const double copy = Median(copySeconds);
+  if (copy <= 0) return;
+  double sum = 0, worst = 0;
+  int32_t worstId = 0;
+  for (const Row& row : rows) {
+    const double median = Median(row.seconds);
+    sum += median;
+    if (median > worst) {
+      worst = median;
+      worstId = row.id;
+    }
+  }
+  state.counters["x_copies"] = sum / static_cast<double>(rows.size()) / copy;
+  state.counters["worst_row"] = worstId;
+  state.counters["worst_x_copies"] = worst / copy;
 }
 
 const bool registered = [] {
@@ -108,7 +144,8 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond);
     for (const Family& family : kFamilies)
       benchmark::RegisterBenchmark((std::string(family.name) + "/" + tag).c_str(), FamilyFrame, size, family)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
   }
   return true;
 }();
