@@ -6,6 +6,8 @@
 // of the Smooth members are rings or fans of points blended one by one with
 // the exact rule over them.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -36,14 +38,68 @@ float Chord(int r, int d) {
   return Single(std::sqrt(static_cast<double>(r) * r - static_cast<double>(d) * d));
 }
 
+// A double rounded to single precision as the rounding of `exact` would
+// be: v lies within 1e-15 of exact(), so unless v is near the middle
+// between two floats both round alike; near it, exact() decides.
+template <class Exact>
+float RoundLike(double v, Exact exact) {
+  constexpr double kMargin = 1e-14;
+  const float f = static_cast<float>(v);
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t exponent = bits >> 23 & 0xFF;
+  if (exponent < 2) return Single(exact());  // zero and the smallest
+  // v - f is at most half the spacing of floats at f, less where f is a
+  // power of two and v lies below it.
+  const double spacing = std::bit_cast<double>(static_cast<uint64_t>(exponent - 150 + 1023) << 52);
+  const double off = std::fabs(v - f);
+  if (std::fabs(off - spacing / 2) < kMargin || ((bits & 0x7FFFFF) == 0 && std::fabs(off - spacing / 4) < kMargin))
+    return Single(exact());
+  return f;
+}
+
+// Single(cos(a)) and Single(sin(a)) for the ring angles (0 to a turn and a
+// bit), as the library's functions round: the rings take hundreds of
+// thousands a frame. The angle is brought within an eighth of a turn of
+// a quarter-turn multiple (pi / 2 in two parts, so k times the first is
+// exact) and both series summed to well below 1e-15.
+struct CosSin {
+  float c, s;
+};
+CosSin RingCosSin(float angle) {
+  const double a = angle;
+  if (!(a >= 0 && a < 8)) return {Single(std::cos(a)), Single(std::sin(a))};
+  constexpr double kHalfPi1 = 1.57079632673412561417e+00, kHalfPi2 = 6.07710050650619224932e-11;
+  const double k = static_cast<int>(a * (2 / kPi) + 0.5);
+  const double r = (a - k * kHalfPi1) - k * kHalfPi2, r2 = r * r;
+  // Taylor series to r^15 and r^16: the first terms left out stay below
+  // 5e-17 for |r| <= pi / 4.
+  static constexpr double kSin[] = {-1.0 / 1307674368000, 1.0 / 6227020800, -1.0 / 39916800, 1.0 / 362880,
+                                    -1.0 / 5040, 1.0 / 120, -1.0 / 6};
+  static constexpr double kCos[] = {1.0 / 20922789888000, -1.0 / 87178291200, 1.0 / 479001600, -1.0 / 3628800,
+                                    1.0 / 40320, -1.0 / 720, 1.0 / 24, -0.5, 1.0};
+  double sinR = 0, cosR = 0;
+  for (const double coefficient : kSin) sinR = sinR * r2 + coefficient;
+  sinR = r + r * r2 * sinR;
+  for (const double coefficient : kCos) cosR = cosR * r2 + coefficient;
+  double cosA, sinA;
+  switch (static_cast<int>(k) & 3) {
+    case 0: cosA = cosR, sinA = sinR; break;
+    case 1: cosA = -sinR, sinA = cosR; break;
+    case 2: cosA = -cosR, sinA = -sinR; break;
+    default: cosA = sinR, sinA = -cosR; break;
+  }
+  return {RoundLike(cosA, [a] { return std::cos(a); }), RoundLike(sinA, [a] { return std::sin(a); })};
+}
+
 // n points of the circle of radius r about (cx, cy), from angle 0 on in
 // steps of sweep / n (the running angle in single precision, y up).
 void Ring(const PixelCanvas& c, double cx, double cy, int r, int n, double sweep, int mix) {
   const double step = sweep / n;
   float a = 0;
   for (int i = 0; i < n; ++i, a = Single(a + step)) {
-    const int x = static_cast<int>(cx + Single(std::cos(static_cast<double>(a))) * static_cast<double>(r));
-    const int y = static_cast<int>(cy - Single(std::sin(static_cast<double>(a))) * static_cast<double>(r));
+    const CosSin t = RingCosSin(a);
+    const int x = static_cast<int>(cx + t.c * static_cast<double>(r));
+    const int y = static_cast<int>(cy - t.s * static_cast<double>(r));
     BlendCanvasPoint(c, x, y, mix);
   }
 }
