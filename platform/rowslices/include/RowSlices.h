@@ -1,0 +1,32 @@
+#pragma once
+// Full-frame passes over large frames, split into bands of rows run at once
+// on a small pool of threads shared by the process. Each row is worked by
+// exactly one thread with the same code as on one thread, so the result is
+// the same bit for bit; only passes whose rows do not depend on each other
+// may be split.
+#include <cstddef>
+#include <functional>
+
+#include "win32/wintypes.h"
+
+namespace rowslices {
+
+// Bands below this many bytes are not worth waking a thread for.
+constexpr size_t kMinBandBytes = 256 * 1024;
+
+// Runs work(first, end) over rows [0, rows) in contiguous bands, on the
+// caller's thread and the pool's, and returns when every band is done.
+// A pass of fewer than two bands' bytes (bytesPerRow each row), a call
+// while the pool works for another caller, or a call from inside a band
+// runs whole on the caller's thread.
+QV_API void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& work);
+
+// The threads that work a split pass, the caller's included: the cores
+// this process may run on, at most 8.
+QV_API int BandThreads();
+
+// Off, every pass runs whole on its caller's thread (for comparing the two;
+// on at start).
+QV_API void SetSplitting(bool on);
+
+}  // namespace rowslices

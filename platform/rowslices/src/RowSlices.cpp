@@ -1,0 +1,141 @@
+#include "RowSlices.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rowslices {
+
+namespace {
+
+constexpr int kMaxThreads = 8;
+
+int CoresAvailable() {
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+thread_local bool insideBand = false;
+std::atomic<bool> splitting{true};
+
+// One pass at a time: a caller that finds the pool busy works alone rather
+// than wait, so callers never block each other nor a band that splits
+// again.
+class Pool {
+ public:
+  explicit Pool(int workers) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  int Threads() const { return int(threads_.size()) + 1; }
+
+  bool TryRun(int rows, int bands, const std::function<void(int, int)>& work) {
+    std::unique_lock<std::mutex> caller(busy_, std::try_to_lock);
+    if (!caller.owns_lock()) return false;
+    Pass pass{&work, rows, bands};
+    pass.left = bands;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      pass_ = &pass;
+      ++generation_;
+    }
+    wake_.notify_all();
+    WorkBands(pass);
+    std::unique_lock<std::mutex> g(lock_);
+    // The pass lives on this stack: no worker may still hold it.
+    done_.wait(g, [&] { return pass.left == 0 && pass.inside == 0; });
+    pass_ = nullptr;
+    return true;
+  }
+
+ private:
+  struct Pass {
+    const std::function<void(int, int)>* work;
+    int rows, bands;
+    std::atomic<int> next{0};
+    int left = 0, inside = 0;  // under lock_
+  };
+
+  // Takes bands of the pass until none is left.
+  void WorkBands(Pass& p) {
+    insideBand = true;
+    int finished = 0;
+    for (int b; (b = p.next.fetch_add(1, std::memory_order_relaxed)) < p.bands;) {
+      const int first = int(int64_t(p.rows) * b / p.bands), end = int(int64_t(p.rows) * (b + 1) / p.bands);
+      (*p.work)(first, end);
+      ++finished;
+    }
+    insideBand = false;
+    std::lock_guard<std::mutex> g(lock_);
+    p.left -= finished;
+    if (p.left == 0) done_.notify_all();
+  }
+
+  void Serve() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> g(lock_);
+    for (;;) {
+      wake_.wait(g, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      Pass* p = pass_;
+      if (!p) continue;
+      ++p->inside;
+      g.unlock();
+      WorkBands(*p);
+      g.lock();
+      if (--p->inside == 0 && p->left == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex busy_;  // held by the caller whose pass runs
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  Pass* pass_ = nullptr;
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+Pool& ThePool() {
+  static Pool pool(std::min(CoresAvailable(), kMaxThreads) - 1);
+  return pool;
+}
+
+}  // namespace
+
+int BandThreads() { return ThePool().Threads(); }
+
+void SetSplitting(bool on) { splitting = on; }
+
+void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int)>& work) {
+  if (rows <= 0) return;
+  const size_t bytes = size_t(rows) * bytesPerRow;
+  const int byBytes = int(std::min<size_t>(bytes / kMinBandBytes, size_t(rows)));
+  if (byBytes < 2 || insideBand || !splitting) {
+    work(0, rows);
+    return;
+  }
+  Pool& pool = ThePool();
+  // A few bands per thread even out threads that the machine's other work
+  // slows down.
+  const int bands = std::min(byBytes, pool.Threads() * 3);
+  if (pool.Threads() < 2 || !pool.TryRun(rows, bands, work)) work(0, rows);
+}
+
+}  // namespace rowslices
