@@ -13,6 +13,7 @@
 #include "DecorateObject.h"
 #include "MultiClipObject.h"
 #include "QVTransition.h"
+#include "RowSlices.h"
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
@@ -25,8 +26,16 @@ constexpr int kAudioFrameBytes = 8192;
 
 bool FrameUsable(const tagVideoFrame& f) { return f.bits && f.width > 0 && f.height > 0 && f.pitch >= f.width * 4; }
 
+// Full-frame passes work in bands of rows on the shared pool.
+template <typename Rows>
+void ForEachBand(const tagVideoFrame& f, Rows rows) {
+  rowslices::ForEachBand(f.height, size_t(f.width) * 4, [&](int first, int end) {
+    for (int y = first; y < end; ++y) rows(reinterpret_cast<uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch), y);
+  });
+}
+
 void ClearFrame(const tagVideoFrame& f) {
-  for (int y = 0; y < f.height; ++y) std::memset(f.bits + static_cast<ptrdiff_t>(y) * f.pitch, 0, size_t(f.width) * 4);
+  ForEachBand(f, [&](uint32_t* row, int) { std::fill(row, row + f.width, 0u); });
 }
 
 void Silence(tagAudioFrame& frame) {
@@ -94,8 +103,7 @@ void ShowOverBlack(const tagVideoFrame& f) {
   };
   // Runs that are wholly opaque (most of a picture) are only read.
   constexpr int kRun = 16;
-  for (int y = 0; y < f.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
+  ForEachBand(f, [&](uint32_t* row, int) {
     int x = 0;
     for (; x + kRun <= f.width; x += kRun) {
       uint32_t all = kOpaqueBlack;
@@ -104,7 +112,20 @@ void ShowOverBlack(const tagVideoFrame& f) {
       for (int k = 0; k < kRun; ++k) row[x + k] = overBlack(row[x + k]);
     }
     for (; x < f.width; ++x) row[x] = overBlack(row[x]);
-  }
+  });
+}
+
+// The same for a frame whose picture is known: opaque inside the rectangle,
+// transparent black around it. Only the surround changes, to opaque black.
+void ShowOverBlack(const tagVideoFrame& f, int x, int y, int w, int h) {
+  ForEachBand(f, [&](uint32_t* row, int r) {
+    if (r < y || r >= y + h) {
+      std::fill(row, row + f.width, kOpaqueBlack);
+      return;
+    }
+    std::fill(row, row + x, kOpaqueBlack);
+    std::fill(row + x + w, row + f.width, kOpaqueBlack);
+  });
 }
 
 // The media part of the frame at v: black, then the one clip covering v,
@@ -116,7 +137,15 @@ void ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int6
   int n = 0;
   for (VideoStreamFrame& slot : slots)
     if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
-  if (n == 1) PullPicture(*covering[0], frame, v);
+  if (n == 1) {
+    PullPicture(*covering[0], frame, v);
+    // A picture the clip knows to be opaque needs only its surround.
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!covering[0]->failed && covering[0]->clip->GetOpaqueRect(frame, x, y, w, h)) {
+      ShowOverBlack(frame, x, y, w, h);
+      return;
+    }
+  }
   if (n != 1) ClearFrame(frame);
   if (n == 2) {
     if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);

@@ -267,6 +267,52 @@ TEST_F(Playback, EachClipRunsOverItsWholeSpan) {
   EXPECT_EQ(middle->asked, (std::vector<int64_t>{0, 5 * kSecond}));
 }
 
+// What a frame shows is the picture laid over black, whether the picture is
+// opaque or see-through: a photo narrower than the frame between black
+// bands, a colour over the whole frame.
+TEST_F(Playback, StillsAndColoursAreLaidOverBlack) {
+  auto overBlack = [](uint32_t px) {
+    const uint32_t a = px >> 24;
+    auto scaled = [a, px](int shift) { return ((px >> shift & 0xFF) * a + 127) / 255 << shift; };
+    return 0xFF000000u | scaled(16) | scaled(8) | scaled(0);
+  };
+  struct Case {
+    const char* name;
+    uint32_t argb;
+    bool photo;
+  };
+  const Case cases[] = {{"opaque photo", 0xFF2080C0, true},
+                        {"see-through photo", 0x80FF4020, true},
+                        {"opaque colour", 0xFF2080C0, false},
+                        {"see-through colour", 0x40FFFFFF, false}};
+  const auto dir = testsupport::ScratchDir();
+  constexpr int kPhotoWidth = 48, kBand = (kWidth - kPhotoWidth) / 2;
+  for (const Case& c : cases) {
+    CTimeLineDoc show;
+    show.SetFrameSize(kWidth, kHeight);
+    const auto photo = dir / (std::string(c.name) + ".png");
+    if (c.photo) {
+      fixtures::WritePng(photo, kPhotoWidth, kHeight, c.argb);
+      ASSERT_EQ(show.AddMedia(fixtures::U16(photo).c_str(), true), 0) << c.name;
+    } else {
+      show.AddColor(c.argb, true);
+    }
+    fixtures::OwnedFrame f(kWidth, kHeight);
+    // The same twice: the second frame is drawn over what the first left.
+    for (int pull = 0; pull < 2; ++pull) {
+      ASSERT_TRUE(show.GetNextVideoFrame(f.frame)) << c.name;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          uint32_t want = overBlack(c.argb);
+          if (c.photo && (x < kBand || x >= kBand + kPhotoWidth)) want = 0xFF000000;
+          // The photo's dark corner, its top left quarter.
+          if (c.photo && x >= kBand && x < kBand + kPhotoWidth / 4 && y < kHeight / 4) want = 0xFF000000;
+          ASSERT_EQ(f.At(x, y), want) << c.name << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(Playback, SeekWrapsAndFallsBackToTheStartOfAClipThatCannotSeek) {
   const auto dir = testsupport::ScratchDir();
   const auto picture = dir / "gone.png";

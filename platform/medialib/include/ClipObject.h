@@ -129,6 +129,18 @@ class QV_API CClipObject : public CElementObject {
   // Keeps a copy of the given context (null removes it).
   virtual void SetEditData(void* context);
 
+  // Not virtual. What the last GetNextVideoFrame left in frame, when it is
+  // known: the rectangle it filled with opaque pixels, every other pixel
+  // transparent black. False for another frame than the one drawn last, or
+  // a picture that may hold see-through pixels. A caller that draws over
+  // the frame after the pull forgets it.
+  bool GetOpaqueRect(const tagVideoFrame& frame, int& x, int& y, int& width, int& height);
+  void ForgetOpaqueRect();
+  // Not virtual. For a loaded still or colour, a number that stays the same
+  // as long as every pull draws the same picture (at a frame of the same
+  // size); 0 for other clips.
+  uint64_t GetStillSerial();
+
  private:
   void ForgetDecoded();
 

@@ -17,6 +17,7 @@ extern "C" {
 #include "Picture.h"
 #include "QVMemoryStream.h"
 #include "RecordIO.h"
+#include "RowSlices.h"
 #include "VideoFrame.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
@@ -61,6 +62,15 @@ struct ClipState {
   int64_t audioPos = 0, audioEnd = 0;  // sample frames from the clip's start
   int64_t audioBegin = 0;              // source time of sample 0
   bool videoFailureLogged = false, audioShortLogged = false;
+  // What the last pull left in its frame, when that is known: its picture
+  // rectangle all opaque, the rest transparent black.
+  struct Drawn {
+    const unsigned char* bits = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    FitRect opaque;
+  } drawn;
+  // Changes whenever the prepared still or colour may have changed.
+  uint64_t pictureSerial = 0;
 
   // The thumbnail: the first picture, at most 400 x 300, under its own lock
   // so views can draw it while a player pulls frames.
@@ -93,13 +103,21 @@ bool FrameUsable(const tagVideoFrame& f) {
 }
 
 void FillFrame(const tagVideoFrame& f, uint32_t argb) {
-  for (int y = 0; y < f.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(f.bits + size_t(y) * f.pitch);
-    std::fill(row, row + f.width, argb);
-  }
+  rowslices::ForEachBand(f.height, size_t(f.width) * 4, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(f.bits + size_t(y) * f.pitch);
+      std::fill(row, row + f.width, argb);
+    }
+  });
 }
 
 bool SeekSound(ClipState& st, int64_t t);
+
+// Serials are unique in the process, so two pictures never share one.
+void PictureChanged(ClipState& st) {
+  static std::atomic<uint64_t> next{0};
+  st.pictureSerial = ++next;
+}
 
 // Lock order: the thumbnail lock may take the clip lock, never the reverse.
 template <typename F>
@@ -168,6 +186,7 @@ CClipObject& CClipObject::operator=(const CClipObject& other) {
     std::scoped_lock g(state_->lock, other.state_->lock);
     state_->source = other.state_->source;
     state_->argb = other.state_->argb;
+    PictureChanged(*state_);
     state_->settings = other.state_->settings;
     state_->edit.reset(other.state_->edit ? new VideoEditContext : nullptr);
     if (state_->edit) state_->edit->settings = other.state_->edit->Snapshot();
@@ -198,6 +217,7 @@ void CClipObject::ForgetDecoded() {
   {
     std::lock_guard<std::recursive_mutex> g(state_->lock);
     state_->kind = Kind::Unknown;
+    PictureChanged(*state_);
     state_->initialized = false;
   }
   SetInitialized(false);
@@ -253,6 +273,7 @@ bool CClipObject::ReadFromStream(CQVMemoryStream* s) {
     state_->settings = c;
     state_->source = isColor ? Source::Color : Source::File;
     state_->argb = argb;
+    PictureChanged(*state_);
     state_->edit.reset(hasEdit == kEditVideo ? new VideoEditContext : nullptr);
     if (state_->edit) state_->edit->settings = std::move(edit);
     state_->stillEdit.reset(hasEdit == kEditStill ? new StillEditData : nullptr);
@@ -319,6 +340,7 @@ bool CClipObject::Initialize() {
       }
       st.probe = p;
       st.kind = kind;
+      PictureChanged(st);
     }
     kind = st.kind;
   }
@@ -581,6 +603,8 @@ void CClipObject::UnloadData() {
   st.video.Close();
   st.audio.Close();
   st.still = Picture{};
+  st.drawn = {};
+  PictureChanged(st);
   st.videoLoaded = st.audioLoaded = false;
   st.audioPos = st.audioEnd = 0;
   st.videoFailureLogged = st.audioShortLogged = false;
@@ -594,6 +618,7 @@ bool CClipObject::ResizeVideo(int& width, int& height) {
   if (width == st.outW && height == st.outH) return true;
   st.outW = width;
   st.outH = height;
+  PictureChanged(st);
   if (st.stillEdit && st.videoLoaded && (st.kind == Kind::Still || st.kind == Kind::Color)) {
     st.videoLoaded = LoadEditedStill(st, Utf8Path(this));
   } else if (st.kind == Kind::Still && st.videoLoaded) {
@@ -607,18 +632,26 @@ bool CClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t) {
   if (!FrameUsable(frame)) return false;
   ClipState& st = *state_;
   std::lock_guard<std::recursive_mutex> g(st.lock);
+  st.drawn = {};
   if (!st.videoLoaded) return false;
   frame.start = t;
   frame.end = t;
+  const auto drawnOpaque = [&](const FitRect& r) { st.drawn = {frame.bits, frame.width, frame.height, frame.pitch, r}; };
   switch (st.kind) {
     case Kind::Color:
       if (st.still.empty()) {
         FillFrame(frame, st.argb);
+        if ((st.argb >> 24) == 0xFF) drawnOpaque({0, 0, frame.width, frame.height});
         return true;
       }
       [[fallthrough]];
-    case Kind::Still:
-      return DrawScaled(&st.sws, st.still, frame, FitPicture(frame.width, frame.height, st.still.width, st.still.height));
+    case Kind::Still: {
+      const FitRect r = FitPicture(frame.width, frame.height, st.still.width, st.still.height);
+      bool opaque = false;
+      if (!DrawScaled(&st.sws, st.still, frame, r, &opaque)) return false;
+      if (opaque) drawnOpaque(r);
+      return true;
+    }
     case Kind::Video:
       break;
     default:
@@ -648,6 +681,30 @@ bool CClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t) {
   }
   if (st.edit) DoEffect(frame, r.x, r.y, r.w, r.h);
   return true;
+}
+
+bool CClipObject::GetOpaqueRect(const tagVideoFrame& frame, int& x, int& y, int& width, int& height) {
+  ClipState& st = *state_;
+  std::lock_guard<std::recursive_mutex> g(st.lock);
+  const ClipState::Drawn& d = st.drawn;
+  if (!d.bits || d.bits != frame.bits || d.width != frame.width || d.height != frame.height || d.pitch != frame.pitch)
+    return false;
+  x = d.opaque.x;
+  y = d.opaque.y;
+  width = d.opaque.w;
+  height = d.opaque.h;
+  return true;
+}
+
+uint64_t CClipObject::GetStillSerial() {
+  ClipState& st = *state_;
+  std::lock_guard<std::recursive_mutex> g(st.lock);
+  return st.videoLoaded && (st.kind == Kind::Still || st.kind == Kind::Color) ? st.pictureSerial : 0;
+}
+
+void CClipObject::ForgetOpaqueRect() {
+  std::lock_guard<std::recursive_mutex> g(state_->lock);
+  state_->drawn = {};
 }
 
 bool CClipObject::GetNextAudioFrame(tagAudioFrame& frame) {
@@ -890,6 +947,7 @@ void CClipObject::SetEditData(void* context) {
   Locked(*state_, [&](ClipState& st) {
     st.edit = std::move(video);
     st.stillEdit = std::move(still);
+    PictureChanged(st);
     // Pictures already prepared for a size are prepared again with the edits.
     if (st.videoLoaded && (st.kind == Kind::Still || st.kind == Kind::Color)) {
       if (st.stillEdit) {

@@ -10,9 +10,11 @@ extern "C" {
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "RowSlices.h"
 #include "VideoFrame.h"
 
 namespace medialib {
@@ -34,8 +36,9 @@ FitRect FitPicture(int dstW, int dstH, double srcW, double srcH) {
 }
 
 namespace {
-void ClearOutside(const tagVideoFrame& dst, const FitRect& r) {
-  for (int y = 0; y < dst.height; ++y) {
+// Rows [first, end) of dst outside r become transparent black.
+void ClearOutside(const tagVideoFrame& dst, const FitRect& r, int first, int end) {
+  for (int y = first; y < end; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(dst.bits + size_t(y) * dst.pitch);
     if (y < r.y || y >= r.y + r.h) {
       std::fill(row, row + dst.width, 0u);
@@ -45,13 +48,41 @@ void ClearOutside(const tagVideoFrame& dst, const FitRect& r) {
     }
   }
 }
+
+// A picture already at the rectangle's size is copied row by row, with the
+// rest of each row cleared on the way: the scaler would copy the same bytes
+// (same size and format), but a row at a time and on one thread. Whether
+// every pixel copied is opaque comes out of the same pass.
+bool CopyInto(const uint8_t* src, int stride, const tagVideoFrame& dst, const FitRect& r) {
+  std::atomic<bool> opaque{true};
+  rowslices::ForEachBand(dst.height, size_t(dst.width) * 4, [&](int first, int end) {
+    ClearOutside(dst, r, first, end);
+    uint32_t alpha = 0xFF000000u;
+    for (int y = std::max(first, r.y), last = std::min(end, r.y + r.h); y < last; ++y) {
+      const auto* in = reinterpret_cast<const uint32_t*>(src + size_t(y - r.y) * stride);
+      auto* out = reinterpret_cast<uint32_t*>(dst.bits + size_t(y) * dst.pitch) + r.x;
+      for (int x = 0; x < r.w; ++x) {
+        out[x] = in[x];
+        alpha &= in[x];
+      }
+    }
+    if ((alpha & 0xFF000000u) != 0xFF000000u) opaque = false;
+  });
+  return opaque;
+}
 }  // namespace
 
 bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
-                const tagVideoFrame& dst, const FitRect& r) {
+                const tagVideoFrame& dst, const FitRect& r, bool* opaque) {
+  if (opaque) *opaque = false;
   if (!dst.bits || dst.width <= 0 || dst.height <= 0 || sw <= 0 || sh <= 0 || r.w <= 0 || r.h <= 0 ||
       r.x < 0 || r.y < 0 || r.x + r.w > dst.width || r.y + r.h > dst.height)
     return false;
+  if (fmt == AV_PIX_FMT_BGRA && sw == r.w && sh == r.h && planes[0] && strides[0] >= sw * 4) {
+    const bool allOpaque = CopyInto(planes[0], strides[0], dst, r);
+    if (opaque) *opaque = allOpaque;
+    return true;
+  }
   // Area averaging when shrinking keeps thumbnails free of aliasing.
   const int flags = (r.w < sw || r.h < sh) ? SWS_AREA : SWS_BICUBIC;
   *cache = sws_getCachedContext(*cache, sw, sh, AVPixelFormat(fmt), r.w, r.h, AV_PIX_FMT_BGRA, flags, nullptr,
@@ -60,15 +91,16 @@ bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int st
   uint8_t* out[4] = {dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4, nullptr, nullptr, nullptr};
   const int outStride[4] = {dst.pitch, 0, 0, 0};
   if (sws_scale(*cache, planes, strides, 0, sh, out, outStride) <= 0) return false;
-  ClearOutside(dst, r);
+  ClearOutside(dst, r, 0, dst.height);
   return true;
 }
 
-bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r) {
+bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r, bool* opaque) {
+  if (opaque) *opaque = false;
   if (src.empty()) return false;
   const uint8_t* planes[4] = {reinterpret_cast<const uint8_t*>(src.pixels.data()), nullptr, nullptr, nullptr};
   const int strides[4] = {src.width * 4, 0, 0, 0};
-  return DrawScaled(cache, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst, r);
+  return DrawScaled(cache, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst, r, opaque);
 }
 
 bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r) {

@@ -28,10 +28,12 @@ struct Picture {
 
 // Scales src (planes in FFmpeg pixel format fmt) into rect r of dst; every
 // pixel of dst outside r becomes transparent black. cache keeps the scaler
-// between calls.
+// between calls. opaque, when given, is set when every pixel drawn into r
+// is known to be opaque (false when not known).
 bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
-                const tagVideoFrame& dst, const FitRect& r);
-bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r);
+                const tagVideoFrame& dst, const FitRect& r, bool* opaque = nullptr);
+bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r,
+                bool* opaque = nullptr);
 bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r);
 // A frame record viewing a rectangle of another frame's pixels (no copy).
 tagVideoFrame FrameView(const tagVideoFrame& f, const FitRect& r);

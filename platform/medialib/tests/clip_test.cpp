@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <QImage>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ClipObject.h"
 #include "Medialib.h"
@@ -114,6 +120,71 @@ TEST_F(ClipTest, StillPictureKeepsItsAspect) {
   EXPECT_EQ(f.At(60 + 10, 10), 0xFF000000u);
   EXPECT_EQ(f.At(420, 135), 0u);
   EXPECT_EQ(f.At(419, 269), 0xFF2080C0u);
+}
+
+// A still decoded at the size it is shown is copied into the frame: the
+// same bytes the scaler gives, bands cleared, in one pass whose bands of
+// rows run on several threads for a frame this large. The clip then tells
+// whether what it drew is opaque, for that frame only.
+TEST_F(ClipTest, AStillAtItsShownSizeIsCopiedAndItsOpacityKnown) {
+  constexpr int kW = 480, kH = 360, kFrameW = 640, kBand = (kFrameW - kW) / 2;
+  struct Case {
+    const char* name;
+    bool seeThrough;
+  };
+  for (const Case& c : {Case{"opaque", false}, Case{"see-through", true}}) {
+    QImage picture(kW, kH, QImage::Format_ARGB32);
+    uint32_t noise = 12345;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        const uint32_t alpha = c.seeThrough && x % 7 == 3 ? (noise >> 24) : 0xFF;
+        picture.setPixel(x, y, alpha << 24 | (noise >> 8 & 0xFFFFFF));
+      }
+    const fs::path file = dir_ / (std::string(c.name) + ".png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+    const QImage decoded = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+
+    // The scaler's own copy, for comparison.
+    std::vector<uint32_t> scaled(size_t(kW) * kH);
+    SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_BGRA, kW, kH, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_TRUE(sws);
+    const uint8_t* in[4] = {decoded.constBits(), nullptr, nullptr, nullptr};
+    const int inStride[4] = {int(decoded.bytesPerLine()), 0, 0, 0};
+    uint8_t* out[4] = {reinterpret_cast<uint8_t*>(scaled.data()), nullptr, nullptr, nullptr};
+    const int outStride[4] = {kW * 4, 0, 0, 0};
+    ASSERT_EQ(sws_scale(sws, in, inStride, 0, kH, out, outStride), kH);
+    sws_freeContext(sws);
+
+    const std::u16string path = U16(file);
+    CClipObject clip(path.c_str());
+    ASSERT_TRUE(Load(clip, kFrameW, kH));
+    OwnedFrame f(kFrameW, kH, 0x12345678), other(kFrameW, kH);
+    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, 0, 5 * kSecond));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kFrameW; ++x) {
+        const bool inside = x >= kBand && x < kBand + kW;
+        ASSERT_EQ(f.At(x, y), inside ? scaled[size_t(y) * kW + size_t(x - kBand)] : 0u) << c.name << x << "," << y;
+      }
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(clip.GetOpaqueRect(f.frame, x, y, w, h), !c.seeThrough) << c.name;
+    if (!c.seeThrough) EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({kBand, 0, kW, kH}));
+    EXPECT_FALSE(clip.GetOpaqueRect(other.frame, x, y, w, h)) << c.name;
+    clip.ForgetOpaqueRect();
+    EXPECT_FALSE(clip.GetOpaqueRect(f.frame, x, y, w, h)) << c.name;
+  }
+
+  // A colour covers the whole frame; a see-through one is not opaque.
+  for (uint32_t argb : {0xFF336699u, 0x80336699u}) {
+    CClipObject clip(argb);
+    ASSERT_TRUE(Load(clip, 64, 36));
+    OwnedFrame f(64, 36);
+    ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, 0, 5 * kSecond));
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(clip.GetOpaqueRect(f.frame, x, y, w, h), argb >> 24 == 0xFF);
+    if (argb >> 24 == 0xFF) EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({0, 0, 64, 36}));
+  }
 }
 
 TEST_F(ClipTest, WavDeliversEveryByteOnceAndSeeks) {
