@@ -8,6 +8,7 @@
 #include "MotionRecord.h"
 #include "MotionTemplates.h"
 #include "QVMemoryStream.h"
+#include "RowSlices.h"
 #include "gdiplus/gdiplus.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
@@ -27,7 +28,9 @@ constexpr double kMaxOwnWidth = 1920, kMaxOwnHeight = 1080;
 bool FrameUsable(const tagVideoFrame& f) { return f.bits && f.width > 0 && f.height > 0 && f.pitch >= f.width * 4; }
 
 void Clear(const tagVideoFrame& f) {
-  for (int y = 0; y < f.height; ++y) std::memset(f.bits + size_t(y) * f.pitch, 0, size_t(f.width) * 4);
+  rowslices::ForEachBand(f.height, size_t(f.width) * 4, [&](int first, int end) {
+    for (int y = first; y < end; ++y) std::memset(f.bits + size_t(y) * f.pitch, 0, size_t(f.width) * 4);
+  });
 }
 
 // A new object's clip, opened; null when the file cannot be used.
@@ -112,18 +115,16 @@ struct ObjectAccess {
 
   bool SoundOn(size_t i) const { return Clip(i).CClipObject::AudioValidate(); }
 
-  // Draws object i at time t; replace allows drawing straight into a frame
-  // that holds nothing yet.
-  bool Draw(size_t i, Gdiplus::Graphics* g, const tagVideoFrame& frame, int64_t t, bool replace) const {
+  // Readies object i's picture for time t in its scratch, at the size a
+  // frame of this size needs (a still only when it changed), and gives the
+  // state it is drawn in; false when there is nothing to draw.
+  bool Prepare(size_t i, const tagVideoFrame& frame, int64_t t, MotionState& s) const {
     MotionObject& o = *d.objects[i];
-    const MotionState s = o.motion.At(Progress(t));
-    const int64_t ct = ClipTime(i, t);
-    const int64_t span = Clip(i).GetActualLength();
-    tagVideoFrame target = frame;
-    if (replace && s == MotionState{}) return Clip(i).CClipObject::GetNextVideoFrame(target, ct, span);
+    s = o.motion.At(Progress(t));
     int sw = 0, sh = 0;
     ScratchSize(i, frame.width, frame.height, sw, sh);
     if (o.scratch.width != sw || o.scratch.height != sh) {
+      o.scratchSerial = 0;
       if (!(o.scratch.bits ? reallocFrame(o.scratch, sw, sh) : mallocFrame(o.scratch, sw, sh))) return false;
     }
     if (o.preparedW != sw || o.preparedH != sh) {
@@ -132,9 +133,25 @@ struct ObjectAccess {
       o.preparedW = sw;
       o.preparedH = sh;
     }
+    // A still already in the scratch is not drawn into it again.
+    const uint64_t serial = Clip(i).GetStillSerial();
+    if (serial != 0 && serial == o.scratchSerial) return true;
+    o.scratchSerial = 0;
     Clear(o.scratch);
-    if (!Clip(i).CClipObject::GetNextVideoFrame(o.scratch, ct, span)) return false;
-    return g ? DrawTransformed(*g, frame.width, frame.height, o.scratch, s) : DrawTransformed(frame, o.scratch, s);
+    if (!Clip(i).CClipObject::GetNextVideoFrame(o.scratch, ClipTime(i, t), Clip(i).GetActualLength())) return false;
+    o.scratchSerial = serial;
+    return true;
+  }
+
+  // Draws object i at time t; replace allows drawing straight into a frame
+  // that holds nothing yet.
+  bool Draw(size_t i, const tagVideoFrame& frame, int64_t t, bool replace) const {
+    if (replace && d.objects[i]->motion.At(Progress(t)) == MotionState{}) {
+      tagVideoFrame target = frame;
+      return Clip(i).CClipObject::GetNextVideoFrame(target, ClipTime(i, t), Clip(i).GetActualLength());
+    }
+    MotionState s;
+    return Prepare(i, frame, t, s) && DrawTransformed(frame, d.objects[i]->scratch, s);
   }
 
 };
@@ -264,6 +281,7 @@ void CMotionClipObject::UnloadData() {
     MotionObject& o = *m_->objects[i];
     freeFrame(o.scratch);
     o.scratch = tagVideoFrame{};
+    o.scratchSerial = 0;
     o.preparedW = o.preparedH = 0;
     o.audio.reset();
   }
@@ -277,10 +295,12 @@ bool CMotionClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64
   const int64_t length = a.Length();
   if (length > 0 && t >= length) return false;
   const int64_t at = std::max<int64_t>(t, 0);
+  // Only the still path below leaves the clip's own picture as it drew it.
+  ForgetOpaqueRect();
   bool ok;
   // A single object that does not move is the clip's own fitted picture.
   if (m_->objects.size() == 1 && m_->objects[0]->motion.IsStill()) {
-    ok = a.Draw(0, nullptr, frame, at, true);
+    ok = a.Draw(0, frame, at, true);
   } else {
     Clear(frame);
     ok = DoMotion(frame, at);
@@ -293,12 +313,20 @@ bool CMotionClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64
 bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) {
   if (!FrameUsable(frame)) return false;
   Lock g(m_->lock);
+  ForgetOpaqueRect();
   const ObjectAccess a{*this, *m_};
   Gdiplus::Bitmap target(frame.width, frame.height, frame.pitch, Gdiplus::PixelFormat32bppARGB, frame.bits);
   Gdiplus::Graphics graphics(&target);
   if (graphics.GetLastStatus() != Gdiplus::Ok) return false;
+  // One painter over the whole frame: a clip to bands of rows would take
+  // the painter down another compositing path, whose edge pixels differ.
   bool any = false;
-  for (size_t i = 0; i < m_->objects.size(); ++i) any = a.Draw(i, &graphics, frame, t, false) || any;
+  for (size_t i = 0; i < m_->objects.size(); ++i) {
+    MotionState s;
+    if (a.Prepare(i, frame, t, s) &&
+        motiondef::DrawTransformed(graphics, frame.width, frame.height, m_->objects[i]->scratch, s))
+      any = true;
+  }
   return any;
 }
 
@@ -306,7 +334,8 @@ bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t, int object) {
   if (!FrameUsable(frame)) return false;
   Lock g(m_->lock);
   if (object < 0 || size_t(object) >= m_->objects.size()) return false;
-  return ObjectAccess{*this, *m_}.Draw(size_t(object), nullptr, frame, t, false);
+  ForgetOpaqueRect();
+  return ObjectAccess{*this, *m_}.Draw(size_t(object), frame, t, false);
 }
 
 bool CMotionClipObject::GetNextAudioFrame(tagAudioFrame& frame) {
@@ -430,6 +459,7 @@ bool ReplaceObject(CMotionClipObject& self, MotionData& d, std::unique_ptr<CClip
   o.clip = std::move(clip);
   freeFrame(o.scratch);
   o.scratch = tagVideoFrame{};
+  o.scratchSerial = 0;
   o.preparedW = o.preparedH = 0;
   o.audio.reset();
   if (d.loaded) ObjectAccess{self, d}.Load(size_t(index));

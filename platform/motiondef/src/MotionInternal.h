@@ -19,6 +19,9 @@ struct MotionObject {
   // How much larger than the frame its pictures are decoded, for zooming in.
   double renderScale = 1;
   tagVideoFrame scratch{};
+  // The still or colour the scratch holds (its clip's serial), so a held
+  // picture is prepared once and sampled from there; 0 for none.
+  uint64_t scratchSerial = 0;
   int preparedW = 0, preparedH = 0;  // the size the clip is loaded or resized at
   std::unique_ptr<tagAudioFrame> audio;
 

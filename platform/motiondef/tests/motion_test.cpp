@@ -12,6 +12,7 @@
 #include "MotionTemplates.h"
 #include "QVMemoryStream.h"
 #include "ResourceLoad.h"
+#include "RowSlices.h"
 #include "media_fixtures.h"
 #include "motion_fixtures.h"
 #include "win32/resources.h"
@@ -168,6 +169,83 @@ CMotionContext ContextOf(CMotionClipObject& clip) {
   CMotionContext c;
   clip.GetMotionContext(c);
   return c;
+}
+
+// Held pictures are prepared once and sampled from there, and the clears of
+// large frames run in bands of rows on several threads: every frame stays
+// what a fresh clip draws on one thread, also when the frame size changes.
+TEST_F(MotionTest, HeldPicturesAndBandsDrawExactlyWhatAFreshClipDraws) {
+  const fs::path picture = CoordinatePicture(dir_);
+  struct Pull {
+    int64_t t;
+    int width, height;
+  };
+  const Pull pulls[] = {{0, 640, 360},           {kSecond / 2, 640, 360}, {3 * kSecond, 640, 360},
+                        {5 * kSecond, 320, 180}, {6 * kSecond, 320, 180}, {13 * kSecond / 2, 640, 360}};
+  auto moving = FullClip(picture);
+  ASSERT_TRUE(Load(*moving, 640, 360));
+  for (const Pull& p : pulls) {
+    OwnedFrame got(p.width, p.height), want(p.width, p.height);
+    ASSERT_TRUE(moving->GetNextVideoFrame(got.frame, p.t, 7 * kSecond)) << p.t;
+    rowslices::SetSplitting(false);
+    auto fresh = FullClip(picture);
+    // Loaded as the moving clip was, and pulled once.
+    const bool drawn = Load(*fresh, 640, 360) && fresh->GetNextVideoFrame(want.frame, p.t, 7 * kSecond);
+    rowslices::SetSplitting(true);
+    ASSERT_TRUE(drawn) << p.t;
+    ASSERT_EQ(got.pixels, want.pixels) << "at " << p.t << ", " << p.width << " x " << p.height;
+  }
+}
+
+// A dot in a slowly moving picture moves the same way on every frame: its
+// centre never steps back, whatever the rounding of the sampling.
+TEST_F(MotionTest, ASlowMotionNeverStepsBack) {
+  constexpr int kW = 320, kH = 180, kFrames = 150;
+  OwnedFrame dot(kW, kH, 0xFF000000);
+  for (int y = 40; y < 46; ++y)
+    for (int x = 236; x < 242; ++x) dot.pixels[size_t(y) * kW + x] = 0xFFFFFFFF;
+  const fs::path path = dir_ / "dot.png";
+  ASSERT_TRUE(saveFrameToFile(dot.frame, U16(path).c_str(), EncoderPNG, 100));
+  struct Row {
+    const char* what;
+    ObjectMotion motion;
+  };
+  const Row rows[] = {{"slow zoom in", Move({0, 0, 1, 0}, {0, 0, 1.2, 0})},
+                      {"slow pan", Move({0, 0, 1.1, 0}, {0.05, 0.03, 1.1, 0})},
+                      {"slow smooth zoom out", Move({0, 0, 1.3, 0}, {0, 0, 1.1, 0}, MotionStyleSmooth)}};
+  for (const Row& r : rows) {
+    CMotionClipObject clip(U16(path).c_str());
+    ASSERT_TRUE(clip.Initialize() && clip.SetObjectMotion(0, r.motion));
+    clip.SetFrameDuration(kSecond / 30);
+    clip.SetTotalDuration(kFrames * kSecond / 30);
+    ASSERT_TRUE(Load(clip, kW, kH));
+    OwnedFrame f(kW, kH);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_TRUE(clip.GetNextVideoFrame(f.frame, i * kSecond / 30, kFrames * kSecond / 30)) << r.what;
+      double sum = 0, sx = 0, sy = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const double v = (f.At(x, y) >> 8 & 0xFF) * double(f.At(x, y) >> 24);
+          sum += v;
+          sx += v * x;
+          sy += v * y;
+        }
+      ASSERT_GT(sum, 0) << r.what << " frame " << i;
+      xs.push_back(sx / sum);
+      ys.push_back(sy / sum);
+    }
+    for (const std::vector<double>* axis : {&xs, &ys}) {
+      int reversals = 0;
+      double last = 0;
+      for (size_t i = 1; i < axis->size(); ++i) {
+        const double step = (*axis)[i] - (*axis)[i - 1];
+        if (step * last < 0) ++reversals;
+        if (step != 0) last = step;
+      }
+      EXPECT_EQ(reversals, 0) << r.what << (axis == &xs ? " across" : " down");
+    }
+  }
 }
 
 TEST_F(MotionTest, TheRecordCarriesEveryObjectAndMotion) {
