@@ -1,22 +1,34 @@
 // A slideshow of generated 12-megapixel photos, 5 s each with 1 s
-// transitions, rendered at 1280 x 720 and 30 frames per second by a timeline
-// document and by the ffmpeg command-line tool (an xfade chain of wipeleft
-// and slideleft into the null muxer). Each render runs in a process of its
-// own, so that its peak memory is its own, three times, keeping the fastest;
-// the document renders with half the photos and with all of them, to show
-// that its memory does not grow with the show.
+// transitions, rendered at 30 frames per second by a timeline document and
+// by the ffmpeg command-line tool (an xfade chain of wipeleft and slideleft
+// into the null muxer), at 1280 x 720, 1920 x 1080 and 3840 x 2160. Each
+// render runs in a process of its own, so that its peak memory is its own,
+// a few times, keeping the fastest; the document renders with half the
+// photos and with all of them, to show that its memory does not grow with
+// the show.
 //
 // The document's rate is that of its production from the first seek to the
 // last frame, every photo decoded on the way; the project is open already
 // (its photos probed and their thumbnails made), as it is when the output
 // engine pulls from it. ffmpeg's rate is that of its whole run. The rate of
 // the document's whole process (start, loading the project, rendering) is
-// printed beside it. Targets: at least 1.5 times ffmpeg's frames per
-// second, and the same peak memory for both lengths of show.
+// printed beside it. Targets: at least 3x, 2.5x and 2x ffmpeg's frames per
+// second at the three sizes, and the same peak memory for both lengths of
+// show.
+//
+// Then the document alone at 3840 x 2160 held to 1, 4 and every core (the
+// render time should fall at least 2x from 1 to 4), and a pan/zoom show:
+// each photo slowly zooming in, without transitions, beside ffmpeg's
+// zoompan on the same photos at 1280 x 720 (target: at least 1.5x its
+// frames per second). Last, a checksum of every pixel of a short show of
+// each kind, to compare builds by.
 //
 //   slideshow_bench [photos]            (default 10; at least 2)
-//   slideshow_bench --render DIR COUNT  (one render, used by the above)
+//   slideshow_bench --render DIR COUNT WIDTH HEIGHT KIND CPUS
+//       (one render, used by the above; KIND show, zoom, show-sum or
+//       zoom-sum; CPUS 0 for every core)
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +47,7 @@
 #include "Basekit.h"
 #include "Medialib.h"
 #include "MultiClipObject.h"
+#include "MultiTransitionObject.h"
 #include "TimeLineDoc.h"
 #include "win32/wstring.h"
 
@@ -44,7 +57,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720, kFps = 30;
+constexpr int kFps = 30;
+struct Size {
+  int width, height;
+  double target;  // the least speed against ffmpeg
+};
+constexpr Size kSizes[] = {{1280, 720, 3}, {1920, 1080, 2.5}, {3840, 2160, 2}};
+constexpr Size k720 = kSizes[0], k2160 = kSizes[2];
+constexpr double kZoomTo = 1.2;  // the pan/zoom show's slow zoom
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 constexpr int kPhotoSeconds = 5, kTransitionSeconds = 1;
 constexpr int64_t kSecond = 10000000;
@@ -77,14 +97,40 @@ void WritePhoto(const fs::path& path, int index) {
 
 // ---- one render in this process ------------------------------------------------
 
-int Render(const fs::path& dir, int count) {
+// Keeps this process on its first cpus cores (0: all of them).
+void HoldToCores(int cpus) {
+  cpu_set_t mask;
+  if (cpus <= 0 || sched_getaffinity(0, sizeof mask, &mask) != 0) return;
+  cpu_set_t held;
+  CPU_ZERO(&held);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < cpus; ++c)
+    if (CPU_ISSET(c, &mask)) {
+      CPU_SET(c, &held);
+      ++n;
+    }
+  sched_setaffinity(0, sizeof held, &held);
+}
+
+// FNV-1a over the frame's pixels, row by row.
+uint64_t Hash(uint64_t h, const tagVideoFrame& f) {
+  for (int y = 0; y < f.height; ++y) {
+    const unsigned char* row = f.bits + static_cast<ptrdiff_t>(y) * f.pitch;
+    for (int x = 0; x < f.width * 4; ++x) h = (h ^ row[x]) * 0x100000001B3ull;
+  }
+  return h;
+}
+
+int Render(const fs::path& dir, int count, int width, int height, const std::string& kind, int cpus) {
+  HoldToCores(cpus);
   if (InitializeBasekit() != 0 || QVInitializeMedialib() != 1 || OrvoInitializeMultiStyles() != 1) return 1;
+  const bool zoom = kind.starts_with("zoom"), sum = kind.ends_with("-sum");
   const auto begin = std::chrono::steady_clock::now();
   double renderSeconds = 0;
   int frames = 0;
+  uint64_t checksum = 0xCBF29CE484222325ull;
   {
     CTimeLineDoc doc;
-    doc.SetParameter(kWidth, kHeight, 44100, 2, 16);
+    doc.SetParameter(width, height, 44100, 2, 16);
     doc.SetFrameDuration(kSecond / kFps);
     std::vector<std::u16string> paths;
     for (int i = 0; i < count; ++i) paths.push_back(win32::FromUtf8(PhotoPath(dir, i).string()));
@@ -94,22 +140,31 @@ int Render(const fs::path& dir, int count) {
     if (doc.GetMediaCount() != count) return 1;
     for (int i = 0; i < count; ++i) {
       doc.SetElementTrackLength(i, kPhotoSeconds * kSecond, ListMedia);
-      if (i + 1 < count) {
+      if (zoom) {
+        ObjectMotion motion;
+        motion.states[1].zoom = kZoomTo;
+        CMultiTransitionObject* element = doc.GetMediaObject(i);
+        if (!element || !element->SetObjectMotion(0, motion)) return 1;
+      } else if (i + 1 < count) {
         doc.SetTransitionID(kTransitions[i % std::size(kTransitions)], i);
         doc.SetTransitionLength(kTransitionSeconds * kSecond, i);
       }
     }
     tagVideoFrame frame{};
-    if (!mallocFrame(frame, kWidth, kHeight)) return 1;
+    if (!mallocFrame(frame, width, height)) return 1;
     const auto start = std::chrono::steady_clock::now();
     int64_t p = 0;
     doc.Seek(p);
-    while (doc.GetNextVideoFrame(frame)) ++frames;
+    while (doc.GetNextVideoFrame(frame)) {
+      ++frames;
+      if (sum) checksum = Hash(checksum, frame);
+    }
     renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     freeFrame(frame);
   }
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  std::printf("frames=%d render=%.3f total=%.3f\n", frames, renderSeconds, total);
+  std::printf("frames=%d render=%.3f total=%.3f checksum=%016llx\n", frames, renderSeconds, total,
+              static_cast<unsigned long long>(checksum));
   OrvoDeinitializeMultiStyles();
   return 0;
 }
@@ -167,14 +222,12 @@ double LastValue(const std::string& text, const std::string& key) {
   return at == std::string::npos ? 0 : std::atof(text.c_str() + at + key.size() + 1);
 }
 
-constexpr int kRuns = 3;
-
 // The fastest of a few runs (others share the machine), with the largest
 // peak memory seen.
 template <typename Render>
-Measured Best(Render render) {
+Measured Best(int runs, Render render) {
   Measured best;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     const Measured m = render();
     if (!m.ok) return m;
     const long peak = std::max(best.peakKb, m.peakKb);
@@ -184,41 +237,74 @@ Measured Best(Render render) {
   return best;
 }
 
-Measured RenderDocument(const fs::path& self, const fs::path& dir, int count) {
-  return Best([&] {
+struct Show {
+  int count;
+  Size size;
+  std::string kind = "show";
+  int cpus = 0;
+};
+
+Measured RenderDocument(const fs::path& self, const fs::path& dir, const Show& show, int runs,
+                        std::string* checksum = nullptr) {
+  return Best(runs, [&] {
     std::string output;
-    Measured m = Run({self.string(), "--render", dir.string(), std::to_string(count)}, dir / "document.log", output);
+    Measured m = Run({self.string(), "--render", dir.string(), std::to_string(show.count),
+                      std::to_string(show.size.width), std::to_string(show.size.height), show.kind,
+                      std::to_string(show.cpus)},
+                     dir / "document.log", output);
     m.frames = long(LastValue(output, "frames"));
     m.renderSeconds = LastValue(output, "render");
     m.ok = m.ok && m.frames > 0 && m.renderSeconds > 0;
+    const size_t at = output.rfind("checksum=");
+    if (checksum && at != std::string::npos) *checksum = output.substr(at + 9, 16);
     return m;
   });
 }
 
-Measured RenderFfmpeg(const fs::path& dir, int count) {
+Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs) {
   std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats",
                                    "-progress", "pipe:1"};
   std::string graph;
-  const std::string loop = std::to_string(kPhotoSeconds * kFps - 1), fps = std::to_string(kFps);
-  for (int i = 0; i < count; ++i) {
+  const std::string fps = std::to_string(kFps);
+  const std::string w = std::to_string(show.size.width), h = std::to_string(show.size.height);
+  const bool zoom = show.kind == "zoom";
+  for (int i = 0; i < show.count; ++i) {
     argv.insert(argv.end(), {"-i", PhotoPath(dir, i).string()});
+    const std::string in = "[" + std::to_string(i) + ":v]", out = "[v" + std::to_string(i) + "];";
+    if (zoom) {
+      // Fitted at the largest zoom's size, then zoomed slowly into its
+      // centre for the photo's 5 s.
+      const std::string zw = std::to_string(int(show.size.width * kZoomTo));
+      const std::string zh = std::to_string(int(show.size.height * kZoomTo));
+      const int frames = kPhotoSeconds * kFps;
+      graph += in + "scale=" + zw + ":" + zh + ":force_original_aspect_ratio=decrease,pad=" + zw + ":" + zh +
+               ":(ow-iw)/2:(oh-ih)/2,setsar=1,zoompan=z='1+" + std::to_string(kZoomTo - 1) + "*on/" +
+               std::to_string(frames - 1) + "':x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=" +
+               std::to_string(frames) + ":s=" + w + "x" + h + ":fps=" + fps + out;
+      continue;
+    }
     // Each photo decoded once, fitted, then held for its 5 s.
-    graph += "[" + std::to_string(i) + ":v]scale=1280:720:force_original_aspect_ratio=decrease," +
-             "pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,loop=loop=" + loop + ":size=1:start=0,setpts=N/" + fps +
-             "/TB,fps=" + fps + "[v" + std::to_string(i) + "];";
+    graph += in + "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + "pad=" + w + ":" + h +
+             ":(ow-iw)/2:(oh-ih)/2,setsar=1,loop=loop=" + std::to_string(kPhotoSeconds * kFps - 1) +
+             ":size=1:start=0,setpts=N/" + fps + "/TB,fps=" + fps + out;
   }
-  std::string last = "v0";
-  for (int i = 1; i < count; ++i) {
-    const int offset = i * (kPhotoSeconds - kTransitionSeconds);
-    const std::string next = i + 1 < count ? "x" + std::to_string(i) : "out";
-    graph += "[" + last + "][v" + std::to_string(i) + "]xfade=transition=" + (i % 2 ? "wipeleft" : "slideleft") +
-             ":duration=" + std::to_string(kTransitionSeconds) + ":offset=" + std::to_string(offset) + "[" + next +
-             "];";
-    last = next;
+  if (zoom) {
+    for (int i = 0; i < show.count; ++i) graph += "[v" + std::to_string(i) + "]";
+    graph += "concat=n=" + std::to_string(show.count) + ":v=1:a=0[out]";
+  } else {
+    std::string last = "v0";
+    for (int i = 1; i < show.count; ++i) {
+      const int offset = i * (kPhotoSeconds - kTransitionSeconds);
+      const std::string next = i + 1 < show.count ? "x" + std::to_string(i) : "out";
+      graph += "[" + last + "][v" + std::to_string(i) + "]xfade=transition=" + (i % 2 ? "wipeleft" : "slideleft") +
+               ":duration=" + std::to_string(kTransitionSeconds) + ":offset=" + std::to_string(offset) + "[" + next +
+               "];";
+      last = next;
+    }
+    graph.pop_back();
   }
-  graph.pop_back();
   argv.insert(argv.end(), {"-filter_complex", graph, "-map", "[out]", "-f", "null", "-"});
-  return Best([&] {
+  return Best(runs, [&] {
     std::string output;
     Measured m = Run(argv, dir / "ffmpeg.log", output);
     m.frames = long(LastValue(output, "frame"));
@@ -230,15 +316,24 @@ Measured RenderFfmpeg(const fs::path& dir, int count) {
 
 double Fps(const Measured& m) { return m.frames / m.renderSeconds; }
 
-void Print(const char* what, int photos, const Measured& m) {
-  std::printf("%-8s %2d photos: %5ld frames in %5.2f s = %6.1f fps (whole process %6.1f fps), peak %6.1f MB\n",
-              what, photos, m.frames, m.renderSeconds, Fps(m), m.frames / m.seconds, m.peakKb / 1024.0);
+void Print(const char* what, const Show& show, const Measured& m) {
+  std::printf("%-8s %2d photos %4d x %4d%s: %5ld frames in %6.2f s = %6.1f fps (whole process %6.1f fps), "
+              "peak %6.1f MB\n",
+              what, show.count, show.size.width, show.size.height, show.cpus ? " (cores held)" : "", m.frames,
+              m.renderSeconds, Fps(m), m.frames / m.seconds, m.peakKb / 1024.0);
+  std::fflush(stdout);
+}
+
+bool Failed(const char* what, const Measured& m) {
+  if (!m.ok) std::fprintf(stderr, "a render failed: %s\n", what);
+  return !m.ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--render") return Render(argv[2], std::atoi(argv[3]));
+  if (argc == 8 && std::string(argv[1]) == "--render")
+    return Render(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6], std::atoi(argv[7]));
   const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
 
   const fs::path dir = fs::temp_directory_path() / ("slideshow-bench-" + std::to_string(getpid()));
@@ -246,29 +341,83 @@ int main(int argc, char** argv) {
   std::printf("generating %d photos of %d x %d...\n", photos, kPhotoWidth, kPhotoHeight);
   std::fflush(stdout);
   for (int i = 0; i < photos; ++i) WritePhoto(PhotoPath(dir, i), i);
-
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const int half = std::max(2, photos / 2);
-  const Measured shortShow = RenderDocument(self, dir, half);
-  const Measured show = RenderDocument(self, dir, photos);
-  const Measured ffmpeg = RenderFfmpeg(dir, photos);
-  fs::remove_all(dir);
-  if (!shortShow.ok || !show.ok || !ffmpeg.ok) {
-    std::fprintf(stderr, "a render failed (document %d/%d, ffmpeg %d)\n", shortShow.ok, show.ok, ffmpeg.ok);
-    return 1;
+  bool ok = true, met = true;
+  auto verdict = [&](bool good, const char* bad) {
+    met = met && good;
+    return good ? "OK" : bad;
+  };
+
+  std::printf("slideshow, %d fps, %d s per photo, %d s transitions\n", kFps, kPhotoSeconds, kTransitionSeconds);
+  std::vector<double> speeds;
+  for (const Size& size : kSizes) {
+    const int runs = size.width > 2000 ? 2 : 3;
+    const Show show{photos, size};
+    const Measured document = RenderDocument(self, dir, show, runs);
+    const Measured ffmpeg = RenderFfmpeg(dir, show, runs);
+    if (Failed("document", document) || Failed("ffmpeg", ffmpeg)) {
+      ok = false;
+      break;
+    }
+    Print("document", show, document);
+    Print("ffmpeg", show, ffmpeg);
+    const double speed = Fps(document) / Fps(ffmpeg);
+    std::printf("  frames per second against ffmpeg at %d x %d: %.2fx (target %.1fx) %s; whole processes %.2fx\n",
+                size.width, size.height, speed, size.target, verdict(speed >= size.target, "TOO SLOW"),
+                (document.frames / document.seconds) / Fps(ffmpeg));
   }
 
-  std::printf("slideshow at %d x %d, %d fps, %d s per photo, %d s transitions\n", kWidth, kHeight, kFps,
-              kPhotoSeconds, kTransitionSeconds);
-  Print("document", half, shortShow);
-  Print("document", photos, show);
-  Print("ffmpeg", photos, ffmpeg);
-  const double speed = Fps(show) / Fps(ffmpeg);
-  const double growth = double(show.peakKb) / double(shortShow.peakKb);
-  const bool fast = speed >= 1.5, flat = growth <= 1.1;
-  std::printf("frames per second against ffmpeg: %.2fx (target 1.5x) %s; whole processes %.2fx\n", speed,
-              fast ? "OK" : "TOO SLOW", (show.frames / show.seconds) / Fps(ffmpeg));
-  std::printf("peak memory, %d against %d photos: %.2fx (target: no growth) %s\n", photos, half, growth,
-              flat ? "OK" : "GROWS");
-  return fast && flat ? 0 : 2;
+  // Memory: half the show against the whole of it.
+  const Show half{std::max(2, photos / 2), k720}, whole{photos, k720};
+  const Measured shortShow = RenderDocument(self, dir, half, 1), longShow = RenderDocument(self, dir, whole, 1);
+  ok = ok && !Failed("short show", shortShow) && !Failed("long show", longShow);
+  if (ok) {
+    const double growth = double(longShow.peakKb) / double(shortShow.peakKb);
+    std::printf("peak memory, %d against %d photos: %.1f against %.1f MB, %.2fx (target: no growth) %s\n", photos,
+                half.count, longShow.peakKb / 1024.0, shortShow.peakKb / 1024.0, growth,
+                verdict(growth <= 1.1, "GROWS"));
+  }
+
+  // Cores at the largest size, on a shorter show.
+  const int few = std::min(photos, 3);
+  std::vector<std::pair<int, Measured>> cores;
+  for (int cpus : {1, 4, 0}) {
+    const Show show{few, k2160, "show", cpus};
+    cores.emplace_back(cpus, RenderDocument(self, dir, show, 2));
+    ok = ok && !Failed("held to cores", cores.back().second);
+    if (ok) Print("document", show, cores.back().second);
+  }
+  if (ok) {
+    const double one = cores[0].second.renderSeconds;
+    const double four = one / cores[1].second.renderSeconds, all = one / cores[2].second.renderSeconds;
+    std::printf("  render time at %d x %d, 1 core against 4: %.2fx (target 2x) %s; against every core: %.2fx\n",
+                k2160.width, k2160.height, four, verdict(four >= 2, "DOES NOT SCALE"), all);
+  }
+
+  // Pan/zoom beside zoompan.
+  if (ok) {
+    const Show show{photos, k720, "zoom"};
+    const Measured document = RenderDocument(self, dir, show, 3);
+    const Measured ffmpeg = RenderFfmpeg(dir, show, 3);
+    ok = !Failed("pan/zoom document", document) && !Failed("zoompan", ffmpeg);
+    if (ok) {
+      Print("document", show, document);
+      Print("zoompan", show, ffmpeg);
+      const double speed = Fps(document) / Fps(ffmpeg);
+      std::printf("  pan/zoom frames per second against zoompan: %.2fx (target 1.5x) %s\n", speed,
+                  verdict(speed >= 1.5, "TOO SLOW"));
+    }
+  }
+
+  // What the frames hold, to compare builds by.
+  if (ok) {
+    std::string show, zoom;
+    ok = !Failed("checksum", RenderDocument(self, dir, {few, k720, "show-sum"}, 1, &show)) &&
+         !Failed("checksum", RenderDocument(self, dir, {few, k720, "zoom-sum"}, 1, &zoom));
+    if (ok) std::printf("checksum of every pixel, %d photos at 1280 x 720: show %s, pan/zoom %s\n", few,
+                        show.c_str(), zoom.c_str());
+  }
+  fs::remove_all(dir);
+  if (!ok) return 1;
+  return met ? 0 : 2;
 }
