@@ -76,9 +76,14 @@ void ApplyPriority(ThreadObject* t) {
   // whatever else runs.
   sched_param sp{};
   sched_setscheduler(tid, SCHED_OTHER, &sp);
-  // Per-thread nice value; lowering it below the current value needs
-  // privileges, which is why raising a priority is best effort.
-  const int nice = priority < 0 ? 1 : (priority > 0 ? -5 : 0);
+  // Per-thread nice value, relative to the process's own (its main thread's):
+  // a program started niced keeps its idle threads below its normal ones
+  // instead of lifting them to an absolute value. Lowering a value below the
+  // current one needs privileges, which is why raising a priority is best
+  // effort.
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const int delta = priority < 0 ? 1 : (priority > 0 ? -5 : 0);
+  const int nice = std::clamp(base + delta, -20, 19);
   setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
