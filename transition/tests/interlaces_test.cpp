@@ -102,17 +102,27 @@ TEST(InterlacesAndStripes, TheLastCutBandStillCounts) {
   });
 }
 
-// Rows are found through each frame's own pitch.
-TEST(Interlaces, SlideInterlaceReadsPaddedRows) {
-  const TestFrame a = CoordinateFrame(kW, 30, 12), b = CodedB(kW, 30);
-  TestFrame ca = a, cb = b, out(kW, 30, 4);
-  ASSERT_TRUE(RenderRow(236, ca, cb, out, kHalf));
-  EXPECT_EQ(WrongPixels(out, a, b,
-                        [](int x, int y) -> Source {
-                          if (EvenBand(y, 10)) return x < 240 ? Source{true, x + 240, y} : Source{false, x, y};
-                          return x < 240 ? Source{false, x, y} : Source{true, x - 240, y};
-                        }),
-            0);
+// Rows are found through each frame's own pitch, also by the vertical
+// slide, which samples B into a frame of its own and copies columns back.
+TEST(Interlaces, SlideInterlacesReadPaddedRows) {
+  const std::vector<std::pair<int32_t, SourceOf>> cases = {
+      {236,
+       [](int x, int y) -> Source {
+         if (EvenBand(y, 10)) return x < 240 ? Source{true, x + 240, y} : Source{false, x, y};
+         return x < 240 ? Source{false, x, y} : Source{true, x - 240, y};
+       }},
+      {237,
+       [](int x, int y) -> Source {
+         if (EvenBand(x, 10)) return y < 15 ? Source{true, x, y + 15} : Source{false, x, y};
+         return y < 15 ? Source{false, x, y} : Source{true, x, y - 15};
+       }},
+  };
+  for (const auto& [id, source] : cases) {
+    const TestFrame a = CoordinateFrame(kW, 30, 12), b = CodedB(kW, 30);
+    TestFrame ca = a, cb = b, out(kW, 30, 4);
+    ASSERT_TRUE(RenderRow(id, ca, cb, out, kHalf));
+    EXPECT_EQ(WrongPixels(out, a, b, source), 0) << id;
+  }
 }
 
 TEST(InterlacesAndStripes, EndsShowOneFrameExactly) {
