@@ -1,10 +1,18 @@
-// Time per 1280 x 720 frame of DoTextEffect for a 20-character caption, per
-// effect, beside one plain copy of such a frame in the same run.
+// Time per 1280 x 720 frame of every row of the three catalogues drawing a
+// 20-character caption at 48 points halfway through its phase, beside one
+// plain copy of such a frame measured in the same run. The "x_copy" counter
+// is the row's time in frame copies; "ms" its wall time per frame (a row
+// should stay under 1 ms). The caption rows run first on one thread and
+// draw in the caller's thread only, so the wall time is what a frame costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "TextEffect.h"
+#include "catalogue.h"
 #include "gdiplus/gdiplus.h"
 #include "text_canvas.h"
 
@@ -13,6 +21,20 @@ namespace {
 constexpr int kW = 1280, kH = 720;
 constexpr int64_t kSecond = 10000000;
 
+// Seconds of one frame copy, the best of several.
+double FrameCopySeconds() {
+  texttest::TestFrame src(kW, kH), dst(kW, kH, 0);
+  const size_t bytes = static_cast<size_t>(src.frame().pitch) * kH;
+  double best = 1e9;
+  for (int i = 0; i < 50; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(dst.frame().bits, src.frame().bits, bytes);
+    benchmark::ClobberMemory();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
 void FrameCopy(benchmark::State& state) {
   texttest::TestFrame src(kW, kH), dst(kW, kH, 0);
   for (auto _ : state) {
@@ -20,23 +42,46 @@ void FrameCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(FrameCopy);
+BENCHMARK(FrameCopy)->UseRealTime();
 
-// state.range(0): the entrance position; the time lands mid-entrance.
-void DoTextEffect(benchmark::State& state) {
-  CTextEffectContext context;
-  context.SetEffectCaption(u"Twenty characters ok");
-  context.SetEntranceIndex(static_cast<int>(state.range(0)));
-  context.SetEntranceDirection(TextDirection::Left);
-  context.SetEntranceHPosition(TextPosition::Center);
-  context.SetEntranceVPosition(TextPosition::Far);
+void Row(benchmark::State& state, TextEffectPhase phase, int position) {
+  const CTextElementMgr& catalogue = TextEffectCatalogue(phase);
+  CTextEffectBase base;
+  base.SetTextEffectID(catalogue.GetID(position));
+  base.SetTextDirection(TextDirection::Left);
+  base.SetAlignment(TextPosition::Center);
+  base.SetLineAlignment(TextPosition::Far);
+  tagOrvoFont font = texttest::MakeFont(u"Arial", 48, 0xFF202020);
+  const std::u16string caption = u"Twenty characters ok";
   texttest::TestFrame frame(kW, kH);
   int drawn = 0;
-  for (auto _ : state) drawn += context.DoTextEffect(frame.frame(), kSecond / 2, 0);
-  if (drawn != static_cast<int>(state.iterations())) state.SkipWithError("a frame was not drawn");
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    drawn += DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font, kSecond / 2, kSecond);
+    ++frames;
+  }
+  if (drawn != frames) state.SkipWithError("a frame was not drawn");
+  if (frames == 0) return;
+  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  state.counters["ms"] = perFrame * 1e3;
+  state.counters["x_copy"] = perFrame / FrameCopySeconds();
 }
-// None, In, Fade In, Literally In, Push in, Zoom In, Bounce.
-BENCHMARK(DoTextEffect)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(7)->Arg(17)->Arg(18);
+
+const bool registered = [] {
+  const std::pair<TextEffectPhase, const char*> phases[] = {
+      {TextEffectPhase::Entrance, "entrance"}, {TextEffectPhase::Remain, "remain"}, {TextEffectPhase::Exit, "exit"}};
+  for (const auto& [phase, name] : phases) {
+    const CTextElementMgr& catalogue = TextEffectCatalogue(phase);
+    for (int i = 0; i < catalogue.GetCount(); ++i) {
+      if (!catalogue.GetRenderer(i)) continue;
+      benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(i)).c_str(), Row, phase, i)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // pixels they draw against the caption drawn at rest.
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <algorithm>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +265,44 @@ TEST(EntranceRenderers, DrawOnSeveralThreadsAtOnce) {
     });
   for (std::thread& t : threads) t.join();
   for (int n : same) EXPECT_EQ(n, 5);
+}
+
+// A caption is drawn on one of the painter's pool threads when it can be;
+// the pixels are the same whoever calls: a plain thread, a pool thread, or
+// any thread while the pool has no thread free.
+TEST(EntranceRenderers, DrawTheSamePixelsFromAnyThread) {
+  const Look big{.size = 48};
+  const TestFrame expected = Drawn(kZoomIn, kCaption, kDur / 2, big);
+  auto drawsAlike = [&] {
+    TestFrame frame(kW, kH);
+    return Draw(frame, kZoomIn, kCaption, kDur / 2, big) == 1 && frame.SameAs(expected);
+  };
+  bool onPlainThread = false;
+  std::thread([&] { onPlainThread = drawsAlike(); }).join();
+  EXPECT_TRUE(onPlainThread);
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  std::latch drawn(1);
+  bool onPoolThread = false;
+  pool->start([&] {
+    onPoolThread = drawsAlike();
+    drawn.count_down();
+  });
+  drawn.wait();
+  EXPECT_TRUE(onPoolThread);
+
+  // Every pool thread held until the drawing is done.
+  const int threads = pool->maxThreadCount();
+  std::latch busy(threads), release(1);
+  for (int i = 0; i < threads; ++i)
+    pool->start([&] {
+      busy.count_down();
+      release.wait();
+    });
+  busy.wait();
+  EXPECT_TRUE(drawsAlike());
+  release.count_down();
+  pool->waitForDone();
 }
 
 }  // namespace

@@ -1,49 +1,176 @@
-// Time per 720 x 576 frame of each 3D transition, beside a plain per-pixel
-// crossfade of the same frames in the same run (the yardstick a frame of
-// the simplest 2D transition costs).
+// Time per frame of each 3D transition at 720 x 576 and 1280 x 720, beside
+// a crossfade of the same frames drawn and read back through the same 3D
+// context (two textures, two passes, one read-back: the least a 3D frame
+// does) and a plain per-pixel crossfade on the CPU, all in the same run.
+// Counters: "median_ms" per frame, "worst_x_median" (the slowest frame over
+// the median: a frame of the 3D rows should not jump above 2), and
+// "x_shader_fade" (the row's median over the 3D crossfade's, measured just
+// before it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3dx9.h"
+#include "d3dcontext.h"
 #include "render/d3dtransitions.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 576;
 constexpr int64_t kDuration = 10'000'000;
+constexpr int kFrames = 60;
 
-void Crossfade(benchmark::State& state) {
-  TestFrame a = PictureA(kWidth, kHeight), b = PictureB(kWidth, kHeight), out(kWidth, kHeight);
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{720, 576}, {1280, 720}};
+
+using FrameFn = std::function<bool(const tagTransitionFrames&, int64_t position)>;
+
+// Seconds of each of n frames at positions spread over the transition.
+std::vector<double> FrameTimes(Size size, const FrameFn& render, int n, bool* ok) {
+  TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
+  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+  std::vector<double> times;
+  *ok = render(frames, 0);  // the device at this size, the kept objects made
+  for (int i = 0; i < n && *ok; ++i) {
+    const int64_t position = static_cast<int64_t>(i * 37 % 100) * kDuration / 100;
+    const auto start = std::chrono::steady_clock::now();
+    *ok = render(frames, position);
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return times;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct FadeVertex {
+  float x, y, z, u, v;
+};
+
+// A over black, then B over it at weight q: the crossfade a fragment stage
+// does, drawn with the states the 3D transitions use and put back after.
+bool ShaderCrossfade(const tagTransitionFrames& frames, int64_t position) {
+  CDirect3DContext* context = GetDirect3DContext();
+  CDirect3DContext::Hold hold(*context);
+  const tagVideoFrame& a = *frames.from;
+  if (!context->Resize(a.width, a.height)) return false;
+  IDirect3DDevice9* device = context->Device();
+  context->SetCamera(a.width, a.height);
+  IDirect3DTexture9 *ta = nullptr, *tb = nullptr;
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  bool ok = context->CreateTextureFromFrame(&ta, a) && context->CreateTextureFromFrame(&tb, *frames.to) &&
+            context->MakeVertexBuffer(&vertices, 4 * sizeof(FadeVertex));
+  if (ok) {
+    const float w = static_cast<float>(a.width), h = static_cast<float>(a.height);
+    const FadeVertex strip[] = {{-w / 2, -h / 2, 0, 0, 1}, {-w / 2, h / 2, 0, 0, 0}, {w / 2, -h / 2, 0, 1, 1},
+                                {w / 2, h / 2, 0, 1, 0}};
+    void* data = nullptr;
+    ok = SUCCEEDED(vertices->Lock(0, 0, &data, 0));
+    if (ok) {
+      std::memcpy(data, strip, sizeof strip);
+      ok = SUCCEEDED(vertices->Unlock());
+    }
+  }
+  if (ok) {
+    const float q = static_cast<float>(position) / kDuration;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetStreamSource(0, vertices, 0, sizeof(FadeVertex));
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    D3DMATERIAL9 material = {};
+    material.Diffuse = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    device->SetTexture(0, ta);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    material.Diffuse.a = q;
+    device->SetMaterial(&material);
+    device->SetTexture(0, tb);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->EndScene();
+    device->Present();
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    ok = context->ReadBackFrame(*frames.out);
+  }
+  if (ta) ta->Release();
+  if (tb) tb->Release();
+  if (vertices) vertices->Release();
+  return ok;
+}
+
+void CpuCrossfade(benchmark::State& state, Size size) {
+  TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
   const int weight = 128;  // halfway, out of 256
   for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < size.h; ++y) {
       const auto* pa = reinterpret_cast<const uint8_t*>(&a.at(0, y));
       const auto* pb = reinterpret_cast<const uint8_t*>(&b.at(0, y));
       auto* po = reinterpret_cast<uint8_t*>(&out.at(0, y));
-      for (int i = 0; i < kWidth * 4; ++i) po[i] = static_cast<uint8_t>((pa[i] * (256 - weight) + pb[i] * weight) >> 8);
+      for (int i = 0; i < size.w * 4; ++i)
+        po[i] = static_cast<uint8_t>((pa[i] * (256 - weight) + pb[i] * weight) >> 8);
     }
     benchmark::DoNotOptimize(out.get()->bits);
   }
 }
-BENCHMARK(Crossfade)->Name("crossfade (per pixel)")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Transition3D(benchmark::State& state, D3DTransitionRow row) {
-  TestFrame a = PictureA(kWidth, kHeight), b = PictureB(kWidth, kHeight), out(kWidth, kHeight);
-  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
-  int64_t position = 0;
+// One benchmark iteration is the whole series of frames, so that the
+// median and the worst frame come from one sitting.
+void Series(benchmark::State& state, Size size, FrameFn render) {
   for (auto _ : state) {
-    if (!row.render(&frames, kDuration, position)) {
-      state.SkipWithError("no 3D device");
-      break;
+    bool ok = false;
+    const std::vector<double> fade = FrameTimes(size, ShaderCrossfade, kFrames / 2, &ok);
+    const std::vector<double> times = ok ? FrameTimes(size, render, kFrames, &ok) : std::vector<double>{};
+    if (!ok) {
+      state.SkipWithError("no 3D device, or a frame failed");
+      return;
     }
-    position = (position + kDuration / 25) % kDuration;
+    const double median = Median(times);
+    state.counters["median_ms"] = median * 1e3;
+    state.counters["worst_x_median"] = *std::max_element(times.begin(), times.end()) / median;
+    state.counters["x_shader_fade"] = median / Median(fade);
   }
 }
 
 const bool registered = [] {
-  for (const D3DTransitionRow& row : kD3DTransitionRows)
-    benchmark::RegisterBenchmark(("3D transition " + std::to_string(row.id)).c_str(), Transition3D, row)
+  for (const Size& size : kSizes) {
+    const std::string tag = "/" + std::to_string(size.w) + "x" + std::to_string(size.h);
+    benchmark::RegisterBenchmark(("crossfade (per pixel)" + tag).c_str(), CpuCrossfade, size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("crossfade (3D device)" + tag).c_str(), Series, size, FrameFn(ShaderCrossfade))
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();  // the drawing runs on the renderer's own threads
+        ->UseRealTime();
+    for (const D3DTransitionRow& row : kD3DTransitionRows) {
+      const FrameFn render = [proc = row.render](const tagTransitionFrames& frames, int64_t position) {
+        return proc(&frames, kDuration, position);
+      };
+      benchmark::RegisterBenchmark(("3D transition " + std::to_string(row.id) + tag).c_str(), Series, size, render)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();  // the drawing runs on the renderer's own threads
+    }
+  }
   return true;
 }();
 

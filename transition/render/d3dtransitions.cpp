@@ -129,8 +129,11 @@ bool RenderScene(const tagTransitionFrames* frames, const SceneFn& draw) {
   device = context->Device();
   context->SetCamera(a->width, a->height);
   if (!draw(*context, device, *a, *b)) return false;
+  // The read-back writes every pixel (or clears what it leaves); only a
+  // failed one leaves the frame to be cleared here.
+  if (context->ReadBackFrame(*out)) return true;
   ZeroFrame(*out);
-  return context->ReadBackFrame(*out);
+  return false;
 }
 
 // The frame as n side-by-side slices, slice i turned by worlds[i]. One
@@ -205,7 +208,7 @@ bool DrawDoor(CDirect3DContext& context, IDirect3DDevice9* device, const tagVide
   const D3DXMATRIX door = Translation(w2, h2) * swing * Translation(-w2, -h2);
   const D3DXMATRIX flat = Identity();
 
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+  // No clear: the flat picture, drawn opaque first, covers the whole target.
   device->BeginScene();
   device->SetStreamSource(0, vertices.get(), 0, sizeof(QuadVertex));
   device->SetFVF(kQuadFvf);
@@ -292,6 +295,9 @@ class WaveStates {
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    device_->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
   }
   WaveStates(const WaveStates&) = delete;
   WaveStates& operator=(const WaveStates&) = delete;
@@ -329,6 +335,14 @@ bool DrawWave(CDirect3DContext& context, IDirect3DDevice9* device, const tagVide
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  // The passes' weights blend the colours only: the result keeps the
+  // clear's opaque alpha, as every other transition's does. Blended like
+  // the colours, it would sink to 5/8 of opaque at the middle, and the
+  // picture, darker there by design, would dim once more wherever it is
+  // laid over something.
+  device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
+  device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
   device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   device->SetStreamSource(0, vertices.get(), 0, sizeof(WaveVertex));

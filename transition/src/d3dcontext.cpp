@@ -178,7 +178,11 @@ bool CDirect3DContext::CreateTextureFromFrame(IDirect3DTexture9** out, const tag
   D3DSURFACE_DESC desc;
   D3DLOCKED_RECT locked;
   bool filled = false;
-  if (SUCCEEDED(texture->GetLevelDesc(0, &desc)) && SUCCEEDED(texture->LockRect(0, &locked, 0))) {
+  // The frame's rows go to the device in one step where it can take them
+  // so, else through a lock.
+  if (SUCCEEDED(d3d9::FillTexture(texture, frame.bits, frame.pitch))) {
+    filled = true;
+  } else if (SUCCEEDED(texture->GetLevelDesc(0, &desc)) && SUCCEEDED(texture->LockRect(0, &locked, 0))) {
     auto* dst = static_cast<unsigned char*>(locked.pBits);
     if (locked.Pitch == frame.pitch) {
       std::memcpy(dst, frame.bits, static_cast<size_t>(frame.pitch) * frame.height);
@@ -222,6 +226,13 @@ bool CDirect3DContext::ReadBackFrame(const tagVideoFrame& frame) {
     surface->Release();
     OrvoPrintfTextA("Failed to Get Surface Description.");
     return false;
+  }
+  // Of the same size, every pixel is written straight from the device, so
+  // nothing is cleared first.
+  if (desc.Width == static_cast<UINT>(frame.width) && desc.Height == static_cast<UINT>(frame.height) &&
+      SUCCEEDED(d3d9::ReadBackBuffer(device_, frame.bits, frame.pitch))) {
+    surface->Release();
+    return true;
   }
   D3DLOCKED_RECT locked;
   if (const HRESULT hr = surface->LockRect(&locked, D3DLOCK_READONLY); FAILED(hr)) {

@@ -133,12 +133,14 @@ INSTANTIATE_TEST_SUITE_P(QuarterOpen, D3DTransitionDoors,
 
 TEST(D3DTransitions, WaterWaveCrossfadesGreyToAboutHalfAtTheMiddle) {
   TestFrame a = SolidFrame(kW, kH, 0xFFC8C8C8), b = SolidFrame(kW, kH, 0xFF646464), out(kW, kH);
-  // (1 - q) A over black, then q B over that: 50 + 50 at the middle.
-  for (auto [position, grey] : {std::pair{int64_t{0}, 200}, {kDuration / 2, 100}, {kDuration, 100}}) {
+  // (1 - q) A over black, then q B over that: 50 + 50 at the middle. The
+  // weights darken the colours only: the picture stays opaque throughout.
+  for (auto [position, grey] : {std::pair{int64_t{0}, 200}, {kDuration / 2, 100}, {kDuration / 4, 137}, {kDuration, 100}}) {
     ASSERT_TRUE(Render(405, a, b, out, position));
     for (uint32_t p : out.Pixels()) {
       ASSERT_NEAR(Channel(p, 0), grey, 2) << position;
       ASSERT_NEAR(Channel(p, 16), grey, 2) << position;
+      ASSERT_EQ(Channel(p, 24), 255) << position;
     }
   }
 }

@@ -62,6 +62,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
 
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, DWORD) override {
     if (level != 0 || !locked || locked_) return D3DERR_INVALIDCALL;
+    if (stale_ && !RefreshCopy()) return D3DERR_INVALIDCALL;
     locked->Pitch = Pitch();
     locked->pBits = kept_.bytes.get();
     locked_ = true;
@@ -81,11 +82,60 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
     return D3D_OK;
   }
 
+  // Sends the caller's rows to the GL as they are; the memory copy is
+  // brought up to date only when the texture is locked again.
+  HRESULT Fill(const void* rows, int pitch) {
+    if (!rows || locked_ || format_ != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
+    const int row = Pitch();
+    if (pitch < row && pitch > -row) return D3DERR_INVALIDCALL;
+    if (!gl_->Bind()) return D3DERR_INVALIDCALL;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    if (pitch > 0 && pitch % 4 == 0) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      stale_ = true;
+    } else {
+      // Rows the GL cannot step through go by the memory copy.
+      const auto* from = static_cast<const unsigned char*>(rows);
+      for (UINT y = 0; y < height_; ++y)
+        std::memcpy(kept_.bytes.get() + static_cast<size_t>(y) * row, from + static_cast<ptrdiff_t>(y) * pitch, row);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, kept_.bytes.get());
+      stale_ = false;
+    }
+    return HadOutOfMemory() ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
+  }
+
   const GlContext* Owner() const { return gl_.get(); }
   GLuint Name() const { return name_; }
 
  private:
   int Pitch() const { return static_cast<int>(width_) * (format_ == D3DFMT_A8R8G8B8 ? 4 : 2); }
+
+  // Reads the texels back into the memory copy through a framebuffer of
+  // its own, leaving the drawing framebuffer bound as it was.
+  bool RefreshCopy() {
+    if (!gl_->Bind()) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, kept_.bytes.get());
+      ok = glGetError() == GL_NO_ERROR;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    glDeleteFramebuffers(1, &framebuffer);
+    stale_ = !ok;
+    return ok;
+  }
 
   std::shared_ptr<GlContext> gl_;
   GlContext::Kept kept_;
@@ -93,6 +143,7 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   D3DFORMAT format_;
   UINT width_, height_;
   bool locked_ = false;
+  bool stale_ = false;  // the GL holds newer texels than the memory copy
 };
 
 // Vertex and index buffers: bytes kept in memory (draws are checked against
@@ -192,6 +243,8 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   // The back buffer copied to memory, rows top-down, bytes B, G, R, A;
   // valid until the next call. Null when the GL refused.
   unsigned char* ReadPixels();
+  // The same into the caller's rows, `pitch` bytes apart.
+  bool ReadPixels(unsigned char* rows, ptrdiff_t pitch);
 
  private:
   struct Stage {
@@ -217,12 +270,14 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   GLuint samplerNames_[kStages] = {};
   ProgramCache programs_;
   std::vector<unsigned char> readBack_;  // kept: a frame-sized block per read is slow to come by
+  std::vector<unsigned char> topDown_;   // what a lock of the back buffer shows
   bool inScene_ = false;
 
   D3DXMATRIX world_, view_, projection_;
   D3DVIEWPORT9 viewport_;
   DWORD cull_ = D3DCULL_CCW, lighting_ = TRUE, alphaBlend_ = FALSE;
   DWORD srcBlend_ = D3DBLEND_ONE, destBlend_ = D3DBLEND_ZERO;
+  DWORD separateAlpha_ = FALSE, srcBlendAlpha_ = D3DBLEND_ONE, destBlendAlpha_ = D3DBLEND_ZERO;
   D3DMATERIAL9 material_ = {};
   Stage stages_[kStages];
   Sampler samplers_[kStages];
@@ -355,25 +410,25 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE typ
   return D3D_OK;
 }
 
-unsigned char* Device::ReadPixels() {
-  if (!gl_->Bind()) return nullptr;
-  const size_t pitch = static_cast<size_t>(width_) * 4;
-  readBack_.resize(pitch * height_);
-  unsigned char* out = readBack_.data();
+// GL rows run bottom-up: they are read whole and turned over on the way
+// to the caller's rows.
+bool Device::ReadPixels(unsigned char* rows, ptrdiff_t pitch) {
+  if (!gl_->Bind()) return false;
+  const size_t row = static_cast<size_t>(width_) * 4;
+  readBack_.resize(row * height_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out);
-  if (glGetError() != GL_NO_ERROR) return nullptr;
-  // GL rows run bottom-up.
-  std::vector<unsigned char> row(pitch);
-  for (UINT top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
-    unsigned char* a = out + top * pitch;
-    unsigned char* b = out + bottom * pitch;
-    std::memcpy(row.data(), a, pitch);
-    std::memcpy(a, b, pitch);
-    std::memcpy(b, row.data(), pitch);
-  }
-  return out;
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  for (UINT y = 0; y < height_; ++y)
+    std::memcpy(rows + static_cast<ptrdiff_t>(y) * pitch, readBack_.data() + (height_ - 1 - y) * row, row);
+  return true;
+}
+
+unsigned char* Device::ReadPixels() {
+  const size_t row = static_cast<size_t>(width_) * 4;
+  topDown_.resize(row * height_);
+  return ReadPixels(topDown_.data(), static_cast<ptrdiff_t>(row)) ? topDown_.data() : nullptr;
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
@@ -407,10 +462,16 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
       if (value != D3DCULL_NONE && value != D3DCULL_CW && value != D3DCULL_CCW) return D3DERR_INVALIDCALL;
       cull_ = value;
       return D3D_OK;
+    case D3DRS_SEPARATEALPHABLENDENABLE: separateAlpha_ = value; return D3D_OK;
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
       if (!ValidBlend(value)) return D3DERR_INVALIDCALL;
-      (state == D3DRS_SRCBLEND ? srcBlend_ : destBlend_) = value;
+      (state == D3DRS_SRCBLEND        ? srcBlend_
+       : state == D3DRS_DESTBLEND     ? destBlend_
+       : state == D3DRS_SRCBLENDALPHA ? srcBlendAlpha_
+                                      : destBlendAlpha_) = value;
       return D3D_OK;
   }
   return D3DERR_INVALIDCALL;
@@ -685,7 +746,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
   }
   if (alphaBlend_) {
     glEnable(GL_BLEND);
-    glBlendFunc(GlBlend(srcBlend_), GlBlend(destBlend_));
+    // Without the separate alpha factors, alpha blends as the colours do.
+    const bool separate = separateAlpha_ != FALSE;
+    glBlendFuncSeparate(GlBlend(srcBlend_), GlBlend(destBlend_), GlBlend(separate ? srcBlendAlpha_ : srcBlend_),
+                        GlBlend(separate ? destBlendAlpha_ : destBlend_));
   } else {
     glDisable(GL_BLEND);
   }
@@ -749,4 +813,28 @@ HRESULT CreateDeviceObject(const AdapterInfo& adapter, const D3DPRESENT_PARAMETE
   return Device::Create(adapter, params, out);
 }
 
+HRESULT FillTextureObject(IDirect3DTexture9* texture, const void* rows, int pitch) {
+  auto* ours = dynamic_cast<Texture*>(texture);
+  return ours ? ours->Fill(rows, pitch) : D3DERR_INVALIDCALL;
+}
+
+HRESULT ReadBackBufferObject(IDirect3DDevice9* device, void* rows, int pitch) {
+  auto* ours = dynamic_cast<Device*>(device);
+  if (!ours || !rows || !ours->Lockable() || (pitch < 0 ? -static_cast<int64_t>(pitch) : pitch) < int64_t{ours->Width()} * 4)
+    return D3DERR_INVALIDCALL;
+  return ours->ReadPixels(static_cast<unsigned char*>(rows), pitch) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 }  // namespace d3d9impl
+
+namespace d3d9 {
+
+HRESULT FillTexture(IDirect3DTexture9* texture, const void* rows, int pitch) {
+  return d3d9impl::FillTextureObject(texture, rows, pitch);
+}
+
+HRESULT ReadBackBuffer(IDirect3DDevice9* device, void* rows, int pitch) {
+  return d3d9impl::ReadBackBufferObject(device, rows, pitch);
+}
+
+}  // namespace d3d9

@@ -51,6 +51,9 @@ enum D3DRENDERSTATETYPE {
   D3DRS_CULLMODE = 22,
   D3DRS_ALPHABLENDENABLE = 27,
   D3DRS_LIGHTING = 137,
+  D3DRS_SEPARATEALPHABLENDENABLE = 206,
+  D3DRS_SRCBLENDALPHA = 207,
+  D3DRS_DESTBLENDALPHA = 208,
 };
 
 enum D3DCULL { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
@@ -268,4 +271,13 @@ namespace d3d9 {
 // Unbinds the calling thread from whatever device it last used, so that
 // another thread may use that device next.
 QV_API void ReleaseCurrentThread();
+
+// Two shortcuts for what a renderer does every frame, each the same as its
+// interface form with one pass over the pixels fewer.
+// Fills level 0 of an A8R8G8B8 texture from rows of its width x 4 bytes,
+// `pitch` bytes apart (negative: bottom-up), as lock, copy and unlock would.
+QV_API HRESULT FillTexture(IDirect3DTexture9* texture, const void* rows, int pitch);
+// Copies a lockable back buffer into rows of its width x 4 bytes (B, G, R,
+// A), `pitch` bytes apart, top row first, as lock and copy would.
+QV_API HRESULT ReadBackBuffer(IDirect3DDevice9* device, void* rows, int pitch);
 }  // namespace d3d9
