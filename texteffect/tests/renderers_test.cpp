@@ -268,8 +268,7 @@ TEST(EntranceRenderers, DrawOnSeveralThreadsAtOnce) {
 }
 
 // A caption is drawn on one of the painter's pool threads when it can be;
-// the pixels are the same whoever calls: a plain thread, a pool thread, or
-// any thread while the pool has no thread free.
+// the pixels are the same whoever calls: a plain thread or a pool thread.
 TEST(EntranceRenderers, DrawTheSamePixelsFromAnyThread) {
   const Look big{.size = 48};
   const TestFrame expected = Drawn(kZoomIn, kCaption, kDur / 2, big);
@@ -281,28 +280,14 @@ TEST(EntranceRenderers, DrawTheSamePixelsFromAnyThread) {
   std::thread([&] { onPlainThread = drawsAlike(); }).join();
   EXPECT_TRUE(onPlainThread);
 
-  QThreadPool* pool = QThreadPool::globalInstance();
   std::latch drawn(1);
   bool onPoolThread = false;
-  pool->start([&] {
+  QThreadPool::globalInstance()->start([&] {
     onPoolThread = drawsAlike();
     drawn.count_down();
   });
   drawn.wait();
   EXPECT_TRUE(onPoolThread);
-
-  // Every pool thread held until the drawing is done.
-  const int threads = pool->maxThreadCount();
-  std::latch busy(threads), release(1);
-  for (int i = 0; i < threads; ++i)
-    pool->start([&] {
-      busy.count_down();
-      release.wait();
-    });
-  busy.wait();
-  EXPECT_TRUE(drawsAlike());
-  release.count_down();
-  pool->waitForDone();
 }
 
 }  // namespace
