@@ -33,15 +33,6 @@ class Pool {
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
   }
 
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
   int Threads() const { return int(threads_.size()) + 1; }
 
   bool TryRun(int rows, int bands, const std::function<void(int, int)>& work) {
@@ -90,8 +81,7 @@ class Pool {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
-      wake_.wait(g, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
+      wake_.wait(g, [&] { return generation_ != seen; });
       seen = generation_;
       Pass* p = pass_;
       if (!p) continue;
@@ -108,13 +98,14 @@ class Pool {
   std::condition_variable wake_, done_;
   Pass* pass_ = nullptr;
   uint64_t generation_ = 0;
-  bool stop_ = false;
   std::vector<std::thread> threads_;
 };
 
+// Never destroyed: a pass from another library's clean-up at exit still
+// finds it; its threads wait on their own and end with the process.
 Pool& ThePool() {
-  static Pool pool(std::min(CoresAvailable(), kMaxThreads) - 1);
-  return pool;
+  static Pool* pool = new Pool(std::min(CoresAvailable(), kMaxThreads) - 1);
+  return *pool;
 }
 
 }  // namespace
