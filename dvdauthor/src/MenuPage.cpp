@@ -231,6 +231,9 @@ void TfrmDiscwright::AddMenuTitleFrame() {
   if (!id) return;
   const int index = DMAddFrame(*id, menuInstance_);
   if (index >= 0) {
+    // The editor redraws the page with nothing selected: the new frame
+    // becomes the selection so that Edit and Delete act on it.
+    menuInstance_->View()->Update(UpdateFrame, index);
     btnEdit->setEnabled(true);
     btnDelete->setEnabled(DMCanDelFrame(index, menuInstance_) != 0);
   }
@@ -522,7 +525,15 @@ void TfrmDiscwright::MenuEditorNotify(unsigned code, intptr_t param, int64_t val
   switch (code) {
     case MenuViewActivated:
       switch (param) {
-        case MenuSelectNone: AddMenuTextAt(click.x, click.y); break;
+        case MenuSelectNone: {
+          // The editor measures the click in its window's pixels; texts
+          // are placed in the page's, which differ once the page is shown
+          // scaled.
+          if (!menuInstance_) break;
+          const Gdiplus::PointF at = menuInstance_->View()->ToPagePoint(float(click.x), float(click.y));
+          AddMenuTextAt(int(at.X), int(at.Y));
+          break;
+        }
         case MenuSelectFrame: ReplaceFrameImage(click.index); break;
         case MenuSelectPlay:
         case MenuSelectNext:

@@ -150,16 +150,21 @@ TEST_F(MenuPageTest, TextsAreAddedAtTheirPointAndEditedInPlace) {
   EXPECT_TRUE(f->btnDelete->isEnabled());
   EXPECT_FALSE(f->Clean());
 
-  // A double click on empty space: x and y are the two 16-bit halves.
+  // A double click on empty space: the editor reports the point from the
+  // page's corner in its window's pixels, x and y the two 16-bit halves.
+  // With the page shown at half size the text lands at twice that point.
+  f->pnlMenuEdit->resize(552, 288);
+  ui_.Pump();
+  CWin32MenuView* view = f->MenuInstance()->View();
+  const Gdiplus::RectF shown = view->PageRect();
+  ASSERT_EQ(shown.X, 20.0f);
+  ASSERT_EQ(shown.Width, Page()->GetWidth() / 2.0f);
   TextNext("Chapters");
   TfrmDiscwright::MenuEditorCallback(MenuViewActivated, MenuSelectNone, (100 << 16) | 50, f);
   ASSERT_EQ(Page()->GetMenuTextCount(), before + 2);
-  EXPECT_EQ(DMGetMenuText(before + 1, f->MenuInstance())->pos, (OrvoPoint{100, 50}));
+  EXPECT_EQ(DMGetMenuText(before + 1, f->MenuInstance())->pos, (OrvoPoint{200, 100}));
 
-  // The same through the page editor: a double click on the page's empty
-  // space (the point as the editor measures it in the page).
-  CWin32MenuView* view = f->MenuInstance()->View();
-  const Gdiplus::RectF shown = view->PageRect();
+  // The same through the page editor's own double click.
   const int x = int(shown.Width * 0.85), y = int(shown.Height / 2);
   ui_.Click(view->Window(), int(shown.X) + x, int(shown.Y) + y);
   ASSERT_EQ(DMGetSelectedType(f->MenuInstance()), MenuSelectNone);  // empty space
@@ -168,8 +173,7 @@ TEST_F(MenuPageTest, TextsAreAddedAtTheirPointAndEditedInPlace) {
   ASSERT_EQ(Page()->GetMenuTextCount(), before + 3);
   const MenuText* clicked = DMGetMenuText(before + 2, f->MenuInstance());
   EXPECT_EQ(Caption(clicked), "Clicked");
-  EXPECT_NEAR(clicked->pos.x, x, 1);
-  EXPECT_NEAR(clicked->pos.y, y, 1);
+  EXPECT_EQ(clicked->pos, (OrvoPoint{2.0 * x, 2.0 * y}));
   DMDelMenuText(before + 2, f->MenuInstance());
 
   // A cancelled dialog adds nothing.
@@ -182,7 +186,7 @@ TEST_F(MenuPageTest, TextsAreAddedAtTheirPointAndEditedInPlace) {
   TfrmDiscwright::MenuEditorCallback(MenuViewActivated, MenuSelectText, int64_t(before + 1) << 32, f);
   EXPECT_EQ(shownTexts_.last(), "Chapters");
   EXPECT_EQ(Caption(DMGetMenuText(before + 1, f->MenuInstance())), "Chapters and more");
-  EXPECT_EQ(DMGetMenuText(before + 1, f->MenuInstance())->pos, (OrvoPoint{100, 50}));
+  EXPECT_EQ(DMGetMenuText(before + 1, f->MenuInstance())->pos, (OrvoPoint{200, 100}));
 
   // Edit goes by the editor's selection: the last text added is selected.
   ASSERT_EQ(DMGetSelectedType(f->MenuInstance()), MenuSelectText);
@@ -324,15 +328,18 @@ TEST_F(MenuPageTest, NavigationFollowsThePagesAsFramesComeAndGo) {
   EXPECT_FALSE(f->btnNextPage->isEnabled());
   EXPECT_FALSE(f->btnAddTitleFrame->isEnabled());
 
-  // A click on the new frame selects it; Delete takes it off again.
-  CWin32MenuView* view = f->MenuInstance()->View();
-  const Gdiplus::RectF shown = view->PageRect();
-  const double scale = shown.Width / Page()->GetWidth();
-  const SpumuxButton r = Page()->GetTitlePos(1);
-  ui_.Click(view->Window(), int(shown.X + (r.x + r.width / 2) * scale), int(shown.Y + (r.y + r.height / 2) * scale));
+  // The new frame is the editor's selection: Edit and Delete act on it
+  // without a click, and Delete takes it off again.
   ASSERT_EQ(DMGetSelectedType(f->MenuInstance()), MenuSelectFrame);
   ASSERT_EQ(DMGetSelectedIndex(f->MenuInstance()), 1);
+  const Gdiplus::RectF frameShown = f->MenuInstance()->View()->SelectionRect();
+  EXPECT_GT(frameShown.Width, 0.0f);
   ASSERT_TRUE(f->btnDelete->isEnabled());
+  PickNext(1);
+  f->btnEdit->click();
+  EXPECT_EQ(pickerKinds_, std::vector<int>{MenuTitleFrame});
+  EXPECT_EQ(Page()->GetFrameItem(1)->id, DMGetMenuResourceID(MenuTitleFrame, 1));
+  EXPECT_EQ(DMGetSelectedIndex(f->MenuInstance()), 1);
   f->btnDelete->click();
   EXPECT_EQ(Page()->GetTitleCount(), 1);
   EXPECT_EQ(DMGetMenuCount(doc), 2);

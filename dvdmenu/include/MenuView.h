@@ -60,6 +60,10 @@ class QV_API CWin32MenuView : public CDVDMenuView {
   HWND Window() const { return hwnd_; }
   Gdiplus::RectF PageRect() const { return page_; }
   Gdiplus::RectF SelectionRect() const { return selection_; }
+  // A point measured from the page rectangle's corner in window pixels
+  // (as a double click reports it) in the page's own pixels; unscaled
+  // while the view has no page rectangle.
+  Gdiplus::PointF ToPagePoint(float x, float y) const;
   // Composes the back buffer from the layers (for the drag benchmark) or
   // from scratch.
   void Compose();

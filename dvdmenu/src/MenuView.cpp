@@ -148,6 +148,11 @@ SpumuxButton CWin32MenuView::ToPage(const RectF& r) const {
   return {int((r.X - page_.X) * sx), int((r.Y - page_.Y) * sy), int(r.Width * sx), int(r.Height * sy)};
 }
 
+PointF CWin32MenuView::ToPagePoint(float x, float y) const {
+  if (Empty(page_)) return PointF(x, y);
+  return PointF(x * float(GetMenuWidth(Aspect()) / page_.Width), y * float(576 / page_.Height));
+}
+
 int CWin32MenuView::ItemCount() const {
   CMenuDocument* p = Page();
   return p ? p->GetMenuTextCount() + p->GetTitleCount() + 3 : 0;
@@ -411,8 +416,8 @@ void CWin32MenuView::MoveSelectionTo(RectF r) {
   switch (selKind_) {
     case HitText:
       if (p->GetMenuText(selIndex_)) {
-        const float sx = float(GetMenuWidth(Aspect()) / page_.Width), sy = float(576 / page_.Height);
-        p->SetMenuTextPos({double((r.X - page_.X) * sx), double((r.Y - page_.Y) * sy)}, selIndex_);
+        const PointF pos = ToPagePoint(r.X - page_.X, r.Y - page_.Y);
+        p->SetMenuTextPos({double(pos.X), double(pos.Y)}, selIndex_);
       }
       break;
     case HitFrame:
