@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QThread>
+#include <algorithm>
+#include <initializer_list>
 
 #include "About.h"
 #include "Explorer.h"
@@ -52,6 +54,25 @@ TPictureButton* Button(QWidget* parent, const QString& name, const QString& skin
   if (!caption.isEmpty()) b->SetCaption(caption);
   b->setGeometry(r);
   return b;
+}
+
+// Widens a button to its caption with air pixels on both sides, clear of
+// the skin's rounded edges; never narrower than it was laid out. Its width.
+int FitCaption(TPictureButton* b, int air = 12) {
+  b->ensurePolished();  // the form's style sheet sets the font
+  const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 2 * air;
+  if (b->width() < needed) b->resize(needed, b->height());
+  return b->width();
+}
+
+// Places widgets left to right from x with gap pixels between them; the
+// right edge of the last.
+int PlaceRow(std::initializer_list<QWidget*> widgets, int x, int gap) {
+  for (QWidget* w : widgets) {
+    w->move(x, w->y());
+    x += w->width() + gap;
+  }
+  return x - gap;
 }
 
 QLabel* Label(QWidget* parent, const QString& name, const QString& text, const QRect& r) {
@@ -215,6 +236,7 @@ void TfrmDiscwright::BuildTitlesPage() {
 void TfrmDiscwright::BuildMenuPage() {
   // Templates on the left; the page editor, its commands, the page's music
   // and the layouts on the right. The commands are wired in ConnectMenuPage.
+  // Buttons take the width of their captions.
   pnlTemplateFrame = Panel(tsMenu, "pnlTemplateFrame", QRect(8, 8, 282, 562), "background: #f6f6f6; border: 1px solid #c9d2dc;");
   cmbTemplateType = new QComboBox(pnlTemplateFrame);
   cmbTemplateType->setObjectName("cmbTemplateType");
@@ -225,45 +247,67 @@ void TfrmDiscwright::BuildMenuPage() {
   pnlTemplateList = templateList;
   btnSaveTemplate = Button(pnlTemplateFrame, "btnSaveTemplate", "DWButton", QRect(8, 494, 266, 26),
                            "Save as menu template");
-  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 526, 176, 26),
-                          "Delete menu template");
-  btnSetDefTemplate = Button(pnlTemplateFrame, "btnSetDefTemplate", "DWButton", QRect(190, 526, 84, 26), "Default");
+  btnSetDefTemplate = Button(pnlTemplateFrame, "btnSetDefTemplate", "DWButton", QRect(0, 526, 70, 26), "Default");
   btnSetDefTemplate->setToolTip("Set defalut");
+  const int defaultWidth = FitCaption(btnSetDefTemplate);
+  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 526, 266 - 6 - defaultWidth, 26),
+                          "Delete menu template");
+  FitCaption(btnDelTemplate);
+  PlaceRow({btnDelTemplate, btnSetDefTemplate}, 8, 6);
   btnDelTemplate->setEnabled(false);
   btnSetDefTemplate->setEnabled(false);
 
   pnlMenuEditFrame = Panel(tsMenu, "pnlMenuEditFrame", QRect(298, 8, kWidth - 306, 562));
   const int w = pnlMenuEditFrame->width();
-  lblBgColor = Label(pnlMenuEditFrame, "lblBgColor", "Background Color:", QRect(0, 8, 116, 22));
+  lblBgColor = Label(pnlMenuEditFrame, "lblBgColor", "Background Color:", QRect(0, 8, 0, 22));
+  lblBgColor->resize(lblBgColor->sizeHint().width(), 22);
   cmbBgColor = new QComboBox(pnlMenuEditFrame);
   cmbBgColor->setObjectName("cmbBgColor");
-  cmbBgColor->setGeometry(116, 7, 88, 24);
-  btnUpdateBg = Button(pnlMenuEditFrame, "btnUpdateBg", "DWButton", QRect(210, 6, 84, 26), "Background");
-  btnAddTitleFrame = Button(pnlMenuEditFrame, "btnAddTitleFrame", "DWButton", QRect(298, 6, 84, 26), "Title Frame");
-  btnAddText = Button(pnlMenuEditFrame, "btnAddText", "DWButton", QRect(386, 6, 60, 26), "Text");
-  btnEdit = Button(pnlMenuEditFrame, "btnEdit", "DWButton", QRect(450, 6, 60, 26), "Edit");
-  btnDelete = Button(pnlMenuEditFrame, "btnDelete", "DWButton", QRect(514, 6, 60, 26), "Delete");
+  cmbBgColor->setGeometry(0, 7, 88, 24);
+  btnUpdateBg = Button(pnlMenuEditFrame, "btnUpdateBg", "DWButton", QRect(0, 6, 60, 26), "Background");
+  btnAddTitleFrame = Button(pnlMenuEditFrame, "btnAddTitleFrame", "DWButton", QRect(0, 6, 60, 26), "Title Frame");
+  btnAddText = Button(pnlMenuEditFrame, "btnAddText", "DWButton", QRect(0, 6, 56, 26), "Text");
+  btnEdit = Button(pnlMenuEditFrame, "btnEdit", "DWButton", QRect(0, 6, 56, 26), "Edit");
+  btnDelete = Button(pnlMenuEditFrame, "btnDelete", "DWButton", QRect(0, 6, 56, 26), "Delete");
+  // The row is full up to the grid box: a little less air.
+  for (TPictureButton* b : {btnUpdateBg, btnAddTitleFrame, btnAddText, btnEdit, btnDelete}) FitCaption(b, 10);
+  PlaceRow({lblBgColor, cmbBgColor}, 0, 4);
+  PlaceRow({btnUpdateBg, btnAddTitleFrame, btnAddText, btnEdit, btnDelete}, cmbBgColor->geometry().right() + 7, 4);
   btnEdit->setEnabled(false);
   btnDelete->setEnabled(false);
   chkShowGrid = new QCheckBox("Show Grid", pnlMenuEditFrame);
   chkShowGrid->setObjectName("chkShowGrid");
-  chkShowGrid->setGeometry(w - 92, 8, 92, 22);
+  chkShowGrid->ensurePolished();
+  const int gridWidth = chkShowGrid->sizeHint().width();
+  chkShowGrid->setGeometry(w - gridWidth, 8, gridWidth, 22);
   auto* editor = new TFocusPanel(pnlMenuEditFrame, "pnlMenuEdit");
   editor->setGeometry(0, 38, w, 330);
   editor->setAttribute(Qt::WA_StyledBackground, true);
   editor->setStyleSheet("QWidget#pnlMenuEdit { background: #3a4450; }");
   pnlMenuEdit = editor;
+  // The two page buttons alike, as wide as the longer caption needs.
   btnPrePage = Button(pnlMenuEditFrame, "btnPrePage", "DWButton", QRect(0, 374, 170, 26), "Go to previous menu page");
-  btnNextPage = Button(pnlMenuEditFrame, "btnNextPage", "DWButton", QRect(176, 374, 170, 26), "Go to new menu page");
+  btnNextPage = Button(pnlMenuEditFrame, "btnNextPage", "DWButton", QRect(0, 374, 170, 26), "Go to new menu page");
+  const int pageWidth = std::max(FitCaption(btnPrePage), FitCaption(btnNextPage));
+  for (TPictureButton* b : {btnPrePage, btnNextPage}) b->resize(pageWidth, b->height());
+  PlaceRow({btnPrePage, btnNextPage}, 0, 6);
   btnPrePage->setEnabled(false);
-  lblAddMusic = Label(pnlMenuEditFrame, "lblAddMusic", "Add Music:", QRect(0, 408, 70, 22));
+  lblAddMusic = Label(pnlMenuEditFrame, "lblAddMusic", "Add Music:", QRect(0, 408, 0, 22));
+  lblAddMusic->resize(lblAddMusic->sizeHint().width(), 22);
+  btnEdtMusic = Button(pnlMenuEditFrame, "btnEdtMusic", "DWButton", QRect(0, 406, 60, 26), "Edit");
+  btnDelMusic = Button(pnlMenuEditFrame, "btnDelMusic", "DWButton", QRect(0, 406, 60, 26), "Delete");
+  const int musicWidth = std::max(FitCaption(btnEdtMusic), FitCaption(btnDelMusic));
+  for (TPictureButton* b : {btnEdtMusic, btnDelMusic}) b->resize(musicWidth, b->height());
+  PlaceRow({btnEdtMusic, btnDelMusic}, w - 2 * musicWidth - 4, 4);
   beAddMusic = new TButtonEdit(pnlMenuEditFrame, "beAddMusic");
-  beAddMusic->setGeometry(72, 407, w - 72 - 132, 24);
+  const int musicLeft = lblAddMusic->geometry().right() + 6;
+  beAddMusic->setGeometry(musicLeft, 407, btnEdtMusic->x() - 6 - musicLeft, 24);
   beAddMusic->setReadOnly(true);  // the page's music changes through the browse button only
-  btnEdtMusic = Button(pnlMenuEditFrame, "btnEdtMusic", "DWButton", QRect(w - 126, 406, 60, 26), "Edit");
-  btnDelMusic = Button(pnlMenuEditFrame, "btnDelMusic", "DWButton", QRect(w - 62, 406, 60, 26), "Delete");
   btnSaveLayout = Button(pnlMenuEditFrame, "btnSaveLayout", "DWButton", QRect(0, 438, 150, 26), "Save current layout");
-  btnDelLayout = Button(pnlMenuEditFrame, "btnDelLayout", "DWButton", QRect(156, 438, 110, 26), "Delete layout");
+  btnDelLayout = Button(pnlMenuEditFrame, "btnDelLayout", "DWButton", QRect(0, 438, 110, 26), "Delete layout");
+  FitCaption(btnSaveLayout);
+  FitCaption(btnDelLayout);
+  PlaceRow({btnSaveLayout, btnDelLayout}, 0, 6);
   btnDelLayout->setEnabled(false);
   pnlLayout = Panel(pnlMenuEditFrame, "pnlLayout", QRect(0, 470, w, 92), "background: #f2f1f1;");
   ConnectMenuPage();

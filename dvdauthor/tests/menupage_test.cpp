@@ -541,6 +541,7 @@ TEST_F(MenuPageTest, TheAspectSwitchAsksThenRebuildsThePagesAndLists) {
   f->btnUpdateBg->click();
   ASSERT_TRUE(WaitForItems(f->TemplateExplorer(), DMGetMenuTemplateCount(1)));
   kit::testing::SaveGrab(f, "discwright-menu-16x9");
+  EXPECT_EQ(CaptionFaults(f), "");
 
   // The current aspect: nothing at all.
   {
@@ -588,6 +589,7 @@ TEST_F(MenuPageTest, TheAspectSwitchAsksThenRebuildsThePagesAndLists) {
   f->cmbBgColor->setCurrentIndex(f->cmbBgColor->findText("Navy"));
   EXPECT_EQ(Page()->GetBgColor(), 0xFF000080u);
   kit::testing::SaveGrab(f, "discwright-menu-4x3");
+  EXPECT_EQ(CaptionFaults(f), "");
 }
 
 }  // namespace

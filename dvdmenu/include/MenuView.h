@@ -87,6 +87,7 @@ class QV_API CWin32MenuView : public CDVDMenuView {
   void DrawBase(Gdiplus::Graphics& g);
   int HitTest(float x, float y, int& index, Gdiplus::RectF& rect);
   void Paint();
+  void DrawGrid(Gdiplus::Graphics& g);
   void OnButtonDown(float x, float y);
   void OnMove(float x, float y);
   void OnDoubleClick(float x, float y);

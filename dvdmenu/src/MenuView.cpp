@@ -21,7 +21,8 @@ namespace {
 constexpr const char16_t* kClassName = u"Menu Edit Window Class";
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr ARGB kOutlineColor = 0xFF0000FF;
-constexpr ARGB kGridColor = 0xFFFF0000;
+constexpr ARGB kGridMinorColor = 0x30FF5050;
+constexpr ARGB kGridMajorColor = 0x90FF3030;
 
 bool Empty(const RectF& r) { return r.Width <= kEpsilon || r.Height <= kEpsilon; }
 bool Holds(const RectF& r, float x, float y) { return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height; }
@@ -345,17 +346,22 @@ void CWin32MenuView::Paint() {
         g.DrawRectangle(&dashed, hover_);
       }
       if (!Empty(selection_)) g.DrawRectangle(&outline, selection_);
-      if (grid_) {
-        Pen solid{Color(kGridColor), 1.0f}, dotted{Color(kGridColor), 1.0f};
-        dotted.SetDashStyle(DashStyleDot);
-        for (int x = 8; x < clientWidth_; x += 8)
-          g.DrawLine(x % 40 ? &dotted : &solid, x, 0, x, clientHeight_);
-        for (int y = 8; y < clientHeight_; y += 8)
-          g.DrawLine(y % 40 ? &dotted : &solid, 0, y, clientWidth_, y);
-      }
+      if (grid_) DrawGrid(g);
     }
   }
   EndPaint(hwnd_, &ps);
+}
+
+// The grid lies over the page only, counted from its corner: faint lines
+// every 8 pixels and stronger ones every 40, translucent so that the page
+// stays readable through them.
+void CWin32MenuView::DrawGrid(Graphics& g) {
+  if (Empty(page_)) return;
+  const int left = int(std::ceil(page_.X)), top = int(std::ceil(page_.Y));
+  const int right = int(page_.X + page_.Width) - 1, bottom = int(page_.Y + page_.Height) - 1;
+  Pen minor{Color(kGridMinorColor), 1.0f}, major{Color(kGridMajorColor), 1.0f};
+  for (int d = 8; left + d <= right; d += 8) g.DrawLine(d % 40 ? &minor : &major, left + d, top, left + d, bottom);
+  for (int d = 8; top + d <= bottom; d += 8) g.DrawLine(d % 40 ? &minor : &major, left, top + d, right, top + d);
 }
 
 // ---- input --------------------------------------------------------------------------------------

@@ -78,8 +78,30 @@ TEST_F(MenuEditView, DrawsThePageWithThumbnailsNumbersAndGrid) {
   Shot(inst, "page");
   DMShowGrid(1, inst);
   const auto grid = ui_.Grab(Window(inst));
-  EXPECT_EQ(grid.At(40, 300), 0xFFFF0000u);
-  EXPECT_EQ(grid.At(80, 301), 0xFFFF0000u);
+  // Over the page only (the 16:9 page starts at y = 75), counted from its
+  // corner, translucent: the page shows through, reddened, on the lines.
+  const auto red = [](uint32_t c) { return int(c >> 16 & 0xFF) - int(c >> 8 & 0xFF); };
+  struct Probe {
+    int x, y;
+    bool line;
+  };
+  const Probe probes[] = {
+      {40, 300, true},  {43, 75 + 80, true},  {403, 75 + 16, true},  // major and minor lines
+      {43, 300, false}, {43, 75 + 84, false},                        // between them
+      {40, 5, false},   {8, 40, false},                              // the hatch band above the page
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    if (!p.line) {
+      EXPECT_EQ(grid.At(p.x, p.y), shot.At(p.x, p.y));
+      continue;
+    }
+    EXPECT_NE(grid.At(p.x, p.y), shot.At(p.x, p.y));
+    EXPECT_GT(red(grid.At(p.x, p.y)), red(shot.At(p.x, p.y)));
+  }
+  const auto redder = [&](int x, int y) { return red(grid.At(x, y)) - red(shot.At(x, y)); };
+  EXPECT_GT(redder(40, 300), redder(403, 75 + 16));  // every fifth line stronger
+  EXPECT_NE(grid.At(40, 300), 0xFFFF0000u);                       // but never opaque
   Shot(inst, "grid");
   DMDestoryMenuInstance(inst);
 
