@@ -2,8 +2,8 @@
 // 20-character caption at 48 points halfway through its phase, beside one
 // plain copy of such a frame measured in the same run. The "x_copy" counter
 // is the row's time in frame copies; "ms" its wall time per frame (a row
-// should stay under 1 ms). The caption rows run first on one thread and
-// draw in the caller's thread only, so the wall time is what a frame costs.
+// should stay under 1 ms). Wall time: the painter may hand large fills to
+// Qt's pool and wait for them, which the caller pays for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,11 +1,6 @@
 // The three catalogues as data, their lookups and dispatch.
 #include "catalogue.h"
 
-#include <QThread>
-#include <QThreadPool>
-#include <functional>
-#include <semaphore>
-
 namespace {
 
 const tagTextEffectRow kEntranceRows[] = {
@@ -205,45 +200,18 @@ CTextElementMgr& TextEffectCatalogue(TextEffectPhase phase) {
   return entrance;
 }
 
-namespace {
-
-// The painter hands every large batch of spans it fills (a caption's
-// glyphs at 48 points make dozens a frame) to Qt's global thread pool and
-// waits for them, unless it paints on one of that pool's own threads; each
-// hand-off is a wake-up and a sleep, which cost more than the filling. So a
-// frame's caption is drawn whole on one pool thread, where every fill runs
-// inline: one hand-off a frame, the same pixels. When no pool thread is
-// free, or the caller is one, it is drawn here.
-int OnPaintingThread(const std::function<int()>& draw) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  if (!pool || pool->contains(QThread::currentThread())) return draw();
-  int result = 0;
-  std::binary_semaphore done(0);
-  if (!pool->tryStart([&] {
-        result = draw();
-        done.release();
-      }))
-    return draw();
-  done.acquire();
-  return result;
-}
-
-}  // namespace
-
 int DispatchTextEffect(const CTextElementMgr& catalogue, CTextEffectBase* base, const tagVideoFrame& frame,
                        const WCHAR* caption, tagOrvoFont* font, int64_t t, int64_t dur) {
   if (!base) return 0;
   const TextEffectRenderer renderer = catalogue.GetRenderer(catalogue.FindPosition(base->GetTextEffectID()));
   if (!renderer) return 0;
-  return OnPaintingThread([&]() -> int {
-    try {
-      return renderer(frame, base, caption, font, t, dur);
-    } catch (...) {
-      // A renderer's own allocations are its only source of exceptions; the
-      // frame may hold part of a drawing, as after any failed graphics call.
-      return 0;
-    }
-  });
+  try {
+    return renderer(frame, base, caption, font, t, dur);
+  } catch (...) {
+    // A renderer's own allocations are its only source of exceptions; the
+    // frame may hold part of a drawing, as after any failed graphics call.
+    return 0;
+  }
 }
 
 TextEffectFamily::TextEffectFamily(const TextEffectRegistration* rows, size_t count)

@@ -2,9 +2,7 @@
 // pixels they draw against the caption drawn at rest.
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
 #include <algorithm>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,29 +263,6 @@ TEST(EntranceRenderers, DrawOnSeveralThreadsAtOnce) {
     });
   for (std::thread& t : threads) t.join();
   for (int n : same) EXPECT_EQ(n, 5);
-}
-
-// A caption is drawn on one of the painter's pool threads when it can be;
-// the pixels are the same whoever calls: a plain thread or a pool thread.
-TEST(EntranceRenderers, DrawTheSamePixelsFromAnyThread) {
-  const Look big{.size = 48};
-  const TestFrame expected = Drawn(kZoomIn, kCaption, kDur / 2, big);
-  auto drawsAlike = [&] {
-    TestFrame frame(kW, kH);
-    return Draw(frame, kZoomIn, kCaption, kDur / 2, big) == 1 && frame.SameAs(expected);
-  };
-  bool onPlainThread = false;
-  std::thread([&] { onPlainThread = drawsAlike(); }).join();
-  EXPECT_TRUE(onPlainThread);
-
-  std::latch drawn(1);
-  bool onPoolThread = false;
-  QThreadPool::globalInstance()->start([&] {
-    onPoolThread = drawsAlike();
-    drawn.count_down();
-  });
-  drawn.wait();
-  EXPECT_TRUE(onPoolThread);
 }
 
 }  // namespace
