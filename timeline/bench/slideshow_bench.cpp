@@ -3,7 +3,7 @@
 // by the ffmpeg command-line tool (an xfade chain of wipeleft and slideleft
 // into the null muxer), at 1280 x 720, 1920 x 1080 and 3840 x 2160. Each
 // render runs in a process of its own, so that its peak memory is its own,
-// a few times, keeping the fastest; the document renders with half the
+// a few times in turn with the others, keeping the fastest; the document renders with half the
 // photos and with all of them, to show that its memory does not grow with
 // the show.
 //
@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,37 @@ Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs) {
 
 double Fps(const Measured& m) { return m.frames / m.renderSeconds; }
 
+// Keeps the faster of two measures (the larger peak memory), a failure
+// winning so that it is seen.
+void KeepBest(Measured& best, const Measured& m) {
+  if (!m.ok) {
+    best = m;
+    return;
+  }
+  if (best.ok && m.renderSeconds >= best.renderSeconds) {
+    best.peakKb = std::max(best.peakKb, m.peakKb);
+    return;
+  }
+  const long peak = std::max(best.peakKb, m.peakKb);
+  best = m;
+  best.peakKb = peak;
+}
+
+// Renders taken in turn, one of each per round, so that the machine's other
+// work weighs on all of them alike; the fastest of each.
+std::vector<Measured> InTurn(int rounds, const std::vector<std::function<Measured()>>& renders) {
+  std::vector<Measured> best(renders.size());
+  for (int r = 0; r < rounds; ++r)
+    for (size_t i = 0; i < renders.size(); ++i) {
+      const Measured m = renders[i]();
+      if (r == 0)
+        best[i] = m;
+      else
+        KeepBest(best[i], m);
+    }
+  return best;
+}
+
 void Print(const char* what, const Show& show, const Measured& m) {
   std::printf("%-8s %2d photos %4d x %4d%s: %5ld frames in %6.2f s = %6.1f fps (whole process %6.1f fps), "
               "peak %6.1f MB\n",
@@ -353,8 +385,9 @@ int main(int argc, char** argv) {
   for (const Size& size : kSizes) {
     const int runs = size.width > 2000 ? 2 : 3;
     const Show show{photos, size};
-    const Measured document = RenderDocument(self, dir, show, runs);
-    const Measured ffmpeg = RenderFfmpeg(dir, show, runs);
+    const std::vector<Measured> m =
+        InTurn(runs, {[&] { return RenderDocument(self, dir, show, 1); }, [&] { return RenderFfmpeg(dir, show, 1); }});
+    const Measured &document = m[0], &ffmpeg = m[1];
     if (Failed("document", document) || Failed("ffmpeg", ffmpeg)) {
       ok = false;
       break;
@@ -380,16 +413,17 @@ int main(int argc, char** argv) {
 
   // Cores at the largest size, on a shorter show.
   const int few = std::min(photos, 3);
-  std::vector<std::pair<int, Measured>> cores;
-  for (int cpus : {1, 4, 0}) {
-    const Show show{few, k2160, "show", cpus};
-    cores.emplace_back(cpus, RenderDocument(self, dir, show, 2));
-    ok = ok && !Failed("held to cores", cores.back().second);
-    if (ok) Print("document", show, cores.back().second);
+  const Show held[] = {{few, k2160, "show", 1}, {few, k2160, "show", 4}, {few, k2160, "show", 0}};
+  const std::vector<Measured> cores = InTurn(2, {[&] { return RenderDocument(self, dir, held[0], 1); },
+                                                 [&] { return RenderDocument(self, dir, held[1], 1); },
+                                                 [&] { return RenderDocument(self, dir, held[2], 1); }});
+  for (size_t i = 0; i < cores.size(); ++i) {
+    ok = ok && !Failed("held to cores", cores[i]);
+    if (ok) Print("document", held[i], cores[i]);
   }
   if (ok) {
-    const double one = cores[0].second.renderSeconds;
-    const double four = one / cores[1].second.renderSeconds, all = one / cores[2].second.renderSeconds;
+    const double one = cores[0].renderSeconds;
+    const double four = one / cores[1].renderSeconds, all = one / cores[2].renderSeconds;
     std::printf("  render time at %d x %d, 1 core against 4: %.2fx (target 2x) %s; against every core: %.2fx\n",
                 k2160.width, k2160.height, four, verdict(four >= 2, "DOES NOT SCALE"), all);
   }
@@ -397,8 +431,9 @@ int main(int argc, char** argv) {
   // Pan/zoom beside zoompan.
   if (ok) {
     const Show show{photos, k720, "zoom"};
-    const Measured document = RenderDocument(self, dir, show, 3);
-    const Measured ffmpeg = RenderFfmpeg(dir, show, 3);
+    const std::vector<Measured> m =
+        InTurn(3, {[&] { return RenderDocument(self, dir, show, 1); }, [&] { return RenderFfmpeg(dir, show, 1); }});
+    const Measured &document = m[0], &ffmpeg = m[1];
     ok = !Failed("pan/zoom document", document) && !Failed("zoompan", ffmpeg);
     if (ok) {
       Print("document", show, document);
