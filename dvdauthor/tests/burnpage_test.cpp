@@ -62,10 +62,12 @@ TEST_F(BurnPageTest, EnteringThePageFillsDefaultsAndTheBurnerListSetsTheBoxes) {
   }
   EXPECT_FALSE(f->cmbAspect->isVisible());
   kit::testing::SaveGrab(f, "discwright-burn");
+  EXPECT_EQ(CaptionFaults(f), "");
   f->btnDetail->click();
   EXPECT_TRUE(f->cmbAspect->isVisible());
   EXPECT_EQ(f->btnDetail->Tag, 1);
   kit::testing::SaveGrab(f, "discwright-burn-details");
+  EXPECT_EQ(CaptionFaults(f), "");
 
   // The help button picks the standard by country.
   kit::testing::OnNextModal([](TSkinForm* w) {

@@ -31,6 +31,7 @@ TEST_F(DiscwrightTest, StartsOnTheTitlesPageWithOnlyItReachableAndClosesWhenClea
   // The editor finds the window by its class and caption.
   EXPECT_EQ(FindWindowW(u"TfrmDiscwright", kDiscwrightCaption), f->Handle());
   kit::testing::SaveGrab(f, "discwright-titles-empty");
+  EXPECT_EQ(CaptionFaults(f), "");
   kit::PromptScript script;
   f->close();
   EXPECT_FALSE(f->isVisible());
@@ -90,6 +91,7 @@ TEST_F(DiscwrightTest, TitlesAreAddedSelectedAndDeleted) {
                   .size() > 0);
   ui_.Pump();
   kit::testing::SaveGrab(f, "discwright-titles-two");
+  EXPECT_EQ(CaptionFaults(f), "");
 
   Notify(f, 10000, 1, 1);
   EXPECT_EQ(f->lblCurrentTitle->text(), "Current Title " + b);
@@ -114,6 +116,7 @@ TEST_F(DiscwrightTest, TheBusyWindowFollowsTheDecodeThreadAndAnEarlyEndClosesItA
   kit::testing::OnNextModal([&](TSkinForm* shown) {
     EXPECT_EQ(shown, busy);
     kit::testing::SaveGrab(busy, "discwright-busy");
+    EXPECT_EQ(CaptionFaults(busy), "");
     QObject::connect(busy->pbLoad, &QProgressBar::valueChanged, busy, [&](int v) {
       if (v == 0) return;
       seen.emplace_back(v, busy->lblProcessCaption->text());

@@ -82,6 +82,7 @@ TEST_F(JobWindowTest, RowsFollowTheEngineAndTheEndIsReported) {
     EXPECT_EQ(w.lvJobs->header()->sectionSize(0), 120);
     EXPECT_EQ(w.lvJobs->header()->sectionSize(1), 232);
     kit::testing::SaveGrab(&w, "discwright-job");
+    EXPECT_EQ(CaptionFaults(&w), "");
     FakeEngine::Send({{10005, 0, 0}});
   });
   result = w.ShowModal();

@@ -420,6 +420,7 @@ TEST_F(MenuPageTest, PageMusicAsksBeforeReplacingOrDeletingAndKeepsEditAndPageAl
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->Mode(), 1);
       kit::testing::SaveGrab(dialog, "discwright-menu-music");
+      EXPECT_EQ(CaptionFaults(dialog), "");
       dialog->SetModalResult(mrOk);
     });
     f->btnEdtMusic->click();

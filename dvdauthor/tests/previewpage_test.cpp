@@ -116,6 +116,7 @@ TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayer
   ASSERT_TRUE(ui_.PumpUntil([&] { return f->tbProgress->Position() > 0; }));
   ASSERT_TRUE(Still(f, 0, NotBlack));
   kit::testing::SaveGrab(f, "discwright-preview-menu");
+  EXPECT_EQ(CaptionFaults(f), "");
 
   // Next moves the highlight to the second title; OK plays it.
   CMenuDocument* page = DMGetMenuDocumentFromDVD(0, f->Document());
@@ -133,6 +134,7 @@ TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayer
   // The second title's colours fill the picture.
   ASSERT_TRUE(Still(f, 15000000, [](QColor c) { return OfTitle(c, 3); }));
   kit::testing::SaveGrab(f, "discwright-preview-title");
+  EXPECT_EQ(CaptionFaults(f), "");
   EXPECT_EQ(f->findChild<QLabel*>("lblPreviewTime")->text().right(8), "00:00:03");
 
   // The title ends and its page plays again.
@@ -320,6 +322,7 @@ TEST_F(PreviewPageTest, FourByThreeFrameAndTheLayoutFollowsThePage) {
   EXPECT_EQ(f->pnlController->x(), frame.right() + 21);
   ASSERT_TRUE(Still(f, 0, NotBlack));
   kit::testing::SaveGrab(f, "discwright-preview-4x3");
+  EXPECT_EQ(CaptionFaults(f), "");
 
   // A smaller page: the frame shrinks with it and keeps its aspect.
   f->tsPreview->resize(f->tsPreview->width() - 100, f->tsPreview->height() - 100);

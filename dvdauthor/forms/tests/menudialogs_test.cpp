@@ -14,6 +14,7 @@
 #include "MenuText.h"
 #include "QVDVDMenu.h"
 #include "ResourceSel.h"
+#include "caption_faults.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "test_paths.h"
@@ -69,6 +70,7 @@ TEST_F(MenuDialogsTest, CountriesOpenOnTheUnitedStatesAndGiveTheStandardOfTheCho
     current = form.lbCountries->currentItem()->text();
     standard = form.SelectedStandard();
     kit::testing::SaveGrab(&form, "dw_countries");
+    EXPECT_EQ(CaptionFaults(&form), "");
     form.btnOK->click();
   });
   EXPECT_EQ(form.ShowModal(), mrOk);
@@ -139,6 +141,7 @@ TEST_F(MenuDialogsTest, PickerRefusesOkWithoutASelectionAndKeepsBuiltInFramesLoc
     EXPECT_FALSE(form.btnSet->isEnabled());
     EXPECT_FALSE(form.seW->isEnabled());
     kit::testing::SaveGrab(&form, "dw_resourcesel_kind2");
+    EXPECT_EQ(CaptionFaults(&form), "");
     form.btnOK->click();
   });
   EXPECT_EQ(form.ShowModal(), mrOk);
@@ -174,6 +177,7 @@ TEST_F(MenuDialogsTest, PickerImportsFramesEditsTheirAreaAndDeletesThemWithoutAQ
     const SpumuxButton area = DMGetFrameValidateRect(form.SelectedID());
     EXPECT_EQ(area, (SpumuxButton{10, 8, 60, 40}));
     kit::testing::SaveGrab(&form, "dw_resourcesel_kind2_user");
+    EXPECT_EQ(CaptionFaults(&form), "");
 
     form.btnDel->click();
     EXPECT_TRUE(WaitForItems(form.Explorer(), builtIn + 1));
@@ -206,6 +210,7 @@ TEST_F(MenuDialogsTest, PickerReportsAFileTheLibraryRefusesAndLeavesTheStoreAlon
     form.btnImport->click();
     EXPECT_TRUE(WaitForItems(form.Explorer(), builtIn));
     kit::testing::SaveGrab(&form, "dw_resourcesel_kind5");
+    EXPECT_EQ(CaptionFaults(&form), "");
     form.btnCancel->click();
   });
   form.ShowModal();
@@ -289,6 +294,7 @@ TEST_F(MenuDialogsTest, MenuTextRefusesAnEmptyText) {
   TfrmMenuText form(nullptr);
   kit::testing::OnNextModal([&](TSkinForm*) {
     kit::testing::SaveGrab(&form, "dw_menutext");
+    EXPECT_EQ(CaptionFaults(&form), "");
     form.mmCaption->clear();
     form.btnOK->click();
     EXPECT_TRUE(form.isVisible());
