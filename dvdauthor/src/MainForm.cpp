@@ -562,7 +562,6 @@ void TfrmDiscwright::HandleCommandLine() {
     return;
   }
   if (!DMLoadDVDDocument(w.c_str(), document_)) {
-    DeleteAllTitles();
     kit::MessageBox(this, QStringLiteral("Sorry. Failed to open the project file %1").arg(path), "Information",
                     MB_OK | MB_ICONERROR);
     RefreshPageButtons(0);

@@ -196,8 +196,8 @@ class TfrmDiscwright : public TSkinForm {
   void HandleCommandLine();
   void CreateTitleExplorer();
   void DeleteAllTitles();
-  // Opens a project in place of the titles; a failure is reported and
-  // leaves an empty, untitled project.
+  // Opens a project in place of the open one; a file that does not read is
+  // reported and leaves the open project as it was.
   bool LoadProject(const QString& path);
 
   void DocumentNotify(unsigned code, intptr_t param, int64_t value);

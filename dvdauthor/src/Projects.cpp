@@ -107,7 +107,9 @@ void TfrmDiscwright::NewProject() {
 }
 
 bool TfrmDiscwright::LoadProject(const QString& path) {
-  DeleteAllTitles();
+  // The library reads the whole file and refuses a cut or damaged one with
+  // the document untouched, so the open project is replaced only by one that
+  // read completely; until then its titles, name and changes stay.
   if (DMLoadDVDDocument(W(path).c_str(), document_)) {
     projectPath_ = path;
     clean_ = true;
@@ -116,10 +118,6 @@ bool TfrmDiscwright::LoadProject(const QString& path) {
     ShowTitleCount();
     return true;
   }
-  // What did load is dropped: the project is a new, empty one.
-  DeleteAllTitles();
-  projectPath_.clear();
-  clean_ = true;
   kit::MessageBox(this, QStringLiteral("Sorry. Failed to open the project file %1").arg(path), "Warning",
                   MB_OK | MB_ICONWARNING);
   RefreshPageButtons(0);

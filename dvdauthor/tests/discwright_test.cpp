@@ -202,11 +202,79 @@ TEST_F(DiscwrightTest, RecentEntriesAreListedAndAnInvalidOneIsReportedAndRemoved
                   ini.ReadString(u"Pxd File Cookies", u"File Path" + QString::number(i + 1).toStdU16String(), u"")),
               expected[i]);
 
-  // A project that does not load: reported, the project left empty and untitled.
+  // A project that does not load is reported.
   script.Answer(IDOK);
   f->OpenRecent(1);
   EXPECT_EQ(Texts(script).last(), "Sorry. Failed to open the project file " + paths[0]);
   EXPECT_TRUE(f->ProjectPath().isEmpty());
+}
+
+TEST_F(DiscwrightTest, AProjectThatDoesNotReadLeavesTheOpenOneAsItWas) {
+  // Another project (no titles, PAL), then a cut and a damaged copy of it.
+  const QString other = Scratch("other.pxd");
+  {
+    CDVDDocument* doc = DMCreateDVDDocument(nullptr, nullptr);
+    DMSetDVDStandard(DVDStandardPAL, doc);
+    ASSERT_TRUE(DMSaveDVDDocument(other.toStdU16String().c_str(), doc));
+    DMDestroyDVDDocument(doc);
+  }
+  QFile source(other);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray whole = source.readAll();
+  const QByteArray tag(reinterpret_cast<const char*>(u"Title List"), 20);
+  ASSERT_GE(whole.indexOf(tag), 0);
+  QByteArray damaged = whole;
+  damaged[whole.indexOf(tag)] = '#';  // the envelope is whole, the record is not
+  auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile out(Scratch(name));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    return out.fileName();
+  };
+  const QString cut = write("cut.pxd", whole.left(whole.size() - 7));
+  const QString bad = write("bad.pxd", damaged);
+
+  kit::PromptScript script;
+  TfrmDiscwright* f = Start();
+  AddTitles(script, {WriteShow("show.pxs")});
+  script.AnswerFile(Scratch("open"));
+  ASSERT_TRUE(f->SaveProjectAs());
+  const QString open = Scratch("open.pxd");
+  const int standard = DMGetDVDStandard(f->Document());
+  ASSERT_NE(standard, DVDStandardPAL);
+
+  struct Case {
+    QString path;
+    bool recent;  // opened from the recent list rather than the dialog
+  } cases[] = {{cut, false}, {bad, false}, {cut, true}, {bad, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path + (c.recent ? " (recent)" : "")).toStdString());
+    Notify(f, 10000, 0, 0);  // a change not yet saved
+    ASSERT_FALSE(f->Clean());
+    script.Answer(IDNO);  // not saved now
+    if (c.recent) {
+      win32::IniFile(f->ConfigPath().toStdString()).WriteString(u"Pxd File Cookies", u"File Path1",
+                                                                c.path.toStdU16String());
+      f->OpenRecent(1);
+    } else {
+      script.AnswerFile(c.path);
+      f->OpenProject();
+    }
+    EXPECT_EQ(Texts(script).last(), "Sorry. Failed to open the project file " + c.path);
+    EXPECT_EQ(DMGetTitleCount(f->Document()), 1);
+    EXPECT_EQ(DMGetDVDStandard(f->Document()), standard);
+    EXPECT_EQ(f->ProjectPath(), open);
+    EXPECT_FALSE(f->Clean());
+    EXPECT_TRUE(f->btnBurn->isEnabled());
+    EXPECT_EQ(f->lblStatusInfo->text(), "Total Number of Titles 1/64");
+  }
+  // The whole file still opens in its place.
+  script.Answer(IDNO);
+  script.AnswerFile(other);
+  f->OpenProject();
+  EXPECT_EQ(DMGetTitleCount(f->Document()), 0);
+  EXPECT_EQ(DMGetDVDStandard(f->Document()), DVDStandardPAL);
+  EXPECT_EQ(f->ProjectPath(), other);
+  EXPECT_TRUE(f->Clean());
 }
 
 TEST_F(DiscwrightTest, JunkInTheConfigurationLeavesTheDocumentsFolder) {
