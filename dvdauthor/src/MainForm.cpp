@@ -355,13 +355,10 @@ TfrmDiscwright::~TfrmDiscwright() {
   if (!created_) return;
   // Every library window goes before the library itself.
   LeavePage();
-  // The titles' own track lists report to the title explorer without its
-  // knowing them, so the document (which unhooks every list from its
-  // observers as it goes) is released while the explorer still lives.
-  DMDestroyDVDDocument(document_);
-  document_ = nullptr;
   if (titleExplorer_) OrvoDestroyExplorer(titleExplorer_);
   titleExplorer_ = nullptr;
+  DMDestroyDVDDocument(document_);
+  document_ = nullptr;
   OrvoDeinitializeDVDMenu();
   if (burnerStarted_) DeinitializeBurner();
   delete frmLoadProcess_;

@@ -48,11 +48,16 @@ CTitleItem::~CTitleItem() {
 void CTitleItem::MakeDocument() {
   doc_ = new CTimeLineDoc;
   if (!list_) return;
-  // The list's observers hear the title's own tracks load.
+  // The list's observers hear the title's own tracks load. Each track is
+  // also made a subject of the observer, so an observer that goes first
+  // unhooks itself from the tracks as from the list.
   for (int i = 0, n = list_->GetObserverCount(); i < n; ++i) {
     CListObserver* o = list_->GetObserverObject(i);
-    doc_->GetMediaList()->AddObserver(o);
-    doc_->GetMusicList()->AddObserver(o);
+    if (!o) continue;
+    for (CClipList* track : {doc_->GetMediaList(), doc_->GetMusicList()}) {
+      o->AddSubject(track);
+      track->AddObserver(o);
+    }
   }
 }
 

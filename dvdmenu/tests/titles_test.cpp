@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 
@@ -101,6 +102,29 @@ TEST_F(Titles, VideosLoadAndOtherFilesAreDropped) {
   EXPECT_GT(title->GetOriginalLength(), 0);
   EXPECT_EQ(title->GetAudioVolume(), 100);
   EXPECT_EQ(list_.GetTimelineDoc(1), nullptr);
+}
+
+TEST_F(Titles, AVideoTitleIsAMediaClipSoItNeedsASecond) {
+  // A title's video is media element 0 of its timeline, whose media track
+  // takes clips of one second or more: a tiny picture is fine, half a
+  // second is not.
+  const struct {
+    const char* name;
+    int width, height;
+    double seconds;
+    bool loads;
+  } cases[] = {{"tiny.mkv", 48, 32, 1.0, true}, {"short.mkv", 48, 32, 0.5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::VideoSpec spec;
+    spec.width = c.width, spec.height = c.height, spec.seconds = c.seconds;
+    fixtures::WriteVideo(dir_ / c.name, spec);
+    const int failed = watcher_.failed;
+    const int before = list_.GetCount();
+    list_.AddFile(Path(c.name).c_str(), nullptr, true);
+    EXPECT_EQ(list_.GetCount(), before + (c.loads ? 1 : 0));
+    EXPECT_EQ(watcher_.failed, failed + (c.loads ? 0 : 1));
+  }
 }
 
 TEST_F(Titles, ThumbnailIsCentredOrFitted) {
@@ -220,6 +244,29 @@ TEST_F(Titles, UpdateTitle) {
   CTitleItem* kept = list_.GetTitle(1);
   EXPECT_EQ(list_.UpdateTitle(Path("second.mkv").c_str()), 0);
   EXPECT_EQ(list_.GetTitle(1), kept);
+}
+
+TEST_F(Titles, AnObserverMayGoBeforeTheTitles) {
+  // The observer is there before the titles are made, so it hears their
+  // tracks; when it goes first, deleting the titles must not reach it.
+  const std::vector<uint8_t> none = Record();
+  auto early = std::make_unique<LoadWatcher>();
+  early->AddSubject(&list_);
+  list_.AddObserver(early.get());
+  ASSERT_EQ(list_.AddFile(Path("clip.mkv").c_str(), nullptr, true), 0);
+  const std::vector<uint8_t> one = Record();
+  // A title made by the record reader as well.
+  CQVMemoryStream record(one.data(), int(one.size()));
+  list_.ResetCompleteLoad();
+  ASSERT_TRUE(list_.ReadFromStream(&record));
+  list_.WaitForCompleteLoad();
+  list_.AddFile(Path("clip.mkv").c_str(), nullptr, true);
+  ASSERT_EQ(list_.GetCount(), 2);
+  EXPECT_EQ(early->GetSubjectCount(), 5);  // the list and two tracks per title
+  early.reset();
+  CQVMemoryStream empty(none.data(), int(none.size()));
+  ASSERT_TRUE(list_.ReadFromStream(&empty));
+  EXPECT_EQ(list_.GetCount(), 0);
 }
 
 TEST_F(Titles, NamesAndProjectSaving) {
