@@ -1,7 +1,5 @@
 #include "MenuResMgr.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -46,21 +44,12 @@ std::atomic<CMenuResMgr*> g_instance{nullptr};
 std::string g_storeOverride;
 std::recursive_mutex g_instanceLock;
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Beside the library when that folder is writable; otherwise the per-user
 // folder, which starts from a copy of the store beside the library.
 std::string DefaultStorePath() {
   const HMODULE module = QV_THIS_MODULE();
-  const std::string beside = win32::ModuleFolder(module) + kMenuStoreName;
   const std::string own = win32::WritableFolderBeside(module) + kMenuStoreName;
-  if (own != beside && !FileExists(own) && FileExists(beside)) {
-    CQVMemoryStream defaults(win32::FromUtf8(beside).c_str());
-    if (defaults.GetLength() > 0) win32::WriteFileAtomically(own, defaults.GetData(), size_t(defaults.GetLength()));
-  }
+  win32::SeedResourceStore(win32::ModuleFolder(module) + kMenuStoreName, own);
   return own;
 }
 
@@ -289,9 +278,10 @@ unsigned CMenuResMgr::NewLayoutIconId(int aspect) {
 
 bool CMenuResMgr::EnsureStore() {
   if (!store_) return false;
-  // A missing store is made here; an existing file that is not a store is
+  // A missing store is made here, under the store's lock since another
+  // program may be making it too; an existing file that is not a store is
   // left alone (the update then fails).
-  if (!FileExists(storePath_) && !win32::CreateResourceStore(storePath_)) {
+  if (!win32::CreateResourceStoreIfMissing(storePath_)) {
     if (!storeLogged_) OrvoPrintfTextA("Failed to create the menu store %s.", storePath_.c_str());
     storeLogged_ = true;
     return false;
