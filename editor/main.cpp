@@ -2,9 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QThread>
-#include <csignal>
 #include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +23,13 @@
 #include "kit/MultiLanguage.h"
 #include "kit/PXConst.h"
 #include "kit/Prompts.h"
+#include "kit/Process.h"
 #include "win32/instance.h"
 
 namespace {
 
 TfrmPavonex* g_main = nullptr;
 bool g_ended = false;  // the end line is written once
-int g_signalPipe[2] = {-1, -1};
-bool g_terminated = false;
 
 void EndLog() {
   if (g_ended) return;
@@ -80,11 +77,6 @@ class PavonexApplication : public QApplication {
   }
 };
 
-void OnSignal(int) {
-  const char c = 1;
-  if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
-}
-
 void Step(TfrmFlash& flash, const QString& text, bool log = false) {
   flash.ShowStep(text);
   if (log) WriteLog(text);
@@ -94,32 +86,16 @@ void Step(TfrmFlash& flash, const QString& text, bool log = false) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::fprintf(stderr, "Pavonex: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running offscreen.\n");
-  }
+  kit::FallBackToOffscreen("Pavonex");
   kit::SetProductName("pavonex");
   PavonexApplication app(argc, argv);
   auto prompts = kit::ScriptFromEnvironment();
 
   // Termination signals end the program as closing does, without asking;
   // one that comes before the main window runs its loop ends the start.
-  if (::pipe(g_signalPipe) == 0) {
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-      char c;
-      (void)!read(g_signalPipe[0], &c, 1);
-      notifier->setEnabled(false);
-      g_terminated = true;
-      if (g_main) g_main->EndWithoutQuestion();
-      QApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
-  }
+  kit::CatchTermination([] {
+    if (g_main) g_main->EndWithoutQuestion();
+  });
 
   kit::OpenLog();
   WriteLog(QString("===========================Begin Pavonex %1========================").arg(GetFileVersionText()));
@@ -182,7 +158,7 @@ int main(int argc, char** argv) {
     flash.reset();
 
     QApplication::setQuitOnLastWindowClosed(true);
-    if (!g_terminated) code = app.exec();
+    if (!kit::TerminationRequested()) code = app.exec();
   } catch (const std::exception& e) {
     Fatal(e);
   }

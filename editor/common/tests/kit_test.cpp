@@ -7,15 +7,19 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/PictureButton.h"
 #include "kit/Prompts.h"
 #include "kit/SkinForm.h"
+#include "kit/Process.h"
 #include "kit/TestSupport.h"
 #include "kit_fixture.h"
 #include "qvlog.h"
@@ -304,4 +308,27 @@ TEST_F(KitTest, WorkerNoticesQueueInOrderWhileTheGuiThreadJoins) {
     EXPECT_EQ(call.text, QString("notice %1").arg(i));
     EXPECT_EQ(call.flags, MB_OK | MB_ICONINFORMATION);
   }
+}
+
+TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersComeBackAfterAReset) {
+  int steps = 0;
+  bool onGuiThread = false;
+  kit::CatchTermination([&] {
+    ++steps;
+    onGuiThread = QThread::currentThread() == qApp->thread();
+  });
+  EXPECT_FALSE(kit::TerminationRequested());
+  // A library puts the default reaction back (which would end this test on
+  // the signal below); the kit installs its handler again.
+  std::signal(SIGTERM, SIG_DFL);
+  kit::RestoreTerminationHandlers();
+  std::thread([] { kill(getpid(), SIGTERM); }).join();
+  while (steps == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(onGuiThread);
+  EXPECT_TRUE(kit::TerminationRequested());
+  // Later signals are let be: the program is already ending.
+  std::raise(SIGHUP);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(steps, 1);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
 }

@@ -1,0 +1,56 @@
+#include "kit/Process.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+bool g_requested = false;
+
+void OnSignal(int) {
+  const char c = 1;
+  if (g_pipe[1] >= 0) (void)!write(g_pipe[1], &c, 1);
+}
+
+}  // namespace
+
+namespace kit {
+
+void FallBackToOffscreen(const char* program) {
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+      !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::fprintf(stderr, "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running offscreen.\n", program);
+}
+
+void CatchTermination(std::function<void()> onSignal) {
+  if (g_pipe[0] >= 0 || !qApp || ::pipe(g_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, onSignal = std::move(onSignal)] {
+    char c;
+    (void)!read(g_pipe[0], &c, 1);
+    notifier->setEnabled(false);
+    g_requested = true;
+    if (onSignal) onSignal();
+    QCoreApplication::quit();
+  });
+  RestoreTerminationHandlers();
+}
+
+bool TerminationRequested() { return g_requested; }
+
+void RestoreTerminationHandlers() {
+  if (g_pipe[1] < 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+}
+
+}  // namespace kit
