@@ -61,3 +61,15 @@ function(qv_embed_resources target)
   file(GENERATE OUTPUT ${out} CONTENT "${body}")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# qv_add_exports_test(<folder label> <library target> <list file> [<flat count>])
+# Checks that the library exports every name the list file holds (see
+# cmake/check_exports.sh for the list's form).
+function(qv_add_exports_test label lib list)
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${label}.exports
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_exports.sh $<TARGET_FILE:${lib}> ${CMAKE_CURRENT_SOURCE_DIR}/${list} ${ARGN})
+  set_tests_properties(${label}.exports PROPERTIES LABELS ${label})
+endfunction()
