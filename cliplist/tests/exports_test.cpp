@@ -8,11 +8,6 @@
 
 using namespace explorer_test;
 
-// Font configuration keeps a cache for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 // An explorer without a window that reports to log.

@@ -8,11 +8,6 @@
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
-// Font configuration keeps a cache for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace decorate_test {
 
 Frame::Frame(int w, int h, uint32_t argb) {

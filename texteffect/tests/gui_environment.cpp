@@ -6,11 +6,6 @@
 #include "gdiplus/gdiplus.h"
 #include "gui_harness.h"
 
-// Font configuration keeps a cache for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 win32::testing::UiHarness& TextEffectHarness() {
   static auto* harness = new win32::testing::UiHarness;
   return *harness;

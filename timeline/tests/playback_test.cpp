@@ -22,12 +22,6 @@
 
 using tlt::kSecond;
 
-// Captions draw through font configuration, which keeps a cache for the
-// life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr unsigned kRed = 0xFFFF0000, kBlue = 0xFF0000FF;

@@ -11,9 +11,6 @@
 
 using fixtures::OwnedFrame;
 
-// Font configuration keeps a cache for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 std::unique_ptr<tagAudioFrame> Constant(int16_t value, int bytes) {
