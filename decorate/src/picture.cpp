@@ -7,31 +7,11 @@ namespace decorate {
 
 // Drawn into a fresh frame that is handed over only when complete.
 bool DecodePicture(Gdiplus::Bitmap& image, tagVideoFrame& picture) {
-  if (image.GetLastStatus() != Gdiplus::Ok) return false;
-  const int w = static_cast<int>(image.GetWidth()), h = static_cast<int>(image.GetHeight());
   tagVideoFrame fresh{};
-  if (!mallocFrame(fresh, w, h)) return false;
-  bool ok = false;
-  if (auto target = WrapFrame(fresh)) {
-    target->SetResolution(image.GetHorizontalResolution(), image.GetVerticalResolution());
-    Gdiplus::Graphics g(target.get());
-    ok = g.GetLastStatus() == Gdiplus::Ok && g.DrawImage(&image, 0, 0) == Gdiplus::Ok;
-  }
-  if (!ok) {
-    freeFrame(fresh);
-    return false;
-  }
+  if (!frames::DrawIntoNewFrame(image, fresh)) return false;
   freeFrame(picture);
   picture = fresh;
   return true;
-}
-
-std::unique_ptr<Gdiplus::Bitmap> WrapFrame(const tagVideoFrame& frame) {
-  if (!frame.bits || frame.width <= 0 || frame.height <= 0) return nullptr;
-  auto bmp = std::make_unique<Gdiplus::Bitmap>(frame.width, frame.height, frame.pitch, Gdiplus::PixelFormat32bppARGB,
-                                               frame.bits);
-  if (bmp->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  return bmp;
 }
 
 bool DecodePicture(const WCHAR* path, tagVideoFrame& picture) {
@@ -68,13 +48,6 @@ bool DrawAt(const tagVideoFrame& dst, const tagVideoFrame& src, int x, int y) {
   if (!to || !from) return false;
   Gdiplus::Graphics g(to.get());
   return g.GetLastStatus() == Gdiplus::Ok && g.DrawImage(from.get(), x, y) == Gdiplus::Ok;
-}
-
-bool DrawScaled(const tagVideoFrame& dst, const tagVideoFrame& src, const Gdiplus::RectF& rect) {
-  auto to = WrapFrame(dst), from = WrapFrame(src);
-  if (!to || !from) return false;
-  Gdiplus::Graphics g(to.get());
-  return g.GetLastStatus() == Gdiplus::Ok && g.DrawImage(from.get(), rect) == Gdiplus::Ok;
 }
 
 }  // namespace decorate

@@ -3,15 +3,14 @@
 // with the 2D layer (source-over, the layer's default interpolation).
 #include <memory>
 
-#include "VideoFrame.h"
-#include "gdiplus/gdiplus.h"
+#include "FramePicture.h"
 
 class CQVMemoryStream;
 
 namespace decorate {
 
-// A bitmap over the frame's own pixels; null when the frame is empty.
-std::unique_ptr<Gdiplus::Bitmap> WrapFrame(const tagVideoFrame& frame);
+using frames::DrawScaled;
+using frames::WrapFrame;
 
 // Draws a decoded image pixel for pixel into picture (sized to the image);
 // a failure leaves picture as it was.
@@ -34,8 +33,7 @@ Size FitInto(int w, int h, int pw, int ph);
 // empty or the drawing fails.
 bool DrawFitted(const tagVideoFrame& frame, const tagVideoFrame& picture);
 
-// src drawn onto dst, unscaled at (x, y) or scaled into a rectangle.
+// src drawn onto dst unscaled at (x, y).
 bool DrawAt(const tagVideoFrame& dst, const tagVideoFrame& src, int x, int y);
-bool DrawScaled(const tagVideoFrame& dst, const tagVideoFrame& src, const Gdiplus::RectF& to);
 
 }  // namespace decorate

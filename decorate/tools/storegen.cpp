@@ -17,27 +17,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: decorate_storegen <artwork folder> <store file>\n");
     return 2;
   }
-  const std::filesystem::path art = argv[1], store = argv[2];
-  const std::string fresh = store.string() + ".new";
-  if (!win32::CreateResourceStore(fresh)) {
-    std::fprintf(stderr, "decorate_storegen: cannot write %s\n", fresh.c_str());
-    return 1;
-  }
-  SetDecorateStorePath(fresh);
-  bool ok = true;
-  for (const auto& a : decorate_art::kDefaults) {
-    const std::u16string path = win32::FromUtf8((art / a.file).string());
-    if (!GetDecorateMgr()->AddDecorate(a.type, path.c_str(), &a.rect)) {
-      std::fprintf(stderr, "decorate_storegen: cannot add %s\n", a.file);
-      ok = false;
-      break;
+  const std::filesystem::path art = argv[1];
+  const bool made = win32::BuildResourceStore(argv[2], [&](const std::string& fresh) {
+    SetDecorateStorePath(fresh);
+    bool ok = true;
+    for (const auto& a : decorate_art::kDefaults) {
+      const std::u16string path = win32::FromUtf8((art / a.file).string());
+      if (!GetDecorateMgr()->AddDecorate(a.type, path.c_str(), &a.rect)) {
+        std::fprintf(stderr, "decorate_storegen: cannot add %s\n", a.file);
+        ok = false;
+        break;
+      }
     }
-  }
-  DeleteDecorateMgr();
-  std::error_code error;
-  if (ok) std::filesystem::rename(fresh, store, error);
-  if (!ok || error) {
-    std::filesystem::remove(fresh, error);
+    DeleteDecorateMgr();
+    return ok;
+  });
+  if (!made) {
+    std::fprintf(stderr, "decorate_storegen: cannot make %s\n", argv[2]);
     return 1;
   }
   return 0;

@@ -29,38 +29,20 @@ std::unique_ptr<Gdiplus::Bitmap> OpenPicture(CQVMemoryStream* bytes) {
 }
 
 bool Decode(Gdiplus::Bitmap& image, tagVideoFrame& picture) {
-  const int w = int(image.GetWidth()), h = int(image.GetHeight());
   tagVideoFrame fresh{};
-  if (!mallocFrame(fresh, w, h)) return false;
-  bool ok = false;
-  if (auto target = WrapFrame(fresh)) {
-    // Same resolution on both sides: drawn pixel for pixel.
-    target->SetResolution(image.GetHorizontalResolution(), image.GetVerticalResolution());
-    Gdiplus::Graphics g(target.get());
-    ok = g.GetLastStatus() == Gdiplus::Ok && g.DrawImage(&image, 0, 0) == Gdiplus::Ok;
-  }
-  if (!ok) {
-    freeFrame(fresh);
-    return false;
-  }
-  if (!reallocFrame(picture, w, h)) {
-    freeFrame(fresh);
-    return false;
-  }
-  copyFrame(picture, fresh);
+  if (!frames::DrawIntoNewFrame(image, fresh)) return false;
+  // Copied into the frame's own buffer, which keeps its address when the
+  // size is unchanged.
+  const bool ok = reallocFrame(picture, fresh.width, fresh.height) && copyFrame(picture, fresh);
   freeFrame(fresh);
-  return true;
+  return ok;
 }
 
 }  // namespace
 
 std::unique_ptr<Gdiplus::Bitmap> WrapFrame(const tagVideoFrame& frame) {
-  if (!frame.bits || frame.width <= 0 || frame.height <= 0) return nullptr;
   StartDrawingLayer();
-  auto bmp = std::make_unique<Gdiplus::Bitmap>(frame.width, frame.height, frame.pitch, Gdiplus::PixelFormat32bppARGB,
-                                               frame.bits);
-  if (bmp->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  return bmp;
+  return frames::WrapFrame(frame);
 }
 
 bool DecodedSize(CQVMemoryStream* bytes, int& width, int& height) {
@@ -80,13 +62,6 @@ bool DecodePicture(const WCHAR* path, tagVideoFrame& picture) {
   if (!path || !*path) return false;
   CQVMemoryStream bytes(path);
   return DecodePicture(&bytes, picture);
-}
-
-bool DrawScaled(const tagVideoFrame& dst, const tagVideoFrame& src, const Gdiplus::RectF& rect) {
-  auto to = WrapFrame(dst), from = WrapFrame(src);
-  if (!to || !from) return false;
-  Gdiplus::Graphics g(to.get());
-  return g.GetLastStatus() == Gdiplus::Ok && g.DrawImage(from.get(), rect) == Gdiplus::Ok;
 }
 
 }  // namespace dvdmenu

@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "QVMemoryStream.h"
-#include "VideoFrame.h"
-#include "gdiplus/gdiplus.h"
+#include "FramePicture.h"
 
 namespace dvdmenu {
 
@@ -19,7 +18,6 @@ bool DecodedSize(CQVMemoryStream* bytes, int& width, int& height);
 // failure the frame keeps what it held.
 bool DecodePicture(CQVMemoryStream* bytes, tagVideoFrame& picture);
 bool DecodePicture(const WCHAR* path, tagVideoFrame& picture);
-// Draws src stretched into the rectangle (source-over).
-bool DrawScaled(const tagVideoFrame& dst, const tagVideoFrame& src, const Gdiplus::RectF& rect);
+using frames::DrawScaled;
 
 }  // namespace dvdmenu

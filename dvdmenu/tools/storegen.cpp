@@ -92,35 +92,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dvdmenu_storegen <artwork folder> <store file>\n");
     return 2;
   }
-  const std::filesystem::path art = argv[1], store = argv[2];
-  const std::string fresh = store.string() + ".new";
-  if (!win32::CreateResourceStore(fresh)) {
-    std::fprintf(stderr, "dvdmenu_storegen: cannot write %s\n", fresh.c_str());
-    return 1;
-  }
-  SetMenuStorePath(fresh);
-  CMenuResMgr* mgr = GetMenuResMgr();
-  Ids ids;
-  bool ok = true;
-  for (const auto& item : menu_art::kStoreItems) {
-    const std::u16string path = win32::FromUtf8((art / item.file).string());
-    const int index = mgr->AddResource(item.kind, path.c_str(), 0, false);
-    if (index < 0) {
-      std::fprintf(stderr, "dvdmenu_storegen: cannot add %s\n", item.file);
-      ok = false;
-      break;
+  const std::filesystem::path art = argv[1];
+  const bool made = win32::BuildResourceStore(argv[2], [&](const std::string& fresh) {
+    SetMenuStorePath(fresh);
+    CMenuResMgr* mgr = GetMenuResMgr();
+    Ids ids;
+    bool ok = true;
+    for (const auto& item : menu_art::kStoreItems) {
+      const std::u16string path = win32::FromUtf8((art / item.file).string());
+      const int index = mgr->AddResource(item.kind, path.c_str(), 0, false);
+      if (index < 0) {
+        std::fprintf(stderr, "dvdmenu_storegen: cannot add %s\n", item.file);
+        ok = false;
+        break;
+      }
+      ids[item.file] = mgr->GetResourceID(item.kind, index);
+      if (item.areaWidth > 0)
+        mgr->SetFrameValidateRect(item.areaX, item.areaY, item.areaWidth, item.areaHeight,
+                                  mgr->GetResourceID(item.kind, index));
     }
-    ids[item.file] = mgr->GetResourceID(item.kind, index);
-    if (item.areaWidth > 0)
-      mgr->SetFrameValidateRect(item.areaX, item.areaY, item.areaWidth, item.areaHeight,
-                                mgr->GetResourceID(item.kind, index));
-  }
-  ok = ok && SaveDesigns(mgr, 1, ids) && SaveDesigns(mgr, 2, ids) && mgr->WriteIndex();
-  DeleteMenuResMgr();
-  std::error_code error;
-  if (ok) std::filesystem::rename(fresh, store, error);
-  if (!ok || error) {
-    std::filesystem::remove(fresh, error);
+    ok = ok && SaveDesigns(mgr, 1, ids) && SaveDesigns(mgr, 2, ids) && mgr->WriteIndex();
+    DeleteMenuResMgr();
+    return ok;
+  });
+  if (!made) {
+    std::fprintf(stderr, "dvdmenu_storegen: cannot make %s\n", argv[2]);
     return 1;
   }
   return 0;

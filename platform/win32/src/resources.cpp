@@ -250,6 +250,18 @@ bool CreateResourceStoreIfMissing(const std::string& path) {
   return CreateResourceStore(path);
 }
 
+bool BuildResourceStore(const std::string& path, const std::function<bool(const std::string& fresh)>& fill) {
+  const std::string fresh = path + ".new";
+  if (!CreateResourceStore(fresh)) return false;
+  std::error_code error;
+  if (fill(fresh)) {
+    std::filesystem::rename(fresh, path, error);
+    if (!error) return true;
+  }
+  std::filesystem::remove(fresh, error);
+  return false;
+}
+
 bool SeedResourceStore(const std::string& delivered, const std::string& own) {
   struct stat st {};
   if (stat(own.c_str(), &st) == 0) return true;

@@ -69,6 +69,24 @@ TEST(ResourceStore, PerUserCopyStartsFromTheDeliveredStore) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "delivered");
 }
 
+TEST(ResourceStore, AWholeStoreReplacesTheOldOneOnlyWhenFilled) {
+  const auto dir = testsupport::ScratchDir();
+  const std::string file = (dir / "built.dll").string();
+  const std::u16string path = win32::FromUtf8(file);
+  ASSERT_TRUE(win32::CreateResourceStore(file));
+  ASSERT_TRUE(Put(path, 1, "old"));
+  for (const bool fills : {false, true}) {
+    SCOPED_TRACE(fills);
+    const bool built = win32::BuildResourceStore(file, [&](const std::string& fresh) {
+      EXPECT_NE(fresh, file);
+      return Put(win32::FromUtf8(fresh), 1, "new") && fills;
+    });
+    EXPECT_EQ(built, fills);
+    EXPECT_EQ(Get(path, 1), fills ? "new" : "old");
+    EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+  }
+}
+
 TEST(ResourceStore, MissingOrDamagedFilesFailWithoutTouchingThem) {
   const auto dir = testsupport::ScratchDir();
   const std::u16string missing = win32::FromUtf8((dir / "missing.dll").string());

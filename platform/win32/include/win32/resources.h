@@ -15,6 +15,7 @@
 // A type is a number (10 for RCDATA); a named type is hashed to a number
 // with the top bit set.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,11 @@ QV_API bool CreateResourceStoreIfMissing(const std::string& path);
 // user starts from the delivered templates. True when own exists
 // afterwards; the same path for both leaves the file as it is.
 QV_API bool SeedResourceStore(const std::string& delivered, const std::string& own);
+
+// Builds a whole store (the build steps that make the default stores): an
+// empty store at path + ".new" is handed to fill and replaces path only
+// when fill returns true; otherwise it is removed and path stays as it was.
+QV_API bool BuildResourceStore(const std::string& path, const std::function<bool(const std::string& fresh)>& fill);
 
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so the target is either the old file or the complete new one.
