@@ -183,14 +183,7 @@ void TfrmVideoProcessing::BuildControls() {
   connect(btnWatermark, &QAbstractButton::clicked, [this] { ShowPage(kPageWatermark); });
   connect(btnDeinterlace, &QAbstractButton::clicked, [this] { ShowPage(kPageDeinterlace); });
 
-  connect(btnPlay, &QAbstractButton::clicked, [this] {
-    OrvoPlay(player_);
-    SetPlayState(0);
-  });
-  connect(btnPause, &QAbstractButton::clicked, [this] {
-    OrvoPause(player_);
-    SetPlayState(1);
-  });
+  ConnectPlayPause(btnPlay, btnPause, [this] { return player_; }, [this](int state) { SetPlayState(state); });
   connect(btnNextFrame, &QAbstractButton::clicked, [this] {
     OrvoPause(player_);
     SetPlayState(1);
@@ -252,15 +245,7 @@ void TfrmVideoProcessing::BuildControls() {
     hide();
   });
 
-  OnMessage(kMsgPlayerPosition, [this](WPARAM w, LPARAM l) {
-    const int64_t t = PostedValue(w, l);
-    {
-      LoadGuard g(loading_);  // no seek back
-      atbClip->SetPosition(BarFromTime(t));
-    }
-    lblCurrentPos->setText(TimeText(t));
-    return LRESULT(0);
-  });
+  FollowPlayerPosition(this, atbClip, lblCurrentPos, loading_);
   OnMessage(kMsgPlayerEnd, [this](WPARAM, LPARAM) {
     SetPlayState(2);
     return LRESULT(0);

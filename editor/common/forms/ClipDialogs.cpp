@@ -43,6 +43,30 @@ void EnablePlayButtons(int state, QWidget* play, QWidget* pause, QWidget* stop) 
   stop->setEnabled(state != 2);
 }
 
+void ConnectPlayPause(QAbstractButton* play, QAbstractButton* pause, std::function<void*()> player,
+                      std::function<void(int)> setState) {
+  QObject::connect(play, &QAbstractButton::clicked, [player, setState] {
+    OrvoPlay(player());
+    setState(0);
+  });
+  QObject::connect(pause, &QAbstractButton::clicked, [player, setState] {
+    OrvoPause(player());
+    setState(1);
+  });
+}
+
+void FollowPlayerPosition(TSkinForm* form, TOrvoTrackBar* bar, QLabel* label, int& loading) {
+  form->OnMessage(kMsgPlayerPosition, [bar, label, &loading](WPARAM w, LPARAM l) {
+    const int64_t t = PostedValue(w, l);
+    {
+      LoadGuard g(loading);
+      bar->SetPosition(BarFromTime(t));
+    }
+    label->setText(TimeText(t));
+    return LRESULT(0);
+  });
+}
+
 void SkinClipBar(TOrvoTrackBar* bar, bool markers) {
   bar->LoadPicture(TOrvoTrackBar::picTrack, "ClipThumb.bmp");
   bar->LoadPicture(TOrvoTrackBar::picBG, "ClipGroove.bmp");

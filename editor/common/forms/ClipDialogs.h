@@ -3,9 +3,11 @@
 // time texts, the player's events posted to a form, the skins of their bars
 // and buttons, the title bar, and the guard that marks values the form loads
 // itself.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
@@ -35,6 +37,13 @@ int64_t PostedValue(WPARAM wParam, LPARAM lParam);
 // Play state of the previews: 0 playing, 1 paused, 2 stopped. Play is
 // enabled unless playing, Pause only while playing, Stop unless stopped.
 void EnablePlayButtons(int state, QWidget* play, QWidget* pause, QWidget* stop);
+// Play and Pause of a preview: the player (made at the form's first show,
+// so read at each click) plays or pauses, then setState gets 0 or 1.
+void ConnectPlayPause(QAbstractButton* play, QAbstractButton* pause, std::function<void*()> player,
+                      std::function<void(int)> setState);
+// The player's position notice: the bar follows it without seeking the
+// player back (loading is the form's LoadGuard depth) and label shows it.
+void FollowPlayerPosition(TSkinForm* form, TOrvoTrackBar* bar, QLabel* label, int& loading);
 
 // Skins of the bars: a clip bar with its markers, or a plain slider.
 void SkinClipBar(TOrvoTrackBar* bar, bool markers);

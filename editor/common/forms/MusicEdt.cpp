@@ -132,14 +132,7 @@ TfrmMusicEdt::TfrmMusicEdt(QWidget* owner)
   connect(seFadeOut, &QSpinBox::valueChanged, [this] { FadeChanged(seFadeOut, seFadeIn, fadeOutValue_); });
   connect(cbFadein, &QCheckBox::toggled, [this] { RefreshFadeVisibility(); });
   connect(cbFadeout, &QCheckBox::toggled, [this] { RefreshFadeVisibility(); });
-  connect(btnPlay, &QAbstractButton::clicked, [this] {
-    OrvoPlay(player_);
-    SetPlayState(0);
-  });
-  connect(btnPause, &QAbstractButton::clicked, [this] {
-    OrvoPause(player_);
-    SetPlayState(1);
-  });
+  ConnectPlayPause(btnPlay, btnPause, [this] { return player_; }, [this](int state) { SetPlayState(state); });
   connect(btnStop, &QAbstractButton::clicked, [this] {
     OrvoStop(player_);
     SetPlayState(2);
@@ -152,15 +145,7 @@ TfrmMusicEdt::TfrmMusicEdt(QWidget* owner)
   });
   connect(btnExit, &QAbstractButton::clicked, [this] { SetModalResult(mrCancel); });
 
-  OnMessage(kMsgPlayerPosition, [this](WPARAM w, LPARAM l) {
-    const int64_t t = PostedValue(w, l);
-    {
-      LoadGuard g(loading_);
-      atbClip->SetPosition(BarFromTime(t));
-    }
-    lblMusicCurrentPos->setText(TimeText(t));
-    return LRESULT(0);
-  });
+  FollowPlayerPosition(this, atbClip, lblMusicCurrentPos, loading_);
   OnMessage(kMsgPlayerEnd, [this](WPARAM, LPARAM) {
     atbClip->SetPosition(0);  // not guarded: the player seeks home too
     lblMusicCurrentPos->setText(TimeText(0));
