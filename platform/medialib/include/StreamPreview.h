@@ -58,7 +58,9 @@ class QV_API CStreamSource {
 
 namespace medialib {
 struct PlayerCore;
-}
+class PreviewSurface;
+class PcmOutput;
+}  // namespace medialib
 
 // Play, Pause, Stop and Seek only leave a request for the player's thread
 // and return at once, so they may be called from any thread, from inside a
@@ -74,6 +76,10 @@ class QV_API CStreamPreview {
   // is drawn into through a child window made on the GUI thread; made on
   // another thread, the player plays headless.
   CStreamPreview(CStreamSource* source, HWND window);
+  // Draws into surface and keeps time on output instead: lets a test see
+  // every frame drawn and steer the clock.
+  CStreamPreview(CStreamSource* source, std::unique_ptr<medialib::PreviewSurface> surface,
+                 std::unique_ptr<medialib::PcmOutput> output);
   virtual ~CStreamPreview();
   CStreamPreview(const CStreamPreview&) = delete;
   CStreamPreview& operator=(const CStreamPreview&) = delete;

@@ -39,6 +39,7 @@ enum class Want { Stop, Pause, Play };
 struct PlayerCore {
   CStreamSource* source = nullptr;
   std::unique_ptr<PreviewSurface> surface;
+  std::unique_ptr<PcmOutput> output;  // taken by the thread; null: the sound output
 
   std::mutex lock;
   std::condition_variable wake;
@@ -72,7 +73,9 @@ namespace {
 class Playback {
  public:
   explicit Playback(PlayerCore& core)
-      : c_(core), out_(OpenPcmOutput()), audio_(std::make_unique<tagAudioFrame>()) {}
+      : c_(core),
+        out_(core.output ? std::move(core.output) : OpenPcmOutput()),
+        audio_(std::make_unique<tagAudioFrame>()) {}
   ~Playback() { freeFrame(frame_); }
 
   void Loop() {
@@ -164,6 +167,7 @@ class Playback {
     base_ = t;
     lastEnd_ = t;
     framesPulled_ = 0;
+    shownThisRun_ = false;
     pending_ = false;
     videoEnded_ = audioEnded_ = false;
   }
@@ -177,8 +181,15 @@ class Playback {
     if (videoValid_ && !pending_ && !videoEnded_ && !PullVideo()) return false;
     int64_t now = Now();
     if (pending_ && pendingDue_ <= now) {
-      // More than a frame late: report the frame but do not draw it.
-      if (now < pendingDue_ + frameDuration_) c_.surface->Show(frame_);
+      // A frame more than a frame late is dropped to catch up, unless the
+      // picture has not changed for a frame period: a machine too slow for
+      // every frame still shows as many as it can.
+      const bool late = now >= pendingDue_ + frameDuration_;
+      if (!late || !shownThisRun_ || now - shownAt_ >= frameDuration_) {
+        c_.surface->Show(frame_);
+        shownThisRun_ = true;
+        shownAt_ = now;
+      }
       pending_ = false;
       lastEnd_ = frame_.start + frameDuration_;
       c_.source->Notify(kStreamNoticePosition, frame_.start);
@@ -281,6 +292,8 @@ class Playback {
   int64_t framesPulled_ = 0;  // in this run
   bool pending_ = false;      // frame_ holds a frame not yet shown
   int64_t pendingDue_ = 0;
+  bool shownThisRun_ = false;  // a frame of this run was drawn, at player time shownAt_
+  int64_t shownAt_ = 0;
   bool videoEnded_ = false, audioEnded_ = false;
   int64_t endAt_ = 0;    // player time at which the run ends
   int64_t lastEnd_ = 0;  // end of the last frame shown, in the source's time
@@ -292,9 +305,15 @@ class Playback {
 using medialib::PlayerCore;
 using medialib::Want;
 
-CStreamPreview::CStreamPreview(CStreamSource* source, HWND window) : core_(std::make_shared<PlayerCore>()) {
+CStreamPreview::CStreamPreview(CStreamSource* source, HWND window)
+    : CStreamPreview(source, medialib::CreatePreviewSurface(window), nullptr) {}
+
+CStreamPreview::CStreamPreview(CStreamSource* source, std::unique_ptr<medialib::PreviewSurface> surface,
+                               std::unique_ptr<medialib::PcmOutput> output)
+    : core_(std::make_shared<PlayerCore>()) {
   core_->source = source;
-  core_->surface = medialib::CreatePreviewSurface(window);
+  core_->surface = surface ? std::move(surface) : medialib::CreateHeadlessSurface();
+  core_->output = std::move(output);
   if (!source) return;
   // The thread touches the source only once asked to: the source may still
   // be under construction.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "PcmOutput.h"
+#include "PreviewSurface.h"
 #include "StreamPreview.h"
 #include "VideoFrame.h"
 
@@ -37,6 +39,7 @@ class FakeSource : public CStreamSource {
   int GetFrameRate() override { return 10; }
 
   bool GetNextVideoFrame(tagVideoFrame& f) override {
+    if (onPull) onPull();
     std::lock_guard<std::mutex> g(m_);
     pullThreads_.push_back(std::this_thread::get_id());
     if (next_ >= frames_) return false;
@@ -110,6 +113,8 @@ class FakeSource : public CStreamSource {
 
   // Called on the player's thread after each notice is recorded.
   std::function<void(int, int64_t)> onNotice;
+  // Called on the player's thread as each video frame is asked for.
+  std::function<void()> onPull;
 
  private:
   std::mutex m_;
@@ -262,6 +267,87 @@ TEST(StreamPreviewTest, AFailedEndStaysEndedUntilPlayedAgain) {
   EXPECT_EQ(source.Notices(), (std::vector<Notice>{{kStreamNoticeEnd, 0}}));
   player.Play();
   ASSERT_TRUE(source.WaitForEnd(2));
+}
+
+// A surface that records the start of every frame drawn.
+class RecordingSurface : public medialib::PreviewSurface {
+ public:
+  void FrameSize(int& w, int& h) override {
+    w = medialib::kHeadlessFrameWidth;
+    h = medialib::kHeadlessFrameHeight;
+  }
+  void Show(const tagVideoFrame& frame) override {
+    std::lock_guard<std::mutex> g(m_);
+    drawn_.push_back(frame.start);
+    changed_.notify_all();
+  }
+  void SetBackground(const WCHAR*, unsigned, bool) override {}
+
+  // Waits until n frames were drawn; then gives every frame drawn.
+  std::vector<int64_t> WaitForDrawn(size_t n) {
+    std::unique_lock<std::mutex> g(m_);
+    changed_.wait_for(g, 10s, [&] { return drawn_.size() >= n; });
+    return drawn_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::vector<int64_t> drawn_;
+};
+
+// A clock that moves only when told: as if each pull took that long.
+class SteeredClock : public medialib::PcmOutput {
+ public:
+  explicit SteeredClock(std::atomic<int64_t>& played) : played_(played) {}
+  int Writable() override { return 8192; }
+  void Write(const unsigned char*, int bytes) override { written_ += bytes; }
+  int64_t Played() override { return played_; }
+  void Pause() override {}
+  void Resume() override {}
+  void Reset() override { written_ = played_ = 0; }
+
+ private:
+  std::atomic<int64_t>& played_;
+};
+
+TEST(StreamPreviewTest, LateFramesAreDroppedToCatchUpButThePictureNeverGoesStale) {
+  // Clock time that passes while frames are pulled, in tenths of a frame;
+  // every frame but the first of a burst is reported late.
+  struct Case {
+    const char* name;
+    int firstPull, eachPull;
+    std::vector<int> drawn;
+  } cases[] = {
+      // Just keeping pace: each frame is due as the next one is.
+      {"a frame a pull", 10, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      // A machine far too slow: still every frame, as none can be skipped.
+      {"three frames a pull", 30, 30, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      // A stall, then a burst of late frames: every other one is skipped,
+      // as drawing each would keep the picture behind.
+      {"a stall then half a frame a pull", 75, 5, {0, 2, 4, 6, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int64_t> played{0};
+    int pulls = 0;
+    FakeSource source(10);
+    source.onPull = [&] {
+      const int tenths = pulls++ ? c.eachPull : c.firstPull;
+      played += int64_t(tenths) * kPreviewByteRate / 100;
+    };
+    auto surface = std::make_unique<RecordingSurface>();
+    RecordingSurface* drawnOn = surface.get();
+    CStreamPreview player(&source, std::move(surface), std::make_unique<SteeredClock>(played));
+    player.Play();
+    drawnOn->WaitForDrawn(c.drawn.size());
+    ASSERT_TRUE(source.WaitForEnd());
+    std::vector<int64_t> expected;
+    for (int i : c.drawn) expected.push_back(i * kFrame);
+    EXPECT_EQ(drawnOn->WaitForDrawn(c.drawn.size()), expected);
+    // Drawn or not, every frame is reported.
+    EXPECT_EQ(source.Notices(), Frames(0, 10 * kFrame));
+  }
 }
 
 TEST(StreamPreviewTest, PlayerWithoutSourceDoesNothing) {
