@@ -342,6 +342,8 @@ void TfrmDiscwright::InstallMessages() {
   OnMessage(kMsgTitlesLoaded, [this](WPARAM, LPARAM) {
     RefreshPageButtons(DMGetTitleCount(document_) > 0 ? 1 : 0);
     ShowTitleCount();
+    // Closed only now, so the window never goes with the count still stale.
+    frmLoadProcess_->CloseLater();
     return LRESULT(0);
   });
   OnMessage(kMsgProjectReceived, [this](WPARAM, LPARAM) {
@@ -658,10 +660,9 @@ void TfrmDiscwright::TitleNotify(unsigned code, intptr_t param, int64_t value) {
       if (titleList) frmLoadProcess_->SetText(FromW(reinterpret_cast<const WCHAR*>(param)));
       break;
     case 10008:
-      if (titleList) {
-        frmLoadProcess_->CloseLater();
-        Post(kMsgTitlesLoaded);
-      }
+      // The busy window is closed by the titles-loaded message's handler:
+      // two posts from here could be handled apart, the close first.
+      if (titleList) Post(kMsgTitlesLoaded);
       break;
     default:
       break;
