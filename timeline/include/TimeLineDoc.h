@@ -271,6 +271,10 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Runs an edit that may free text effects or decorations: under the
   // overlay lock, which production holds while it draws them.
   void EditOverlays(const std::function<void()>& edit);
+  // Runs an edit of element index's place on the time axis (its start or
+  // length) under the document lock and the track's lock, which production
+  // holds while it reads those places; nothing without the element.
+  bool EditPlacement(int index, ListType type, const std::function<void(CElementObject*)>& edit);
 
   // The output settings as one consistent snapshot: loads and setters
   // change them under the document lock while the pullers run.

@@ -302,18 +302,30 @@ int64_t CTimeLineDoc::GetElementTrackLength(int index, ListType type) {
   return e->GetTrackLength();
 }
 
+// Production reads the places of elements on its own thread: the whole
+// media track is walked under the track's lock, and the spans of the open
+// clips are worked out under the document lock, so a place changes under
+// both. A media element's length also moves its out time and every element
+// after it, which no walk may see half done.
+bool CTimeLineDoc::EditPlacement(int index, ListType type, const std::function<void(CElementObject*)>& edit) {
+  CClipList* track = TrackOf(type);
+  if (!track) return false;
+  CriticalSectionLock lk(&lock_);
+  track->BeginUpdateItem();
+  CElementObject* e = track->GetObjectW(index);
+  if (e) edit(e);
+  track->EndUpdateItem();
+  return e != nullptr;
+}
+
 void CTimeLineDoc::SetElementTrackLength(int index, int64_t length, ListType type) {
-  CElementObject* e = ElementOf(index, type);
-  if (!e) {
+  if (!EditPlacement(index, type, [length](CElementObject* e) { e->SetTrackLength(length); }))
     OrvoPrintfTextA("Error Set Element TrackLength(lt: %d, index: %d)", static_cast<int>(type), index);
-    return;
-  }
-  e->SetTrackLength(length);
 }
 
 void CTimeLineDoc::SetElementTrackStart(int index, int64_t start, ListType type) {
   if (type == ListMedia) return;  // media elements lie where their neighbours put them
-  if (CElementObject* e = ElementOf(index, type)) e->SetTrackStart(start);
+  EditPlacement(index, type, [start](CElementObject* e) { e->SetTrackStart(start); });
 }
 
 int64_t CTimeLineDoc::GetElementCropStart(int index, ListType type) {
@@ -333,9 +345,11 @@ int64_t CTimeLineDoc::GetMediaStayTime(int index) {
 }
 
 void CTimeLineDoc::SetMediaStayTime(int64_t stay, int index) {
-  CMultiTransitionObject* m = GetMediaObject(index);
-  if (!m || stay < 0) return;
-  m->SetTrackLength(stay + m->GetTransitionOutTime() + GetMediaTransitionInTime(index));
+  if (stay < 0) return;
+  EditPlacement(index, ListMedia, [&](CElementObject* e) {
+    auto* m = dynamic_cast<CMultiTransitionObject*>(e);
+    if (m) m->SetTrackLength(stay + m->GetTransitionOutTime() + GetMediaTransitionInTime(index));
+  });
 }
 
 int64_t CTimeLineDoc::GetMediaTransitionInTime(int index) {

@@ -72,6 +72,41 @@ TEST_F(ViewThreads, TheCursorFollowsWhileThePlayerPullsTheSameClips) {
   EXPECT_TRUE(view_->IsViewEnabled()) << "the end of play enables editing again";
 }
 
+// The UI thread stretches and moves elements of every track, as the edge
+// drags and the stay time box do, while the player's thread walks the same
+// tracks to make frames and sound.
+TEST_F(ViewThreads, LengthsAndStartsChangeWhileThePreviewPlays) {
+  MakeCounting();
+  AddClips({kSecond / 2, kSecond / 2});
+  Doc().SetTransitionLength(kSecond / 10, 0);
+  AddMusic(0, kSecond / 2);
+  AddText(u"T", 0, kSecond / 2);
+  AddDecoration(kSecond / 4, kSecond / 2);
+  instance_->Seek(0, true);
+  instance_->Play();
+  int rounds = 0;
+  int64_t length = 0;
+  ASSERT_TRUE(ui_.PumpUntil(
+      [&] {
+        length = kSecond / 2 + (rounds++ % 5) * kSecond / 20;  // 0.5 s to 0.7 s
+        Doc().SetElementTrackLength(0, length, ListMedia);
+        Doc().SetMediaStayTime(length - kSecond / 10, 1);
+        for (ListType track : {ListMusic, ListText, ListDecorate}) {
+          Doc().SetElementTrackLength(0, length, track);
+          Doc().SetElementTrackStart(0, length / 4, track);
+        }
+        return ends_.load() > 0;
+      },
+      120000));
+  instance_->Stop();
+  ui_.Pump();
+  EXPECT_GT(rounds, 1);
+  // Both clips end up length long, overlapping by the transition.
+  EXPECT_EQ(Doc().GetMediaTrackLength(-1), 2 * length - kSecond / 10);
+  EXPECT_EQ(Doc().GetTimeLineLength(), 2 * length - kSecond / 10);
+  for (ListType track : {ListMusic, ListText, ListDecorate}) EXPECT_EQ(Doc().GetEndTime(0, track), length + length / 4);
+}
+
 TEST_F(ViewThreads, AnInstanceDestroyedAsItsPlayEndsDoesNotWaitForTheWindow) {
   MakeCounting();
   tlt::AddColorClips(Doc(), {kSecond / 5});
