@@ -11,6 +11,20 @@
 namespace {
 constexpr ListType kTextTrack = ListText;
 const QString kDefaultCaption = "Input Text";
+
+// Fills a new caption from a template, its synchronous type included. The
+// copy onto a bare context keeps the context's own synchronous type (Update
+// relies on that and then sets the combo box's), so a new caption is filled
+// the way a preview instance takes a template, through one over the context.
+void FillFromTemplate(unsigned id, CTextEffectContext* context) {
+  CTextEffectInstance* over = QVInitTextEffectInstance(nullptr, context, nullptr);
+  if (!over) {
+    QVCopyFromEffectTemplateEx(id, context);
+    return;
+  }
+  QVCopyFromEffectTemplateExEx(id, over);
+  QVDeinitTextEffectInstance(over);  // the context stays the caller's
+}
 }  // namespace
 
 TFraTextEffect::TFraTextEffect(QWidget* parent, const QString& name) : TKitFrame(parent, name) {
@@ -116,7 +130,7 @@ void TFraTextEffect::btnAddClick() {
   CTextEffectContext* context = TFMallocTextEffectContext();
   if (!context) return;
   Changed = true;
-  QVCopyFromEffectTemplateEx(OrvoGetTextEffectID(t), context);
+  FillFromTemplate(OrvoGetTextEffectID(t), context);
   if (mmCaption->Text().isEmpty()) {
     LoadGuard g(loading_);  // the text is for the new caption, not the current one
     mmCaption->SetText(kDefaultCaption);

@@ -169,8 +169,10 @@ TEST_F(TextFrameTest, AddUsesTheFirstTemplateOfANameAndInputTextForAnEmptyMemo) 
   // Two user templates of one name, told apart by their entrance.
   CTextEffectInstance* maker = QVInitTextEffectInstance(nullptr, nullptr, nullptr);
   QVSetEntranceEffectDuration(3 * kSecond, maker);
+  QVSetTextEffectSynchronousType(SynchronousType::Truncated, maker);
   QVSaveAsEffectTemplate(u"Twin", nullptr, maker, 1);
   QVSetEntranceEffectDuration(5 * kSecond, maker);
+  QVSetTextEffectSynchronousType(SynchronousType::Stretch, maker);
   QVSaveAsEffectTemplate(u"Twin", nullptr, maker, 1);
   QVDeinitTextEffectInstance(maker);
   frame->InitializeTextEffectTemplateList();
@@ -190,10 +192,8 @@ TEST_F(TextFrameTest, AddUsesTheFirstTemplateOfANameAndInputTextForAnEmptyMemo) 
   EXPECT_EQ(Caption(0), "Input Text");
   EXPECT_EQ(EntranceDuration(Item(0)), 3 * kSecond) << "the first template of the name";
   EXPECT_EQ(Item(0)->GetTrackStart(), kSecond);
-  CTextEffectContext* fresh = TFMallocTextEffectContext();
-  EXPECT_EQ(QVGetTextEffectSynchronousTypeEx(Item(0)), QVGetTextEffectSynchronousTypeEx(fresh))
-      << "not the combo box's";
-  TFFreeTextEffectContext(fresh);
+  // The combo box shows Stretch and a new context starts as Loop.
+  EXPECT_EQ(QVGetTextEffectSynchronousTypeEx(Item(0)), SynchronousType::Truncated) << "the template's";
   kit::testing::SaveGrab(host.get(), "text_effect_frame");
 }
 
