@@ -2,9 +2,9 @@
 // catalogue and, where a file is made, the real engine.
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <atomic>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "Fmtcat.h"
@@ -14,6 +14,7 @@
 #include "kit/PXConst.h"
 #include "pavonex_fixture.h"
 #include "qvlog.h"
+#include "run_program.h"
 #include "win32/wstring.h"
 
 namespace {
@@ -417,11 +418,13 @@ TEST_F(VideoOutTest, RealEngineWritesWhatTheWindowChose) {
     ASSERT_TRUE(ui.PumpUntil([&] { return !out->Running(); }, kWait));
     ASSERT_EQ(script.Calls().size(), 1u);
     EXPECT_EQ(script.Calls()[0].text, "Video Created.");
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "format=duration:stream=width,height", "-of", "default=noprint_wrappers=1", file});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QString text = QString::fromUtf8(probe.readAllStandardOutput());
+    std::string probed;
+    ASSERT_EQ(fixtures::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                    "format=duration:stream=width,height", "-of", "default=noprint_wrappers=1",
+                                    file.toStdString()},
+                                   &probed),
+              0);
+    const QString text = QString::fromStdString(probed);
     EXPECT_TRUE(text.contains(QString("width=%1\n").arg(Block()->resolution[0]))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString("height=%1\n").arg(Block()->resolution[1]))) << text.toStdString();
     const int at = text.indexOf("duration=");

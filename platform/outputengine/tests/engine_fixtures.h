@@ -15,6 +15,7 @@
 
 #include "QVPavonex.h"
 #include "TimeLineDoc.h"
+#include "run_program.h"
 
 namespace enginetest {
 
@@ -44,10 +45,7 @@ class JobRecorder {
   int end_ = -1;
 };
 
-// Runs a program (no shell) and gives its exit status and standard output.
-// With a marker, whenAt(pid) runs once the output first holds it.
-int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr, const std::string& marker = "",
-               const std::function<void(int)>& whenAt = {});
+using fixtures::RunProgram;
 
 // The first video and first audio stream of a file, as ffprobe reads them
 // (frames counted).
