@@ -201,6 +201,9 @@ class QV_API CClipList : public CMBPersistence {
 
   // Stops the decode thread after cancelling its pending work; idempotent.
   void StopLoading();
+  // Helper threads that prepare the next items of a batch beside the decode
+  // thread; 0 (the default) prepares every item on the decode thread.
+  int PrepareHelpers() const { return prepareHelpers_.load(); }
 
  protected:
   virtual CElementObject* GetElementObject(CQVMemoryStream* s) { return nullptr; }
@@ -214,6 +217,10 @@ class QV_API CClipList : public CMBPersistence {
 
   // Sends a change notice to every observer.
   void Notify(int code, int index, int64_t param);
+
+  // Lets batches of items that are safe to prepare side by side (photos,
+  // clips) use helper threads: a few, fewer on a small machine.
+  void PrepareSideBySide();
 
   // For subclasses that walk the array under BeginUpdateItem.
   CElementObject** Elements() { return elements_; }
@@ -254,6 +261,7 @@ class QV_API CClipList : public CMBPersistence {
 
   // Clear advances the generation; messages of an older one are dropped.
   std::atomic<uint32_t> generation_{1};
+  std::atomic<int> prepareHelpers_{0};
   std::mutex observerMutex_;
   std::condition_variable observerIdle_;
   std::vector<std::thread::id> notifying_;  // threads inside observer calls

@@ -3,11 +3,13 @@
 // against the list's admission test and limit, inserts them and reports
 // through the list's load hooks.
 #include <atomic>
+#include <memory>
 
 #include "ElementThread.h"
 
 class CClipList;
 class CElementObject;
+class CPrepareAhead;
 
 // Message ids.
 enum DecodeMessage : uint32_t {
@@ -51,6 +53,14 @@ class QV_API CDecodeThread : public CElementThread {
   void _InsertElementObjects(const tagOrvoMsg& m);
   // Frees what a message carries without handling it.
   void Discard(const tagOrvoMsg& m);
+  // Hands the batch items after `from` (by step) to the helpers; none
+  // without helpers.
+  void PrepareAhead(CElementObject** items, int from, int step, int end, uint32_t gen);
+  // After it no helper touches the item, which may then be used or freed.
+  void Settle(CElementObject* item);
+  void DeleteRange(CElementObject** items, int from, int to);
+  // Whether a decode for that generation is to give up.
+  static bool Cancelled(const void* ticket);
   bool Prepared(CElementObject* item);
   bool Accepted(CElementObject* item);
   void Finish(const void* key);  // signal and end
@@ -59,4 +69,5 @@ class QV_API CDecodeThread : public CElementThread {
   CElementMsgQueue queue_;
   CClipList* list_;
   std::atomic<bool> stopping_{false};
+  std::unique_ptr<CPrepareAhead> ahead_;  // made on the first batch
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Still pictures for an explorer that was given no list: an item decodes
 // its picture (a file or bytes in memory) on the list's decode thread,
-// keeps a thumbnail of at most 400 x 300 and fits it into any frame the
-// view asks for.
+// keeps a thumbnail of at most 400 x 300 (not the picture) and fits it into
+// any frame the view asks for.
 #include <memory>
 #include <string>
 
@@ -30,7 +30,8 @@ class QV_API CImageItem : public CElementObject {
 
   bool GetFirstFrame(tagVideoFrame& frame) override;
   // Sizes the thumbnail to the picture (at most 400 x 300) and draws the
-  // picture into it, fitted and centred.
+  // picture into it, fitted and centred; the picture is decoded again when
+  // it was let go.
   virtual bool MakeThumbnail();
 
   bool GetThumbnailOK() override;
@@ -55,14 +56,17 @@ class QV_API CImageItem : public CElementObject {
   bool hasCaption_ = false;
   std::u16string description_;  // items from memory only
   bool hasDescription_ = false;
+  // Decodes the picture; null when it cannot be read.
+  std::unique_ptr<Gdiplus::Bitmap> Decode();
+
   tagVideoFrame thumbnail_{};
-  std::unique_ptr<Gdiplus::Bitmap> image_;
+  bool decoded_ = false;  // the picture read; it is let go once drawn
 };
 
 // The explorer's own list of pictures; it makes no colour items.
 class QV_API CImageItemList : public CClipList {
  public:
-  CImageItemList() : CClipList(512) {}
+  CImageItemList() : CClipList(512) { PrepareSideBySide(); }
   ~CImageItemList() override;
   int GetListType() override { return ClipListImageItems; }
 

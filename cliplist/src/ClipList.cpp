@@ -48,6 +48,11 @@ CClipList::~CClipList() {
   DeleteCriticalSection(&lock_);
 }
 
+void CClipList::PrepareSideBySide() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  prepareHelpers_ = std::clamp(cores / 2, 1, 3);
+}
+
 void CClipList::StopLoading() {
   CDecodeThread* t = decodeThread_;
   if (!t) return;

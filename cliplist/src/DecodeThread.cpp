@@ -1,7 +1,13 @@
 #include "DecodeThread.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "Basekit.h"
 #include "ClipList.h"
@@ -23,14 +29,146 @@ std::u16string CaptionOf(CElementObject* item) {
   return c ? std::u16string(c) : std::u16string();
 }
 
-void DeleteRange(CElementObject** items, int from, int to) {
+// What a cancellable decode asks about: whether its generation is still live.
+struct CancelTicket {
+  const CDecodeThread* thread;
+  uint32_t generation;
+};
+
+template <typename T>
+bool Holds(const std::vector<T>& v, const T& x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+template <typename T>
+void Drop(std::vector<T>& v, const T& x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+}  // namespace
+
+// Helper threads that prepare the next items of a batch, so several photos
+// decode at once; the decode thread still admits and inserts them one at a
+// time and in order. An item is prepared at most once here and is never
+// touched again after Settle.
+class CPrepareAhead {
+ public:
+  CPrepareAhead(int helpers, bool (*cancelled)(const void*), const CDecodeThread* owner)
+      : cancelled_(cancelled), owner_(owner) {
+    for (int i = 0; i < helpers; ++i) {
+      helpers_.push_back(std::make_unique<Helper>(*this));
+      if (!helpers_.back()->StartThread(ETP_IDLE)) {
+        helpers_.pop_back();
+        break;
+      }
+    }
+  }
+
+  ~CPrepareAhead() {
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    helpers_.clear();
+  }
+
+  int Helpers() const { return static_cast<int>(helpers_.size()); }
+
+  void Queue(CElementObject* item, uint32_t generation) {
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (stop_ || Holds(seen_, item)) return;
+      seen_.push_back(item);
+      queue_.push_back({item, generation});
+    }
+    wake_.notify_one();
+  }
+
+  void Settle(CElementObject* item) {
+    std::unique_lock<std::mutex> g(mutex_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.item == item; }),
+                 queue_.end());
+    settled_.wait(g, [&] { return !Holds(running_, item); });
+    Drop(seen_, item);
+  }
+
+ private:
+  struct Job {
+    CElementObject* item;
+    uint32_t generation;
+  };
+
+  class Helper : public CElementThread {
+   public:
+    explicit Helper(CPrepareAhead& pool) : pool_(pool) {}
+    ~Helper() override { WaitForThreadExit(); }
+    unsigned Execute() override { return pool_.Run(); }
+
+   private:
+    CPrepareAhead& pool_;
+  };
+
+  unsigned Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> g(mutex_);
+        wake_.wait(g, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return 0;
+        job = queue_.front();
+        queue_.pop_front();
+        running_.push_back(job.item);
+      }
+      {
+        const CancelTicket ticket{owner_, job.generation};
+        CDecodeCancelScope scope(cancelled_, &ticket);
+        if (!cancelled_(&ticket) && !job.item->InitializeOK()) job.item->Initialize();
+      }
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        Drop(running_, job.item);
+      }
+      settled_.notify_all();
+    }
+  }
+
+  bool (*cancelled_)(const void*);
+  const CDecodeThread* owner_;
+  std::mutex mutex_;
+  std::condition_variable wake_, settled_;
+  std::deque<Job> queue_;
+  std::vector<CElementObject*> running_;
+  std::vector<CElementObject*> seen_;  // queued or running, not yet settled
+  bool stop_ = false;
+  std::vector<std::unique_ptr<Helper>> helpers_;
+};
+
+bool CDecodeThread::Cancelled(const void* ticket) {
+  const auto* t = static_cast<const CancelTicket*>(ticket);
+  return !t->thread->Live(t->generation);
+}
+
+void CDecodeThread::Settle(CElementObject* item) {
+  if (ahead_ && item) ahead_->Settle(item);
+}
+
+void CDecodeThread::DeleteRange(CElementObject** items, int from, int to) {
   for (int i = from; i <= to; ++i) {
+    Settle(items[i]);
     delete items[i];
     items[i] = nullptr;
   }
 }
 
-}  // namespace
+void CDecodeThread::PrepareAhead(CElementObject** items, int from, int step, int end, uint32_t gen) {
+  const int helpers = list_->PrepareHelpers();
+  if (helpers <= 0) return;
+  if (!ahead_) ahead_ = std::make_unique<CPrepareAhead>(helpers, &CDecodeThread::Cancelled, this);
+  for (int i = from + step, n = 0; n < ahead_->Helpers() && (step > 0 ? i < end : i > end); i += step, ++n)
+    if (items[i]) ahead_->Queue(items[i], gen);
+}
 
 CDecodeThread::CDecodeThread(CClipList* list) : list_(list) { StartThread(ETP_IDLE); }
 
@@ -45,6 +183,7 @@ CDecodeThread::~CDecodeThread() {
     queue_.Wait_Event(m);
     Discard(m);
   }
+  ahead_.reset();
 }
 
 bool CDecodeThread::Live(uint32_t generation) const {
@@ -109,7 +248,10 @@ void CDecodeThread::Discard(const tagOrvoMsg& m) {
   auto* key = reinterpret_cast<const void*>(m.param1);
   switch (m.id) {
     case DecodeAddOne:
-    case DecodeInsertOne: delete reinterpret_cast<CElementObject*>(m.param1); break;
+    case DecodeInsertOne:
+      Settle(reinterpret_cast<CElementObject*>(m.param1));
+      delete reinterpret_cast<CElementObject*>(m.param1);
+      break;
     case DecodeAddBatch: {
       auto** items = reinterpret_cast<CElementObject**>(m.param1);
       if (items) DeleteRange(items, Low32(m.param3), static_cast<int>(m.param2) - 1);
@@ -129,7 +271,19 @@ void CDecodeThread::Discard(const tagOrvoMsg& m) {
 
 CDecodeThread::Outcome CDecodeThread::LoadOne(CElementObject* item, int index, uint32_t gen, int percent,
                                               bool batchInsert, int* position) {
-  if (!item || !Accepted(item)) {
+  Settle(item);
+  bool accepted = false;
+  if (item) {
+    const CancelTicket ticket{this, gen};
+    CDecodeCancelScope scope(&CDecodeThread::Cancelled, &ticket);
+    accepted = Accepted(item);
+  }
+  if (!Live(gen)) {
+    // Cleared or stopping meanwhile: a decode given up is no failure.
+    delete item;
+    return Outcome::Stop;
+  }
+  if (!accepted) {
     list_->FailedLoad(item ? item->GetCaption() : nullptr);
     delete item;
     return Outcome::Refused;
@@ -177,6 +331,7 @@ void CDecodeThread::_AddElementObjects(const tagOrvoMsg& m) {
     Finish(items);
   };
   if (!items || !Live(gen) || k >= n || k < 0) return endBatch(k < 0 ? 0 : k);
+  PrepareAhead(items, k, 1, n, gen);
   CElementObject* item = std::exchange(items[k], nullptr);
   list_->BeginLoad(item ? item->GetCaption() : nullptr);
   int position = 0;
@@ -201,6 +356,7 @@ void CDecodeThread::_InsertElementObjects(const tagOrvoMsg& m) {
     Finish(items);
   };
   if (!items || !Live(gen) || k < 0 || k >= n) return endBatch(k < n ? k : n - 1);
+  PrepareAhead(items, k, -1, -1, gen);
   CElementObject* item = std::exchange(items[k], nullptr);
   list_->BeginLoad(item ? item->GetCaption() : nullptr);
   int position = 0;

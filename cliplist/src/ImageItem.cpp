@@ -53,32 +53,34 @@ CImageItem::~CImageItem() {
 
 bool CImageItem::GetFirstFrame(tagVideoFrame& frame) { return GetThumbnail(frame, true, false); }
 
-bool CImageItem::GetThumbnailOK() { return image_ != nullptr; }
+bool CImageItem::GetThumbnailOK() { return decoded_; }
 
-bool CImageItem::InitializeOK() { return image_ != nullptr; }
+bool CImageItem::InitializeOK() { return decoded_; }
+
+std::unique_ptr<Bitmap> CImageItem::Decode() {
+  std::unique_ptr<Bitmap> picture;
+  if (const WCHAR* path = GetFilePath())
+    picture = std::make_unique<Bitmap>(path);
+  else if (bytes_)
+    picture.reset(Bitmap::FromMemory(bytes_, byteCount_));
+  // A picture that cannot be read leaves the item without an image.
+  if (picture && picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() > 0 && picture->GetHeight() > 0)
+    return picture;
+  return nullptr;
+}
 
 bool CImageItem::Initialize() {
-  bool decoded = false;
-  if (!image_) {
-    std::unique_ptr<Bitmap> picture;
-    if (const WCHAR* path = GetFilePath())
-      picture = std::make_unique<Bitmap>(path);
-    else if (bytes_)
-      picture.reset(Bitmap::FromMemory(bytes_, byteCount_));
-    // A picture that cannot be read leaves the item without an image.
-    if (picture && picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
-      image_ = std::move(picture);
-      decoded = true;
-    }
-  }
-  MakeThumbnail();
-  return image_ != nullptr && decoded;
+  if (decoded_) return false;  // the thumbnail is made already
+  decoded_ = MakeThumbnail();
+  return decoded_;
 }
 
 bool CImageItem::MakeThumbnail() {
-  if (!image_) return false;
-  const int w = static_cast<int>(image_->GetWidth());
-  const int h = static_cast<int>(image_->GetHeight());
+  // The whole picture is needed only while the thumbnail is drawn.
+  const std::unique_ptr<Bitmap> image = Decode();
+  if (!image) return false;
+  const int w = static_cast<int>(image->GetWidth());
+  const int h = static_cast<int>(image->GetHeight());
   const int tw = std::min(w, kMaxThumbnailWidth);
   const int th = std::min(h, kMaxThumbnailHeight);
   if (!reallocFrame(thumbnail_, tw, th)) return false;
@@ -98,11 +100,11 @@ bool CImageItem::MakeThumbnail() {
   }
   Bitmap target = FrameBitmap(thumbnail_);
   Graphics g(&target);
-  return g.DrawImage(image_.get(), x, y, dw, dh) == Gdiplus::Ok;
+  return g.DrawImage(image.get(), x, y, dw, dh) == Gdiplus::Ok;
 }
 
 bool CImageItem::GetThumbnail(tagVideoFrame& frame, bool, bool) {
-  if (!image_ || !thumbnail_.bits || !frame.bits || frame.width <= 0 || frame.height <= 0) return false;
+  if (!decoded_ || !thumbnail_.bits || !frame.bits || frame.width <= 0 || frame.height <= 0) return false;
   const int tw = thumbnail_.width, th = thumbnail_.height;
   const int dw = frame.width, dh = frame.height;
   if (tw == dw && th == dh) return copyFrame(frame, thumbnail_);

@@ -2,6 +2,7 @@
 // Items and observers for the clip list tests.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,7 +11,8 @@
 #include "ClipList.h"
 #include "win32/wstring.h"
 
-// An element with a name and a number; Initialize can be slowed or fail.
+// An element with a name and a number; Initialize can be slowed (given up
+// when the loader cancels it, as a picture decode is) or fail.
 class FakeItem : public CElementObject {
  public:
   static inline std::atomic<int> alive{0};
@@ -23,10 +25,15 @@ class FakeItem : public CElementObject {
 
   bool InitializeOK() override { return ready_; }
   bool Initialize() override {
-    if (delayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
-    ready_ = !fails_;
+    if (onInitialize) onInitialize(this);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs_);
+    while (std::chrono::steady_clock::now() < end && !CDecodeCancelScope::Cancelled())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ready_ = !fails_ && !CDecodeCancelScope::Cancelled();
     return ready_;
   }
+  // Runs first in Initialize, on whichever thread prepares the item.
+  std::function<void(FakeItem*)> onInitialize;
   const WCHAR* GetCaption() override { return name_.c_str(); }
   int ElementEqual(CElementObject* other, CompareType) override {
     const int o = static_cast<FakeItem*>(other)->value_;
@@ -74,6 +81,10 @@ class RecordingObserver : public CListObserver {
 // A list whose factories make fake items from names, with a settable limit.
 class FakeList : public CClipList {
  public:
+  // With sideBySide, batches are prepared on helper threads too.
+  explicit FakeList(bool sideBySide = false) {
+    if (sideBySide) PrepareSideBySide();
+  }
   int limit = 1000000;
   ~FakeList() override { StopLoading(); }
   int GetMaxCaps() override { return limit; }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "Basekit.h"
 #include "fake_items.h"
 #include "qvlog.h"
@@ -15,7 +18,7 @@ CElementObject** Batch(std::vector<FakeItem*> items) {
 struct Watched {
   FakeList list;
   RecordingObserver obs;
-  Watched() {
+  explicit Watched(bool sideBySide = false) : list(sideBySide) {
     list.AddObserver(&obs);
     obs.AddSubject(&list);
   }
@@ -158,4 +161,71 @@ TEST(Loading, AnObserverRemovedDuringLoadingIsNeverCalledAgain) {
   obs.gone = true;
   list.WaitForCompleteLoad();
   EXPECT_FALSE(obs.calledAfterGone.load());
+}
+
+// Batches prepared on helper threads land and are reported exactly as on
+// the decode thread alone: in order, a failure in its place.
+TEST(Loading, HelpersChangeNeitherTheOrderNorTheReports) {
+  for (bool sideBySide : {false, true}) {
+    SCOPED_TRACE(sideBySide ? "with helpers" : "decode thread alone");
+    Watched w(sideBySide);
+    std::vector<FakeItem*> items;
+    for (int i = 0; i < 8; ++i) items.push_back(new FakeItem(std::string(1, char('a' + i)), 0, i == 3, (7 - i) * 2));
+    w.list.AddObjects(Batch(items), 8, true);
+    EXPECT_EQ(w.list.Names(), "abcefgh");
+    EXPECT_EQ(w.obs.Take(), (std::vector<std::string>{"begin a", "succeed a 0 12", "begin b", "succeed b 1 25",
+                                                       "begin c", "succeed c 2 37", "begin d", "failed d",
+                                                       "begin e", "succeed e 3 62", "begin f", "succeed f 4 75",
+                                                       "begin g", "succeed g 5 87", "begin h", "succeed h 6 100",
+                                                       "end"}));
+    w.list.InsertObjects(1, Batch({new FakeItem("w", 0, false, 6), new FakeItem("x"), new FakeItem("y", 0, true),
+                                   new FakeItem("z", 0, false, 3)}),
+                         4, true);
+    EXPECT_EQ(w.list.Names(), "awxzbcefgh");
+  }
+}
+
+// With helpers the next item of a batch is prepared while the current one
+// still is: the first waits (with a safety net) for the second to start.
+TEST(Loading, HelpersPrepareTheNextItemMeanwhile) {
+  FakeList list(true);
+  std::promise<void> secondStarted;
+  auto started = secondStarted.get_future();
+  bool overlapped = false;
+  auto* first = new FakeItem("a");
+  auto* second = new FakeItem("b");
+  first->onInitialize = [&](FakeItem*) {
+    overlapped = started.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  };
+  second->onInitialize = [&](FakeItem*) { secondStarted.set_value(); };
+  list.AddObjects(Batch({first, second, new FakeItem("c")}), 3, true);
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(list.Names(), "abc");
+}
+
+// A clear or a close while items are being prepared gives those decodes
+// up: nothing is reported failed and nothing is left behind.
+TEST(Loading, AClearOrCloseGivesUpTheDecodesUnderWaySilently) {
+  for (bool sideBySide : {false, true})
+    for (bool close : {false, true}) {
+      SCOPED_TRACE(std::string(sideBySide ? "with helpers, " : "") + (close ? "close" : "clear"));
+      const int before = FakeItem::alive;
+      auto w = std::make_unique<Watched>(sideBySide);
+      std::promise<void> begun;
+      auto b = begun.get_future();
+      std::vector<FakeItem*> slow;
+      for (int i = 0; i < 6; ++i) slow.push_back(new FakeItem("s", 0, false, 600000));
+      slow[0]->onInitialize = [&](FakeItem*) { begun.set_value(); };
+      w->list.AddObjects(Batch(slow), 6, false);
+      b.wait();
+      if (close) {
+        w.reset();
+      } else {
+        w->list.Clear(false);
+        w->list.WaitForCompleteLoad();
+        EXPECT_EQ(w->list.GetCount(), 0);
+        for (const std::string& line : w->obs.Take()) EXPECT_EQ(line.rfind("failed", 0), std::string::npos) << line;
+      }
+      EXPECT_EQ(FakeItem::alive, before);
+    }
 }

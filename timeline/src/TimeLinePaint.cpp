@@ -47,6 +47,13 @@ constexpr int kThumbWidth = 109, kThumbHeight = 82;            // storyboard
 constexpr int kClipThumbHeight = 87, kClipThumbWidth = 87 * 4 / 3;  // timeline
 constexpr int kThumbSpacing = 400;
 
+// Media elements keep their thumbnails drawn at the two sizes drawn here.
+[[maybe_unused]] const bool kThumbnailSizesKept = [] {
+  CClipObject::KeepThumbnailSize(kThumbWidth, kThumbHeight);
+  CClipObject::KeepThumbnailSize(kClipThumbWidth, kClipThumbHeight);
+  return true;
+}();
+
 bool Meets(int x, int y, int w, int h, int cx, int cy, int cw, int ch) {
   return w > 0 && h > 0 && x < cx + cw && cx < x + w && y < cy + ch && cy < y + h;
 }

@@ -27,7 +27,7 @@ timeline::ReadElementFn MediaReader(CTransitionClipList* list) {
 }
 }  // namespace
 
-CTransitionClipList::CTransitionClipList() : CClipList(512) {}
+CTransitionClipList::CTransitionClipList() : CClipList(512) { PrepareSideBySide(); }
 
 CTransitionClipList::~CTransitionClipList() { StopLoading(); }
 

@@ -46,6 +46,13 @@ class QV_API CClipObject : public CElementObject {
   // uncovered bands transparent black).
   bool GetFirstFrame(tagVideoFrame& frame) override;
 
+  // A frame size views draw thumbnails at. Once any is given, a clip keeps
+  // its thumbnail as drawn at these sizes (at most four, each within
+  // 400 x 300) rather than the larger picture they are drawn from, which is
+  // decoded again only for a frame of another size. Drawings are the same
+  // either way.
+  static void KeepThumbnailSize(int width, int height);
+
   bool GetThumbnailOK() override;
   bool InitializeOK() override;
   // Reads what the file holds; false for a file that is neither a picture

@@ -153,6 +153,23 @@ class QV_API CElementObject : public CMBPersistence, public CExplorerInterface {
   bool initialized_ = false;
 };
 
+// While a scope lives, picture decoding on its thread gives up (fails) as
+// soon as cancelled(arg) turns true; a list's loader sets one so that a
+// clear or a close need not wait for a photo being decoded.
+class QV_API CDecodeCancelScope {
+ public:
+  CDecodeCancelScope(bool (*cancelled)(const void*), const void* arg);
+  ~CDecodeCancelScope();
+  CDecodeCancelScope(const CDecodeCancelScope&) = delete;
+  CDecodeCancelScope& operator=(const CDecodeCancelScope&) = delete;
+  // Whether decoding on the calling thread is to give up now.
+  static bool Cancelled();
+
+ private:
+  bool (*previous_)(const void*);
+  const void* previousArg_;
+};
+
 // File facts as comparable numbers; -1 when the file cannot be read.
 // Dates are 100-ns units since 1970-01-01 UTC.
 QV_EXTERN_C QV_API int64_t QV_STDCALL GetObjectSize(const WCHAR* path);

@@ -38,6 +38,11 @@ struct ClipSettings {
   int64_t fadeIn = 0, fadeOut = 0;
 };
 
+// The thumbnail as drawn into a frame of one size, bands included.
+struct KeptThumbnail {
+  Picture drawn;
+};
+
 struct ClipState {
   // Guards everything but the thumbnail: the pulls run on a player thread
   // while the user interface changes settings.
@@ -72,11 +77,16 @@ struct ClipState {
   // Changes whenever the prepared still or colour may have changed.
   uint64_t pictureSerial = 0;
 
-  // The thumbnail: the first picture, at most 400 x 300, under its own lock
-  // so views can draw it while a player pulls frames.
+  // The thumbnail, under its own lock so views can draw it while a player
+  // pulls frames: the first picture at most 400 x 300 (the source), and
+  // the source as drawn into frames of the kept sizes. With kept sizes the
+  // source is let go once they are drawn, and made again only for a frame
+  // of another size.
   std::mutex thumbLock;
   Picture thumb;
+  std::vector<KeptThumbnail> kept;
   bool thumbDirty = true;
+  bool thumbMade = false;  // the source decoded when last made
   SwsContext* thumbSws = nullptr;
 
   ~ClipState() {
@@ -88,6 +98,25 @@ struct ClipState {
 }  // namespace medialib
 
 namespace {
+struct ThumbnailSize {
+  int width, height;
+};
+
+std::mutex& KeptSizesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<ThumbnailSize>& KeptSizes() {
+  static std::vector<ThumbnailSize> sizes;
+  return sizes;
+}
+
+std::vector<ThumbnailSize> KeptThumbnailSizes() {
+  std::lock_guard<std::mutex> g(KeptSizesLock());
+  return KeptSizes();
+}
+
 constexpr char16_t kClipTag[] = u"Clip Object";
 constexpr uint32_t kClipRecordVersion = 1;
 constexpr int kThumbWidth = 400, kThumbHeight = 300;
@@ -223,6 +252,7 @@ void CClipObject::ForgetDecoded() {
   SetInitialized(false);
   std::lock_guard<std::mutex> t(state_->thumbLock);
   state_->thumb = Picture{};
+  state_->kept.clear();
   state_->thumbDirty = true;
 }
 
@@ -429,10 +459,8 @@ bool RenderPicture(CClipObject* clip, ClipState& st, const tagVideoFrame& frame,
   return true;
 }
 
-// Makes the thumbnail when it is missing or out of date; thumbLock held.
-bool EnsureThumbnail(CClipObject* clip, ClipState& st) {
-  if (!st.thumbDirty) return !st.thumb.empty();
-  st.thumbDirty = false;
+// Decodes the thumbnail's source; thumbLock held.
+bool MakeThumbnailSource(CClipObject* clip, ClipState& st) {
   st.thumb = Picture{};
   double w, h;
   int64_t begin;
@@ -454,7 +482,60 @@ bool EnsureThumbnail(CClipObject* clip, ClipState& st) {
   st.thumb = std::move(pic);
   return true;
 }
+
+bool DrawThumbnailSource(ClipState& st, const tagVideoFrame& frame) {
+  return DrawScaled(&st.thumbSws, st.thumb, frame, FitPicture(frame.width, frame.height, st.thumb.width, st.thumb.height));
+}
+
+// Makes the thumbnail when it is missing or out of date; thumbLock held.
+bool EnsureThumbnail(CClipObject* clip, ClipState& st) {
+  if (!st.thumbDirty) return st.thumbMade;
+  st.thumbDirty = false;
+  st.thumbMade = false;
+  st.kept.clear();
+  if (!MakeThumbnailSource(clip, st)) return false;
+  st.thumbMade = true;
+  const std::vector<ThumbnailSize> sizes = KeptThumbnailSizes();
+  for (const ThumbnailSize& s : sizes) {
+    KeptThumbnail k;
+    k.drawn.width = s.width;
+    k.drawn.height = s.height;
+    k.drawn.pixels.assign(size_t(s.width) * s.height, 0);
+    if (DrawThumbnailSource(st, FrameView(k.drawn))) st.kept.push_back(std::move(k));
+  }
+  if (!sizes.empty()) {
+    // Neither the source nor the scaler's tables stay with the clip.
+    st.thumb = Picture{};
+    sws_freeContext(st.thumbSws);
+    st.thumbSws = nullptr;
+  }
+  return true;
+}
+
+// The thumbnail drawn into frame: a kept drawing of its size is copied, any
+// other size is drawn from the source; thumbLock held.
+bool DrawThumbnail(CClipObject* clip, ClipState& st, const tagVideoFrame& frame) {
+  if (!EnsureThumbnail(clip, st)) return false;
+  for (const KeptThumbnail& k : st.kept) {
+    if (k.drawn.width != frame.width || k.drawn.height != frame.height) continue;
+    for (int y = 0; y < frame.height; ++y)
+      std::memcpy(frame.bits + size_t(y) * frame.pitch, k.drawn.pixels.data() + size_t(y) * k.drawn.width,
+                  size_t(k.drawn.width) * 4);
+    return true;
+  }
+  if (st.thumb.empty() && !MakeThumbnailSource(clip, st)) return false;
+  return DrawThumbnailSource(st, frame);
+}
 }  // namespace
+
+void CClipObject::KeepThumbnailSize(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kThumbWidth || height > kThumbHeight) return;
+  std::lock_guard<std::mutex> g(KeptSizesLock());
+  std::vector<ThumbnailSize>& sizes = KeptSizes();
+  for (const ThumbnailSize& s : sizes)
+    if (s.width == width && s.height == height) return;
+  if (sizes.size() < 4) sizes.push_back({width, height});
+}
 
 bool CClipObject::GetThumbnailOK() {
   if (state_->kind == Kind::Color) return true;
@@ -467,8 +548,7 @@ bool CClipObject::GetThumbnail(tagVideoFrame& frame, bool, bool) {
   ClipState& st = *state_;
   if (st.kind == Kind::Color) return RenderPicture(this, st, frame, 0, true, &st.thumbSws);
   std::lock_guard<std::mutex> t(st.thumbLock);
-  if (!EnsureThumbnail(this, st)) return false;
-  return DrawScaled(&st.thumbSws, st.thumb, frame, FitPicture(frame.width, frame.height, st.thumb.width, st.thumb.height));
+  return DrawThumbnail(this, st, frame);
 }
 
 bool CClipObject::GetThumbnail(tagVideoFrame& frame, int, bool keepAspect, bool background) {

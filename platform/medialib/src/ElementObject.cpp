@@ -21,6 +21,26 @@ constexpr int kMaxPathChars = 32767;
 int CompareNumbers(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 }  // namespace
 
+// ---- CDecodeCancelScope --------------------------------------------------
+
+namespace {
+thread_local bool (*t_cancelled)(const void*) = nullptr;
+thread_local const void* t_cancelArg = nullptr;
+}  // namespace
+
+CDecodeCancelScope::CDecodeCancelScope(bool (*cancelled)(const void*), const void* arg)
+    : previous_(t_cancelled), previousArg_(t_cancelArg) {
+  t_cancelled = cancelled;
+  t_cancelArg = arg;
+}
+
+CDecodeCancelScope::~CDecodeCancelScope() {
+  t_cancelled = previous_;
+  t_cancelArg = previousArg_;
+}
+
+bool CDecodeCancelScope::Cancelled() { return t_cancelled && t_cancelled(t_cancelArg); }
+
 // ---- CExplorerInterface --------------------------------------------------
 
 CExplorerInterface& CExplorerInterface::operator=(const CExplorerInterface& other) {

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -14,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include "ElementObject.h"
 #include "RowSlices.h"
 #include "VideoFrame.h"
 
@@ -131,8 +133,21 @@ tagVideoFrame FrameView(Picture& p) {
 }
 
 namespace {
-bool OpenReader(const std::string& path, QImageReader& r, int& w, int& h) {
-  r.setFileName(QString::fromStdString(path));
+// A picture file whose reads fail once the calling thread's decoding is
+// cancelled, so that a decode under way ends within one buffer.
+class CancellableFile : public QFile {
+ public:
+  explicit CancellableFile(const std::string& path) : QFile(QString::fromStdString(path)) {}
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    return CDecodeCancelScope::Cancelled() ? -1 : QFile::readData(data, max);
+  }
+};
+
+bool OpenReader(QFile& file, QImageReader& r, int& w, int& h) {
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  r.setDevice(&file);
   r.setDecideFormatFromContent(true);
   r.setAutoTransform(true);
   if (!r.canRead()) return false;
@@ -146,17 +161,19 @@ bool OpenReader(const std::string& path, QImageReader& r, int& w, int& h) {
 }  // namespace
 
 bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly) {
+  QFile file(QString::fromStdString(path));
   QImageReader r;
-  if (!OpenReader(path, r, width, height)) return false;
+  if (!OpenReader(file, r, width, height)) return false;
   if (!knownFormatsOnly) return true;
   static const QByteArray kSigned[] = {"jpeg", "jpg", "png", "bmp", "gif", "tiff", "tif", "webp"};
   return std::find(std::begin(kSigned), std::end(kSigned), r.format()) != std::end(kSigned);
 }
 
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+  CancellableFile file(path);
   QImageReader r;
   int w = 0, h = 0;
-  if (!OpenReader(path, r, w, h)) return false;
+  if (!OpenReader(file, r, w, h)) return false;
   if (naturalW) *naturalW = w;
   if (naturalH) *naturalH = h;
   QSize want(w, h);
@@ -168,7 +185,7 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   const bool swap = r.transformation() & QImageIOHandler::TransformationRotate90;
   if (want != QSize(w, h)) r.setScaledSize(swap ? want.transposed() : want);
   QImage img = r.read();
-  if (img.isNull()) return false;
+  if (img.isNull() || CDecodeCancelScope::Cancelled()) return false;
   if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   img = img.convertToFormat(QImage::Format_ARGB32);
   out.width = img.width();

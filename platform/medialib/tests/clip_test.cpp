@@ -187,6 +187,85 @@ TEST_F(ClipTest, AStillAtItsShownSizeIsCopiedAndItsOpacityKnown) {
   }
 }
 
+// A photo-like JPEG: gradients and grain, so that every scaling step shows.
+void WriteJpeg(const fs::path& path, int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  uint32_t noise = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      img.setPixel(x, y, qRgb((x * 255 / w + int(noise >> 29)) & 255, (y * 255 / h) ^ (x & 16), int(noise >> 24)));
+    }
+  ASSERT_TRUE(img.save(QString::fromStdString(path.string()), "JPG", 90));
+}
+
+// Once views name their sizes, a clip keeps its thumbnail only as drawn at
+// them; every size, kept or not, draws what the whole thumbnail drew.
+TEST_F(ClipTest, KeptThumbnailSizesDrawWhatTheWholeThumbnailDraws) {
+  const fs::path photo = dir_ / "photo.jpg";
+  WriteJpeg(photo, 900, 600);
+  const std::u16string path = U16(photo);
+  const struct {
+    int w, h, rowPixels;  // rowPixels > w: the frame's rows are padded
+  } sizes[] = {{109, 82, 109}, {116, 87, 128}, {64, 64, 64}, {300, 300, 300}, {400, 300, 400}};
+  auto draw = [&](CClipObject& clip, size_t i, std::vector<uint32_t>& out) {
+    OwnedFrame f(sizes[i].rowPixels, sizes[i].h, 0x12345678);
+    f.frame.width = sizes[i].w;
+    if (!clip.GetThumbnail(f.frame, true, false)) return false;
+    out.clear();
+    for (int y = 0; y < sizes[i].h; ++y)
+      for (int x = 0; x < sizes[i].w; ++x) out.push_back(f.At(x, y));
+    return true;
+  };
+  CClipObject whole(path.c_str());  // made before any size is kept
+  ASSERT_TRUE(whole.Initialize());
+  std::vector<std::vector<uint32_t>> expected(std::size(sizes));
+  for (size_t i = 0; i < std::size(sizes); ++i) ASSERT_TRUE(draw(whole, i, expected[i]));
+
+  CClipObject::KeepThumbnailSize(109, 82);
+  CClipObject::KeepThumbnailSize(116, 87);
+  CClipObject::KeepThumbnailSize(401, 300);  // beyond the thumbnail: ignored
+  CClipObject kept(path.c_str());
+  ASSERT_TRUE(kept.Initialize());
+  // The kept drawings need no file; other sizes decode it again.
+  fs::rename(photo, dir_ / "away.jpg");
+  std::vector<uint32_t> got;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(draw(kept, i, got));
+    EXPECT_EQ(got, expected[i]) << sizes[i].w << " x " << sizes[i].h;
+  }
+  fs::rename(dir_ / "away.jpg", photo);
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+      ASSERT_TRUE(draw(kept, i, got));
+      EXPECT_EQ(got, expected[i]) << sizes[i].w << " x " << sizes[i].h << ", round " << round;
+    }
+}
+
+TEST_F(ClipTest, ADecodeGivesUpWhileItsScopeIsCancelled) {
+  const fs::path photo = dir_ / "photo.jpg";
+  WriteJpeg(photo, 640, 480);
+  const std::u16string path = U16(photo);
+  std::atomic<bool> cancel{true};
+  auto cancelled = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+  auto never = [](const void*) { return false; };
+  CClipObject clip(path.c_str());
+  {
+    CDecodeCancelScope scope(cancelled, &cancel);
+    EXPECT_FALSE(clip.Initialize());
+    {
+      CDecodeCancelScope inner(never, nullptr);
+      EXPECT_FALSE(CDecodeCancelScope::Cancelled());
+    }
+    EXPECT_TRUE(CDecodeCancelScope::Cancelled());
+    cancel = false;
+    EXPECT_TRUE(clip.Initialize());
+  }
+  cancel = true;
+  EXPECT_FALSE(CDecodeCancelScope::Cancelled());
+  EXPECT_TRUE(clip.Initialize());
+}
+
 TEST_F(ClipTest, WavDeliversEveryByteOnceAndSeeks) {
   fixtures::WriteWav(dir_ / "tone.wav", 44100, 2, 44100, Tone);
   const std::u16string path = U16(dir_ / "tone.wav");
