@@ -2,8 +2,10 @@
 // What frame and audio production of a timeline document keeps open: the
 // media clips near the video position (two slots) and the sounding clips
 // near the audio position (one item each).
+#include <atomic>
 #include <cstdint>
 #include <future>
+#include <memory>
 
 #include "AudioFrame.h"
 #include "VideoFrame.h"
@@ -29,6 +31,8 @@ struct VideoStreamFrame {
   // A clip loaded before its start opens on a worker meanwhile; every use of
   // the clip waits for this first.
   std::future<void> opening;
+  // Set when the slot is emptied first: that opening gives its decode up.
+  std::shared_ptr<std::atomic<bool>> giveUp;
 };
 
 // The sound of one clip loaded for playback.

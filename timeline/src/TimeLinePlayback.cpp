@@ -51,8 +51,12 @@ void Settle(VideoStreamFrame& slot) {
 }
 
 // Empties the slot; its clip is unloaded unless another user still has it.
+// An opening still under way for a clip unloaded anyway gives up its decode
+// rather than being waited for.
 void FreeSlot(VideoStreamFrame& slot, bool unload) {
+  if (slot.giveUp && unload) *slot.giveUp = true;
   Settle(slot);
+  slot.giveUp.reset();
   if (slot.clip && unload) slot.clip->UnloadData();
   slot.index = 0;
   slot.clip = nullptr;
@@ -219,7 +223,13 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   // A clip that starts later opens (decodes its pictures) on a worker while
   // the frames before it are made.
   try {
-    slot->opening = std::async(std::launch::async, [clip, format, span] { OpenClip(clip, format, span); });
+    auto giveUp = std::make_shared<std::atomic<bool>>(false);
+    slot->giveUp = giveUp;
+    slot->opening = std::async(std::launch::async, [clip, format, span, giveUp] {
+      auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+      CDecodeCancelScope scope(given, giveUp.get());
+      OpenClip(clip, format, span);
+    });
   } catch (const std::system_error&) {
     OpenClip(clip, format, span);
   }

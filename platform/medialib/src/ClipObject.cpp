@@ -660,7 +660,8 @@ bool CClipObject::LoadData(int* width, int* height, int* rate, int* channels, in
       default:
         break;
     }
-    if (!st.videoLoaded) OrvoPrintfTextA("Failed to load the pictures of %s", path.c_str());
+    if (!st.videoLoaded && !CDecodeCancelScope::Cancelled())
+      OrvoPrintfTextA("Failed to load the pictures of %s", path.c_str());
   }
   if (rate && channels && bits && st.kind != Kind::Still && st.kind != Kind::Color && st.probe.hasAudio) {
     st.audioLoaded = st.audio.Open(path, *rate, *channels, *bits);
