@@ -21,6 +21,17 @@ constexpr size_t kMinBandBytes = 256 * 1024;
 // runs whole on the caller's thread.
 QV_API void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& work);
 
+// Runs work(first, end) over rows [0, rows) in contiguous bands of at least
+// minRows rows, each on a thread of Qt's global pool, and returns when every
+// band is done. Qt's raster painter hands every large batch of spans it
+// blends to that same pool unless it already runs on one of its threads, so
+// a painter draw clipped to each band here costs one hand-off for the whole
+// draw instead of one for every batch. The caller's thread only waits: work
+// done there would be split by the painter again. A call from a thread of
+// that pool, a single band, or splitting off runs whole on the caller's
+// thread.
+QV_API void ForEachPainterBand(int rows, int minRows, const std::function<void(int first, int end)>& work);
+
 // The threads that work a split pass, the caller's included: the cores
 // this process may run on, at most 8.
 QV_API int BandThreads();

@@ -2,9 +2,15 @@
 
 #include <sched.h>
 
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -127,6 +133,38 @@ void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int
   // slows down.
   const int bands = std::min(byBytes, pool.Threads() * 3);
   if (pool.Threads() < 2 || !pool.TryRun(rows, bands, work)) work(0, rows);
+}
+
+void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int)>& work) {
+  if (rows <= 0) return;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int bands = pool ? std::min(pool->maxThreadCount(), rows / std::max(1, minRows)) : 1;
+  if (bands < 2 || !splitting || pool->contains(QThread::currentThread())) {
+    work(0, rows);
+    return;
+  }
+  struct Band : QRunnable {
+    const std::function<void(int, int)>* work = nullptr;
+    QSemaphore* done = nullptr;
+    int first = 0, end = 0;
+    void run() override {
+      (*work)(first, end);
+      done->release();
+    }
+  };
+  QSemaphore done;
+  const std::unique_ptr<Band[]> parts(new Band[size_t(bands)]);
+  for (int b = 0; b < bands; ++b) {
+    Band& part = parts[b];
+    part.setAutoDelete(false);
+    part.work = &work;
+    part.done = &done;
+    part.first = int(int64_t(rows) * b / bands);
+    part.end = int(int64_t(rows) * (b + 1) / bands);
+    pool->start(&part);
+  }
+  // Nothing a band does waits on another thread, so every band ends.
+  done.acquire(bands);
 }
 
 }  // namespace rowslices

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -80,3 +83,34 @@ TEST(RowSlices, NestedAndConcurrentPassesFinish) {
 
 
 }  // namespace
+
+// Painter bands tile the rows once, each on a thread of Qt's global pool
+// (where the painter does not split its fills again); a call from such a
+// thread and a pass too small for two bands stay on the caller's thread.
+TEST(RowSlices, PainterBandsRunOnQtsPool) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  for (const int rows : {1, 15, 64, 720, 2161}) {
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+    std::atomic<int> onPool{0}, calls{0};
+    rowslices::ForEachPainterBand(rows, 16, [&](int first, int end) {
+      for (int y = first; y < end; ++y) ++seen[size_t(y)];
+      ++calls;
+      if (!pool->contains(QThread::currentThread())) return;
+      ++onPool;
+      // Nested: already on the pool, so worked whole right here.
+      int inner = 0;
+      rowslices::ForEachPainterBand(1000, 16, [&](int a, int b) {
+        EXPECT_EQ(b - a, 1000);
+        ++inner;
+      });
+      EXPECT_EQ(inner, 1);
+    });
+    for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[size_t(y)], 1) << rows << " rows, row " << y;
+    if (rows / 16 >= 2 && pool->maxThreadCount() >= 2) {
+      EXPECT_EQ(onPool, calls) << rows;
+      EXPECT_GE(calls, 2) << rows;
+    } else {
+      EXPECT_EQ(calls, 1) << rows;
+    }
+  }
+}
