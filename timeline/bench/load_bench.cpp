@@ -34,6 +34,7 @@
 #include "Medialib.h"
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
+#include "VideoFrame.h"
 #include "win32/wstring.h"
 
 namespace fs = std::filesystem;
@@ -124,17 +125,31 @@ double FullDecodeSeconds(const std::vector<fs::path>& photos) {
 
 struct Waits {
   double seek = 0;   // the longest Seek while the track filled
+  double frame = 0;  // the longest first frame after one of those
   int seeks = 0;
   double idleSeek = 0;  // the longest of as many Seeks once it is full
+  double idleFrame = 0;
   double clear = 0;  // clearing every track during the fill
   double close = 0;  // deleting the document during the fill
 };
 
-// Seeks onto the photos already in while the rest come in, then clears the
-// project during a second fill, and deletes a third document mid-fill.
+// Seeks onto the photos already in while the rest come in, each followed
+// by the first frame there, then clears the project during a second fill,
+// and deletes a third document mid-fill.
 Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
   Waits w;
   auto doc = NewDocument();
+  tagVideoFrame frame{};
+  if (!reallocFrame(frame, kWidth, kHeight)) return w;
+  // The seek's own wait and that of the first frame after it.
+  auto seekAndPull = [&](int64_t position, double& seekWait, double& frameWait) {
+    auto start = Clock::now();
+    doc->Seek(position);
+    seekWait = std::max(seekWait, Since(start));
+    start = Clock::now();
+    doc->GetNextVideoFrame(frame);
+    frameWait = std::max(frameWait, Since(start));
+  };
   doc->AddMedias(paths.data(), count, false);
   unsigned step = 0;
   for (int loaded; (loaded = doc->GetMediaCount()) < count;) {
@@ -143,20 +158,15 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
       continue;
     }
     step = step * 1103515245u + 12345u;
-    int64_t position = int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond;
-    const auto start = Clock::now();
-    doc->Seek(position);
-    w.seek = std::max(w.seek, Since(start));
+    seekAndPull(int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond, w.seek, w.frame);
     ++w.seeks;
   }
   doc->GetMediaList()->WaitForCompleteLoad();
   for (int i = 0; i < std::max(w.seeks, 4); ++i) {
     step = step * 1103515245u + 12345u;
-    int64_t position = int64_t(step % unsigned(count)) * 5 * kSecond + kSecond;
-    const auto start = Clock::now();
-    doc->Seek(position);
-    w.idleSeek = std::max(w.idleSeek, Since(start));
+    seekAndPull(int64_t(step % unsigned(count)) * 5 * kSecond + kSecond, w.idleSeek, w.idleFrame);
   }
+  freeFrame(frame);
   doc->ClearAll();
 
   // Both closes start once a tenth of the photos are in, the decode thread
@@ -222,6 +232,8 @@ int main(int argc, char** argv) {
   std::printf("during the fill: longest of %d seeks %.1f ms (%.1f ms once filled), clearing %.1f ms, closing %.1f ms "
               "(target < 100 ms)\n",
               w.seeks, w.seek * 1000, w.idleSeek * 1000, w.clear * 1000, w.close * 1000);
+  std::printf("first frame after a seek: longest %.1f ms during the fill, %.1f ms once filled\n", w.frame * 1000,
+              w.idleFrame * 1000);
   fs::remove_all(dir);
   OrvoDeinitializeMultiStyles();
   return 0;

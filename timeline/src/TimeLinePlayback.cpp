@@ -3,6 +3,9 @@
 // effects and decorations at that time; audio is the mix of the clips' own
 // sound and the music at that time. Only the clips near the two positions
 // are open.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <future>
@@ -17,6 +20,7 @@
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
+#include "win32/wstring.h"
 
 namespace {
 
@@ -203,6 +207,26 @@ void OpenClip(CClipObject* clip, const ClipFormat& f, int64_t span) {
   clip->LoadData(&w, &h, &rate, &channels, &bits);
 }
 
+// Whether a clip at the position may open on a worker, its first pull
+// waiting for it: a silent still or colour, whose seek only says whether it
+// loaded. One whose file cannot even be opened stays on the caller's
+// thread, so that a seek onto it fails at once and starts again at its start.
+bool OpensAhead(CClipObject* clip, bool sounding) {
+  if (sounding) return false;
+  switch (clip->GetElementType()) {
+    case ElementColor:
+      return true;
+    case ElementImage: {
+      const int fd = ::open(win32::ToUtf8(clip->GetFilePath()).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return false;
+      ::close(fd);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
@@ -215,23 +239,28 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   slot->failed = false;
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   const int64_t span = slot->end - slot->start;
-  if (clip->AudioValidate()) LoadAudioStream(-1, slot->start, slot->end, clip);
-  if (slot->start <= videoPosition_) {
+  const bool sounding = clip->AudioValidate();
+  if (sounding) LoadAudioStream(-1, slot->start, slot->end, clip);
+  const int64_t at = videoPosition_ - slot->start;  // > 0: the clip is seeked there
+  if (at >= 0 && !OpensAhead(clip, sounding)) {
     OpenClip(clip, format, span);
     return;
   }
   // A clip that starts later opens (decodes its pictures) on a worker while
-  // the frames before it are made.
+  // the frames before it are made; so does a silent picture at the position,
+  // which its first pull then waits for instead of the seeking caller.
   try {
     auto giveUp = std::make_shared<std::atomic<bool>>(false);
     slot->giveUp = giveUp;
-    slot->opening = std::async(std::launch::async, [clip, format, span, giveUp] {
+    slot->opening = std::async(std::launch::async, [clip, format, span, at, giveUp] {
       auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
       CDecodeCancelScope scope(given, giveUp.get());
       OpenClip(clip, format, span);
+      if (at > 0) clip->Seek(at, 0);
     });
   } catch (const std::system_error&) {
     OpenClip(clip, format, span);
+    if (at > 0) clip->Seek(at, 0);
   }
 }
 
@@ -320,8 +349,8 @@ bool CTimeLineDoc::Seek(int64_t& position) {
     LoadVideoStream(p);
     const VideoStreamFrame* unseekable = nullptr;
     for (VideoStreamFrame& slot : videoStreams_) {
-      if (!slot.clip || p <= slot.start) continue;
-      Settle(slot);
+      // A clip still opening on a worker seeks there (see LoadVideoStream).
+      if (!slot.clip || p <= slot.start || slot.opening.valid()) continue;
       if (slot.clip->Seek(p - slot.start, 0)) continue;
       OrvoPrintfTextA("Failed to Seek File(%ls)", PathOf(slot.clip));
       unseekable = &slot;

@@ -344,6 +344,51 @@ TEST_F(Playback, SeekWrapsAndFallsBackToTheStartOfAClipThatCannotSeek) {
   EXPECT_EQ(failures, 1);
 }
 
+// The frame after a seek is the picture at the position, also while the
+// track is still filling and the pictures at the position open on a worker;
+// a seek that another replaces before any pull gives that opening up.
+TEST_F(Playback, SeeksDuringTheFillShowThePictureAtThePosition) {
+  const auto dir = testsupport::ScratchDir();
+  const struct {
+    unsigned argb;
+    char tone;
+  } photos[] = {{kRed, 'r'}, {kBlue, 'b'}, {0xFF00FFFF, 'c'}};
+  std::vector<std::u16string> names;
+  constexpr int kPhotos = 24;
+  for (int i = 0; i < kPhotos; ++i) {
+    const auto path = dir / ("photo" + std::to_string(i) + ".png");
+    fixtures::WritePng(path, 320, 180, photos[i % 3].argb);
+    names.push_back(fixtures::U16(path));
+  }
+  std::vector<WCHAR*> paths;
+  for (auto& n : names) paths.push_back(n.data());
+  doc.AddMedias(paths.data(), kPhotos, false);
+
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  unsigned step = 1;
+  int seeks = 0;
+  auto seekOnto = [&](int loaded) {
+    step = step * 1103515245u + 12345u;
+    const int i = int(step % unsigned(loaded));
+    const int64_t at = (doc.GetStartTime(i, ListMedia) + doc.GetEndTime(i, ListMedia)) / 2;
+    int64_t p = at;
+    // Every other time a seek elsewhere comes first, never pulled.
+    if (seeks++ % 2) {
+      int64_t first = doc.GetEndTime(loaded - 1, ListMedia) - kTenth;
+      doc.Seek(first);
+    }
+    ASSERT_TRUE(doc.Seek(p));
+    ASSERT_EQ(p, at);
+    ASSERT_TRUE(doc.GetNextVideoFrame(f.frame));
+    EXPECT_EQ(f.frame.start, at);
+    EXPECT_EQ(Tone(f.At(kWidth / 2, kHeight / 2)), photos[i % 3].tone) << "element " << i;
+  };
+  for (int loaded; (loaded = doc.GetMediaCount()) < kPhotos;)
+    if (loaded > 0) seekOnto(loaded);
+  doc.GetMediaList()->WaitForCompleteLoad();
+  for (int i = 0; i < 8; ++i) seekOnto(kPhotos);
+}
+
 namespace {
 
 // Music of constant samples, seconds long, 44100 Hz stereo 16 bits.
