@@ -9,7 +9,6 @@
 #include "MotionTemplates.h"
 #include "QVMemoryStream.h"
 #include "RowSlices.h"
-#include "gdiplus/gdiplus.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
 
@@ -315,19 +314,13 @@ bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) {
   Lock g(m_->lock);
   ForgetOpaqueRect();
   const ObjectAccess a{*this, *m_};
-  Gdiplus::Bitmap target(frame.width, frame.height, frame.pitch, Gdiplus::PixelFormat32bppARGB, frame.bits);
-  Gdiplus::Graphics graphics(&target);
-  if (graphics.GetLastStatus() != Gdiplus::Ok) return false;
-  // One painter over the whole frame: a clip to bands of rows would take
-  // the painter down another compositing path, whose edge pixels differ.
-  bool any = false;
+  // Every picture is readied first, then all are drawn in one pass.
+  std::vector<motiondef::Placed> pictures;
   for (size_t i = 0; i < m_->objects.size(); ++i) {
     MotionState s;
-    if (a.Prepare(i, frame, t, s) &&
-        motiondef::DrawTransformed(graphics, frame.width, frame.height, m_->objects[i]->scratch, s))
-      any = true;
+    if (a.Prepare(i, frame, t, s)) pictures.push_back({&m_->objects[i]->scratch, s});
   }
-  return any;
+  return motiondef::DrawAll(frame, pictures);
 }
 
 bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t, int object) {

@@ -52,4 +52,14 @@ bool DrawTransformed(Gdiplus::Graphics& g, int width, int height, const tagVideo
 // The same into a frame, through a graphics of its own.
 bool DrawTransformed(const tagVideoFrame& dst, const tagVideoFrame& src, const MotionState& s);
 
+struct Placed {
+  const tagVideoFrame* picture;
+  MotionState state;
+};
+// Draws the pictures over the frame in order, as DrawTransformed would one
+// by one; a large frame of upright, scaled pictures is drawn in bands of
+// rows at once on several threads, with the same pixels. True when any
+// picture was drawn.
+bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures);
+
 }  // namespace motiondef

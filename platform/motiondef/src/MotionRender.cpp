@@ -1,6 +1,11 @@
 // Placing one picture in the frame: sub-pixel translation, zoom and
 // rotation through the 2D layer, so slow motion moves smoothly.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
 #include "MotionInternal.h"
+#include "RowSlices.h"
 #include "gdiplus/gdiplus.h"
 
 namespace motiondef {
@@ -20,6 +25,50 @@ bool DrawTransformed(Graphics& g, int width, int height, const tagVideoFrame& sr
                                    REAL(src.height));
   g.ResetTransform();
   return drawn == Ok;
+}
+
+namespace {
+
+// A band should hold at least this many pixels: fewer cost less to draw
+// than to hand to another thread.
+constexpr int kBandPixels = 64 * 1024;
+
+// Whether the picture's draw gives the same pixels clipped to bands of rows
+// as drawn whole. An upright, truly scaled picture is filled rectangle-wise,
+// each pixel sampled from its own position alone. A turned one is
+// rasterized along its edges, and an unscaled one is blended by another
+// rule when unclipped, so both stay whole.
+bool SameInBands(int width, int height, const Placed& p) {
+  if (std::fmod(p.state.rotate, 360.0) != 0 || !p.picture->bits || p.picture->width <= 0 || p.picture->height <= 0)
+    return false;
+  // The factors as DrawTransformed gives them to the 2D layer.
+  const REAL sx = REAL(p.state.zoom * width / p.picture->width), sy = REAL(p.state.zoom * height / p.picture->height);
+  return sx > 0 && sy > 0 && (sx != 1 || sy != 1);
+}
+
+}  // namespace
+
+bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures) {
+  if (!dst.bits || dst.width <= 0 || dst.height <= 0 || pictures.empty()) return false;
+  bool banded = true;
+  for (const Placed& p : pictures) banded = banded && SameInBands(dst.width, dst.height, p);
+  std::atomic<bool> any = false;
+  auto draw = [&](int first, int end) {
+    Bitmap target(dst.width, dst.height, dst.pitch, PixelFormat32bppARGB, dst.bits);
+    Graphics g(&target);
+    if (g.GetLastStatus() != Ok) return;
+    // Each band keeps the whole frame's coordinates, so every picture is
+    // sampled exactly as when drawn whole; only the clip tells the rows.
+    if (first > 0 || end < dst.height) g.SetClip(Rect(0, first, dst.width, end - first));
+    bool drawn = false;
+    for (const Placed& p : pictures) drawn = DrawTransformed(g, dst.width, dst.height, *p.picture, p.state) || drawn;
+    if (drawn) any = true;
+  };
+  if (banded)
+    rowslices::ForEachPainterBand(dst.height, std::max(16, kBandPixels / dst.width), draw);
+  else
+    draw(0, dst.height);
+  return any;
 }
 
 bool DrawTransformed(const tagVideoFrame& dst, const tagVideoFrame& src, const MotionState& s) {

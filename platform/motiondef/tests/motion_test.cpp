@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Medialib.h"
 #include "MotionClipObject.h"
@@ -171,29 +172,55 @@ CMotionContext ContextOf(CMotionClipObject& clip) {
   return c;
 }
 
-// Held pictures are prepared once and sampled from there, and the clears of
-// large frames run in bands of rows on several threads: every frame stays
-// what a fresh clip draws on one thread, also when the frame size changes.
+// Upright pictures only, zoomed out and in, panning, over one another: a
+// see-through colour and a picture whose alpha runs across it.
+std::unique_ptr<CMotionClipObject> PanZoomClip(const fs::path& picture, const fs::path& dir) {
+  OwnedFrame fading(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      fading.pixels[size_t(y) * 300 + x] = uint32_t(x * 255 / 299) << 24 | uint32_t(y) << 16 | 0x3070u;
+  const fs::path see = dir / "fading.png";
+  EXPECT_TRUE(saveFrameToFile(fading.frame, U16(see).c_str(), EncoderPNG, 100));
+  auto clip = std::make_unique<CMotionClipObject>(U16(picture).c_str());
+  EXPECT_TRUE(clip->Initialize());
+  EXPECT_EQ(clip->AddClipObject(0x80FF2000u), 1);
+  EXPECT_EQ(clip->AddClipObject(U16(see).c_str()), 2);
+  EXPECT_TRUE(clip->SetObjectMotion(0, Move({-0.1, 0.05, 0.3, 0}, {0.02, -0.03, 1.4, 0})));
+  EXPECT_TRUE(clip->SetObjectMotion(1, Move({-0.3, 0.2, 0.5, 0}, {0.3, -0.1, 0.45, 0})));
+  EXPECT_TRUE(clip->SetObjectMotion(2, Move({0.2, 0.1, 1.3, 0}, {-0.15, 0, 0.7, 0}, MotionStyleSmooth)));
+  clip->SetFrameDuration(kSecond / 10);
+  clip->SetTotalDuration(7 * kSecond);
+  return clip;
+}
+
+// Held pictures are prepared once and sampled from there, and the clears
+// and draws of large frames run in bands of rows on several threads: every
+// frame stays what a fresh clip draws on one thread, also when the frame
+// size changes, for turned pictures and for upright ones.
 TEST_F(MotionTest, HeldPicturesAndBandsDrawExactlyWhatAFreshClipDraws) {
   const fs::path picture = CoordinatePicture(dir_);
   struct Pull {
     int64_t t;
     int width, height;
   };
-  const Pull pulls[] = {{0, 640, 360},           {kSecond / 2, 640, 360}, {3 * kSecond, 640, 360},
+  const Pull pulls[] = {{0, 640, 360},           {kSecond / 2, 640, 360}, {3 * kSecond, 1280, 720},
                         {5 * kSecond, 320, 180}, {6 * kSecond, 320, 180}, {13 * kSecond / 2, 640, 360}};
-  auto moving = FullClip(picture);
-  ASSERT_TRUE(Load(*moving, 640, 360));
-  for (const Pull& p : pulls) {
-    OwnedFrame got(p.width, p.height), want(p.width, p.height);
-    ASSERT_TRUE(moving->GetNextVideoFrame(got.frame, p.t, 7 * kSecond)) << p.t;
-    rowslices::SetSplitting(false);
-    auto fresh = FullClip(picture);
-    // Loaded as the moving clip was, and pulled once.
-    const bool drawn = Load(*fresh, 640, 360) && fresh->GetNextVideoFrame(want.frame, p.t, 7 * kSecond);
-    rowslices::SetSplitting(true);
-    ASSERT_TRUE(drawn) << p.t;
-    ASSERT_EQ(got.pixels, want.pixels) << "at " << p.t << ", " << p.width << " x " << p.height;
+  const std::function<std::unique_ptr<CMotionClipObject>()> kinds[] = {
+      [&] { return FullClip(picture); }, [&] { return PanZoomClip(picture, dir_); }};
+  for (const auto& make : kinds) {
+    auto moving = make();
+    ASSERT_TRUE(Load(*moving, 640, 360));
+    for (const Pull& p : pulls) {
+      OwnedFrame got(p.width, p.height), want(p.width, p.height);
+      ASSERT_TRUE(moving->GetNextVideoFrame(got.frame, p.t, 7 * kSecond)) << p.t;
+      rowslices::SetSplitting(false);
+      auto fresh = make();
+      // Loaded as the moving clip was, and pulled once.
+      const bool drawn = Load(*fresh, 640, 360) && fresh->GetNextVideoFrame(want.frame, p.t, 7 * kSecond);
+      rowslices::SetSplitting(true);
+      ASSERT_TRUE(drawn) << p.t;
+      ASSERT_EQ(got.pixels, want.pixels) << "at " << p.t << ", " << p.width << " x " << p.height;
+    }
   }
 }
 
