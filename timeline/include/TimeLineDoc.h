@@ -148,6 +148,9 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   void SetElementTrackStart(int index, int64_t start, ListType type);
   int64_t GetElementCropStart(int index, ListType type);
   void SetElementCropStart(int index, int64_t start, ListType type);
+  // Trims a media or music element to [start, end] of its source, which
+  // sets its length as well (a media element's as its transitions allow).
+  void SetElementCropTime(int index, int64_t start, int64_t end, ListType type);
   int64_t GetMediaStayTime(int index);
   void SetMediaStayTime(int64_t stay, int index);
   int64_t GetMediaTransitionInTime(int index);

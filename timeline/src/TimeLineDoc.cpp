@@ -338,6 +338,13 @@ void CTimeLineDoc::SetElementCropStart(int index, int64_t start, ListType type) 
   if (clip) clip->SetCropStart(start);
 }
 
+void CTimeLineDoc::SetElementCropTime(int index, int64_t start, int64_t end, ListType type) {
+  if (type != ListMedia && type != ListMusic) return;
+  EditPlacement(index, type, [&](CElementObject* e) {
+    if (auto* clip = dynamic_cast<CClipObject*>(e)) clip->SetCropTime(start, end);
+  });
+}
+
 int64_t CTimeLineDoc::GetMediaStayTime(int index) {
   CMultiTransitionObject* m = GetMediaObject(index);
   if (!m) return 0;

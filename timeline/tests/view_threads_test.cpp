@@ -72,8 +72,8 @@ TEST_F(ViewThreads, TheCursorFollowsWhileThePlayerPullsTheSameClips) {
   EXPECT_TRUE(view_->IsViewEnabled()) << "the end of play enables editing again";
 }
 
-// The UI thread stretches and moves elements of every track, as the edge
-// drags and the stay time box do, while the player's thread walks the same
+// The UI thread stretches, trims and moves elements of every track, as the
+// edge drags, the trim and the stay time box do, while the player's thread walks the same
 // tracks to make frames and sound.
 TEST_F(ViewThreads, LengthsAndStartsChangeWhileThePreviewPlays) {
   MakeCounting();
@@ -91,6 +91,9 @@ TEST_F(ViewThreads, LengthsAndStartsChangeWhileThePreviewPlays) {
         length = kSecond / 2 + (rounds++ % 5) * kSecond / 20;  // 0.5 s to 0.7 s
         Doc().SetElementTrackLength(0, length, ListMedia);
         Doc().SetMediaStayTime(length - kSecond / 10, 1);
+        // Trims set the same lengths.
+        Doc().SetElementCropTime(0, 0, length, ListMedia);
+        Doc().SetElementCropTime(0, 0, length, ListMusic);
         for (ListType track : {ListMusic, ListText, ListDecorate}) {
           Doc().SetElementTrackLength(0, length, track);
           Doc().SetElementTrackStart(0, length / 4, track);
@@ -105,6 +108,8 @@ TEST_F(ViewThreads, LengthsAndStartsChangeWhileThePreviewPlays) {
   EXPECT_EQ(Doc().GetMediaTrackLength(-1), 2 * length - kSecond / 10);
   EXPECT_EQ(Doc().GetTimeLineLength(), 2 * length - kSecond / 10);
   for (ListType track : {ListMusic, ListText, ListDecorate}) EXPECT_EQ(Doc().GetEndTime(0, track), length + length / 4);
+  EXPECT_EQ(Doc().GetMediaClipEnd(0) - Doc().GetMediaClipStart(0), length);
+  EXPECT_EQ(Doc().GetMusicClipEnd(0) - Doc().GetMusicClipStart(0), length);
 }
 
 TEST_F(ViewThreads, AnInstanceDestroyedAsItsPlayEndsDoesNotWaitForTheWindow) {
