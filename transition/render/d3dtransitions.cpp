@@ -347,16 +347,14 @@ bool DrawWave(CDirect3DContext& context, IDirect3DDevice9* device, const tagVide
   device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   device->SetStreamSource(0, vertices.get(), 0, sizeof(WaveVertex));
   device->SetFVF(kWaveFvf);
-  // Lit without lights, a vertex carries only the material's alpha.
+  // Lit without lights, a vertex carries only the material's alpha: each
+  // pass's weight. Drawn as layers, the device runs both passes in one,
+  // looking the wave map up once per pixel.
   D3DMATERIAL9 material = {};
-  material.Diffuse = {1, 1, 1, static_cast<float>(1 - q)};
+  material.Diffuse = {1, 1, 1, 1};
   device->SetMaterial(&material);
-  device->SetTexture(1, textureA.get());
-  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  material.Diffuse.a = static_cast<float>(q);
-  device->SetMaterial(&material);
-  device->SetTexture(1, textureB.get());
-  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  const d3d9::Layer passes[] = {{textureA.get(), static_cast<float>(1 - q)}, {textureB.get(), static_cast<float>(q)}};
+  d3d9::DrawLayers(device, D3DPT_TRIANGLESTRIP, 0, 2, passes, 2);
   device->EndScene();
   device->Present();
   return true;

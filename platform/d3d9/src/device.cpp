@@ -245,6 +245,8 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   unsigned char* ReadPixels();
   // The same into the caller's rows, `pitch` bytes apart.
   bool ReadPixels(unsigned char* rows, ptrdiff_t pitch);
+  HRESULT DrawLayers(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount, const d3d9::Layer* layers,
+                     UINT count);
 
  private:
   struct Stage {
@@ -259,7 +261,11 @@ class Device final : public RefCounted<IDirect3DDevice9> {
 
   Device(std::shared_ptr<GlContext> gl, const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params);
   bool InitTarget();
-  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first);
+  // `layers` (count above 0) are drawn in one pass over the cleared colour.
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first,
+               const d3d9::Layer* layers = nullptr, UINT count = 0);
+  bool LayersInOnePass() const;
+  int LastStage() const;  // the chain's last enabled stage, -1 when none is
   UINT StreamVertexCount() const;
 
   std::shared_ptr<GlContext> gl_;
@@ -272,6 +278,11 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   std::vector<unsigned char> readBack_;  // kept: a frame-sized block per read is slow to come by
   std::vector<unsigned char> topDown_;   // what a lock of the back buffer shows
   bool inScene_ = false;
+  // Whether the target holds only the colour of the last clear, made in
+  // the viewport kept beside it.
+  bool cleared_ = false;
+  D3DCOLOR clearColour_ = 0;
+  D3DVIEWPORT9 clearViewport_ = {};
 
   D3DXMATRIX world_, view_, projection_;
   D3DVIEWPORT9 viewport_;
@@ -381,6 +392,9 @@ HRESULT Device::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR colo
   glClearColor(b, g, r, a);  // stored as B, G, R, A
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+  cleared_ = true;
+  clearColour_ = color;
+  clearViewport_ = viewport_;
   return D3D_OK;
 }
 
@@ -689,23 +703,24 @@ GLenum GlBlend(DWORD v) {
 GLint GlFilter(DWORD v) { return v == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; }
 GLint GlAddress(DWORD v) { return v == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
-HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first) {
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, int baseVertex, UINT first,
+                     const d3d9::Layer* layers, UINT count) {
   if (!inScene_ || !stream_.get() || !fvf_ || primitiveCount == 0 || streamStride_ < VertexSize(fvf_) ||
       (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP) || (indexed && (!indices_.get() || baseVertex < 0)))
     return D3DERR_INVALIDCALL;
   // Every vertex a draw reaches must lie in the buffer: the GL does not
   // promise what reading past it does.
-  const UINT count = VerticesOf(type, primitiveCount);
+  const UINT vertices = VerticesOf(type, primitiveCount);
   const UINT available = StreamVertexCount();
   if (indexed) {
     const std::span<const unsigned char> bytes = indices_.get()->Bytes();
-    if (first > bytes.size() / 2 || count > bytes.size() / 2 - first) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i) {
+    if (first > bytes.size() / 2 || vertices > bytes.size() / 2 - first) return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < vertices; ++i) {
       uint16_t index;
       std::memcpy(&index, bytes.data() + 2 * (first + i), 2);
       if (static_cast<uint64_t>(index) + static_cast<UINT>(baseVertex) >= available) return D3DERR_INVALIDCALL;
     }
-  } else if (first > available || count > available - first) {
+  } else if (first > available || vertices > available - first) {
     return D3DERR_INVALIDCALL;
   }
   if (!gl_->Bind()) return D3DERR_INVALIDCALL;
@@ -727,6 +742,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
          static_cast<uint8_t>(s.alphaOp),   static_cast<uint8_t>(s.alphaArg1), static_cast<uint8_t>(s.alphaArg2),
          static_cast<uint8_t>(s.texCoordIndex), s.texture.get() != nullptr};
   }
+  key.layers = static_cast<uint8_t>(count);
   const Program* program = programs_.Get(key);
   if (!program) return D3DERR_INVALIDCALL;
 
@@ -744,7 +760,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
     glFrontFace(cull_ == D3DCULL_CCW ? GL_CCW : GL_CW);
     glCullFace(GL_FRONT);
   }
-  if (alphaBlend_) {
+  if (alphaBlend_ && count == 0) {
     glEnable(GL_BLEND);
     // Without the separate alpha factors, alpha blends as the colours do.
     const bool separate = separateAlpha_ != FALSE;
@@ -773,6 +789,17 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
     glSamplerParameteri(samplerNames_[i], GL_TEXTURE_WRAP_T, GlAddress(sm.addressV));
     glBindSampler(i, samplerNames_[i]);
   }
+  // Layers sample as the last stage does, each on a unit of its own.
+  const int last = LastStage();
+  for (UINT l = 0; l < count; ++l) {
+    glUniform1f(program->layerAlpha[l], layers[l].alpha);
+    glActiveTexture(GL_TEXTURE0 + kStages + l);
+    glBindTexture(GL_TEXTURE_2D, static_cast<Texture*>(layers[l].texture)->Name());
+    glBindSampler(kStages + l, samplerNames_[last]);
+  }
+  if (count)
+    glUniform4ui(program->under, clearColour_ >> 16 & 0xFF, clearColour_ >> 8 & 0xFF, clearColour_ & 0xFF,
+                 clearColour_ >> 24);
 
   // A base vertex moves the attribute pointers, which GLES 3.0 can do
   // without the base-vertex draw calls of later versions.
@@ -800,11 +827,49 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
   const GLenum mode = type == D3DPT_TRIANGLELIST ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
   if (indexed) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get()->Name());
-    glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 2));
+    glDrawElements(mode, vertices, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 2));
   } else {
-    glDrawArrays(mode, first, count);
+    glDrawArrays(mode, first, vertices);
   }
+  cleared_ = false;
   return HadOutOfMemory() ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
+}
+
+int Device::LastStage() const {
+  int last = -1;
+  while (last + 1 < kStages && stages_[last + 1].colorOp != D3DTOP_DISABLE) ++last;
+  return last;
+}
+
+bool Device::LayersInOnePass() const {
+  const bool sameViewport = viewport_.X == clearViewport_.X && viewport_.Y == clearViewport_.Y &&
+                            viewport_.Width == clearViewport_.Width && viewport_.Height == clearViewport_.Height;
+  return cleared_ && sameViewport && alphaBlend_ && srcBlend_ == D3DBLEND_SRCALPHA &&
+         destBlend_ == D3DBLEND_INVSRCALPHA && separateAlpha_ && srcBlendAlpha_ == D3DBLEND_ZERO &&
+         destBlendAlpha_ == D3DBLEND_ONE && lighting_ && !(fvf_ & D3DFVF_DIFFUSE);
+}
+
+HRESULT Device::DrawLayers(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount, const d3d9::Layer* layers,
+                           UINT count) {
+  const int last = LastStage();
+  if (!layers || count == 0 || count > static_cast<UINT>(kMaxLayers) || last < 0) return D3DERR_INVALIDCALL;
+  for (UINT l = 0; l < count; ++l) {
+    auto* ours = dynamic_cast<Texture*>(layers[l].texture);
+    if (!ours || ours->Owner() != gl_.get()) return D3DERR_INVALIDCALL;
+  }
+  if (LayersInOnePass()) {
+    stages_[last].texture.Set(static_cast<Texture*>(layers[0].texture));  // the key sees a textured stage
+    const HRESULT hr = Draw(type, primitiveCount, false, 0, startVertex, layers, count);
+    stages_[last].texture.Set(static_cast<Texture*>(layers[count - 1].texture));
+    material_.Diffuse.a = layers[count - 1].alpha;
+    return hr;
+  }
+  for (UINT l = 0; l < count; ++l) {
+    stages_[last].texture.Set(static_cast<Texture*>(layers[l].texture));
+    material_.Diffuse.a = layers[l].alpha;
+    if (const HRESULT hr = Draw(type, primitiveCount, false, 0, startVertex); FAILED(hr)) return hr;
+  }
+  return D3D_OK;
 }
 
 }  // namespace
@@ -816,6 +881,12 @@ HRESULT CreateDeviceObject(const AdapterInfo& adapter, const D3DPRESENT_PARAMETE
 HRESULT FillTextureObject(IDirect3DTexture9* texture, const void* rows, int pitch) {
   auto* ours = dynamic_cast<Texture*>(texture);
   return ours ? ours->Fill(rows, pitch) : D3DERR_INVALIDCALL;
+}
+
+HRESULT DrawLayersObject(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount,
+                         const d3d9::Layer* layers, UINT count) {
+  auto* ours = dynamic_cast<Device*>(device);
+  return ours ? ours->DrawLayers(type, startVertex, primitiveCount, layers, count) : D3DERR_INVALIDCALL;
 }
 
 HRESULT ReadBackBufferObject(IDirect3DDevice9* device, void* rows, int pitch) {
@@ -835,6 +906,11 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const void* rows, int pitch) {
 
 HRESULT ReadBackBuffer(IDirect3DDevice9* device, void* rows, int pitch) {
   return d3d9impl::ReadBackBufferObject(device, rows, pitch);
+}
+
+HRESULT DrawLayers(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount,
+                   const Layer* layers, UINT count) {
+  return d3d9impl::DrawLayersObject(device, type, startVertex, primitiveCount, layers, count);
 }
 
 }  // namespace d3d9

@@ -18,6 +18,8 @@ std::string VertexShaderSource(const PipelineKey& key) {
     s += "layout(location = " + Index(kTexCoordAttribute + i) + ") in vec2 aTex" + Index(i) + ";\n";
     s += "out vec2 vTex" + Index(i) + ";\n";
   }
+  for (int i = 0; i < key.layers; ++i)
+    s += "uniform float uLayerAlpha" + Index(i) + ";\nout float vLayerAlpha" + Index(i) + ";\n";
   s += "out vec4 vColor;\nvoid main() {\n";
   // The matrix arrives as rows of the row-vector form, which GL reads as
   // columns: its product with a column vector is the row-vector product.
@@ -32,6 +34,8 @@ std::string VertexShaderSource(const PipelineKey& key) {
   else
     s += "  vColor = " + diffuse + ";\n";
   for (int i = 0; i < key.texCoords; ++i) s += "  vTex" + Index(i) + " = aTex" + Index(i) + ";\n";
+  // A layer's alpha reaches the fragments as a lit vertex's alpha does.
+  for (int i = 0; i < key.layers; ++i) s += "  vLayerAlpha" + Index(i) + " = uLayerAlpha" + Index(i) + ";\n";
   s += "}\n";
   return s;
 }
@@ -53,27 +57,83 @@ std::string Operation(uint8_t op, const std::string& a1, const std::string& a2, 
   }
 }
 
+// A stage's lookup, shifted by the bump stage before it.
+std::string Lookup(const PipelineKey& key, int stage, const std::string& sampler) {
+  const PipelineKey::Stage& st = key.stages[stage];
+  const std::string coord =
+      st.texCoordIndex < key.texCoords ? "vTex" + Index(st.texCoordIndex) + " + offset" : "offset";
+  // An empty stage reads opaque black, as the interface defines.
+  return st.texture ? "texture(" + sampler + ", " + coord + ")" : std::string("vec4(0.0, 0.0, 0.0, 1.0)");
+}
+
+// A stage's colour and alpha operations on `tex`.
+std::string Combine(const PipelineKey::Stage& st, const std::string& tex) {
+  auto argument = [&](uint8_t arg) { return arg == D3DTA_TEXTURE ? tex : Argument(arg); };
+  const std::string rgb =
+      Operation(st.colorOp, argument(st.colorArg1) + ".rgb", argument(st.colorArg2) + ".rgb", "current.rgb");
+  const std::string alpha = Operation(st.alphaOp, argument(st.alphaArg1) + ".a", argument(st.alphaArg2) + ".a", "current.a");
+  return "  current = vec4(" + rgb + ", " + alpha + ");\n";
+}
+
+// A bump stage's (du, dv) shifts the next stage's lookup only.
+std::string NextOffset(const PipelineKey::Stage& st, int stage, const std::string& tex) {
+  return st.colorOp == D3DTOP_BUMPENVMAP ? "  offset = uBump" + Index(stage) + " * " + tex + ".xy;\n"
+                                         : "  offset = vec2(0.0);\n";
+}
+
+int EnabledStages(const PipelineKey& key) {
+  int n = 0;
+  while (n < kStages && key.stages[n].colorOp != D3DTOP_DISABLE) ++n;
+  return n;
+}
+
+// The layers' chains: every stage before the last looked up once (none of
+// their lookups depends on the diffuse colour), the last once per layer;
+// each layer's result converted to bytes and blended over the bytes below
+// as the target's blend does: the product of two bytes is
+// (p + (p >> 8) + 128) >> 8 with p = x * y, the sum saturates, alpha stays.
+std::string LayerChains(const PipelineKey& key) {
+  const int last = EnabledStages(key) - 1;
+  std::string s;
+  for (int i = 0; i < last; ++i) {
+    s += "  vec4 tex" + Index(i) + " = " + Lookup(key, i, "uTex" + Index(i)) + ";\n";
+    s += NextOffset(key.stages[i], i, "tex" + Index(i));
+  }
+  for (int l = 0; l < key.layers; ++l)
+    s += "  vec4 layer" + Index(l) + " = " + Lookup(key, last, "uLayer" + Index(l)) + ";\n";
+  s += "  uvec4 under = uUnder;\n";
+  for (int l = 0; l < key.layers; ++l) {
+    s += "  diffuse = vec4(vColor.rgb, vLayerAlpha" + Index(l) + ");\n  current = diffuse;\n";
+    for (int i = 0; i < last; ++i) s += Combine(key.stages[i], "tex" + Index(i));
+    s += Combine(key.stages[last], "layer" + Index(l));
+    s += "  under = Over(current, under);\n";
+  }
+  s += "  fragColor = (vec4(under) / 255.0).bgra;\n";
+  return s;
+}
+
 std::string FragmentShaderSource(const PipelineKey& key) {
-  std::string s = "#version 300 es\nprecision highp float;\nin vec4 vColor;\n";
+  std::string s = "#version 300 es\nprecision highp float;\n";
+  if (key.layers) s += "precision highp int;\n";
+  s += "in vec4 vColor;\n";
   for (int i = 0; i < key.texCoords; ++i) s += "in vec2 vTex" + Index(i) + ";\n";
   for (int i = 0; i < kStages; ++i) s += "uniform sampler2D uTex" + Index(i) + ";\nuniform mat2 uBump" + Index(i) + ";\n";
-  s += "out vec4 fragColor;\nvoid main() {\n";
+  s += "out vec4 fragColor;\n";
+  if (key.layers) {
+    for (int i = 0; i < key.layers; ++i) s += "uniform sampler2D uLayer" + Index(i) + ";\nin float vLayerAlpha" + Index(i) + ";\n";
+    s += "uniform uvec4 uUnder;\n"
+         "uvec3 Scale(uvec3 c, uint a) {\n  uvec3 p = c * a;\n  return (p + (p >> 8u) + 128u) >> 8u;\n}\n"
+         "uvec4 Over(vec4 colour, uvec4 under) {\n"
+         "  uvec4 c = uvec4(roundEven(clamp(colour, 0.0, 1.0) * 255.0));\n"
+         "  return uvec4(min(Scale(c.rgb, c.a) + Scale(under.rgb, 255u - c.a), uvec3(255u)), under.a);\n}\n";
+  }
+  s += "void main() {\n";
   s += "  vec4 diffuse = vColor;\n  vec4 current = diffuse;\n  vec2 offset = vec2(0.0);\n  vec4 tex;\n";
-  for (int i = 0; i < kStages; ++i) {
-    const PipelineKey::Stage& st = key.stages[i];
-    if (st.colorOp == D3DTOP_DISABLE) break;  // the chain ends at the first disabled stage
-    const std::string coord =
-        st.texCoordIndex < key.texCoords ? "vTex" + Index(st.texCoordIndex) + " + offset" : "offset";
-    // An empty stage reads opaque black, as the interface defines.
-    s += "  tex = " + (st.texture ? "texture(uTex" + Index(i) + ", " + coord + ")" : std::string("vec4(0.0, 0.0, 0.0, 1.0)")) +
-         ";\n";
-    const std::string rgb = Operation(st.colorOp, Argument(st.colorArg1) + ".rgb", Argument(st.colorArg2) + ".rgb",
-                                      "current.rgb");
-    const std::string alpha =
-        Operation(st.alphaOp, Argument(st.alphaArg1) + ".a", Argument(st.alphaArg2) + ".a", "current.a");
-    s += "  current = vec4(" + rgb + ", " + alpha + ");\n";
-    // A bump stage's (du, dv) shifts the next stage's lookup only.
-    s += st.colorOp == D3DTOP_BUMPENVMAP ? "  offset = uBump" + Index(i) + " * tex.xy;\n" : "  offset = vec2(0.0);\n";
+  if (key.layers) return s + LayerChains(key) + "}\n";
+  for (int i = 0; i < EnabledStages(key); ++i) {
+    s += "  tex = " + Lookup(key, i, "uTex" + Index(i)) + ";\n";
+    s += Combine(key.stages[i], "tex");
+    s += NextOffset(key.stages[i], i, "tex");
   }
   // The target keeps bytes B, G, R, A in its R, G, B, A channels, so that a
   // plain read gives the back buffer's own byte order.
@@ -128,6 +188,11 @@ const Program* ProgramCache::Get(const PipelineKey& key) {
     p.bump[i] = glGetUniformLocation(id, ("uBump" + Index(i)).c_str());
     glUniform1i(glGetUniformLocation(id, ("uTex" + Index(i)).c_str()), i);
   }
+  for (int i = 0; i < key.layers; ++i) {
+    p.layerAlpha[i] = glGetUniformLocation(id, ("uLayerAlpha" + Index(i)).c_str());
+    glUniform1i(glGetUniformLocation(id, ("uLayer" + Index(i)).c_str()), kStages + i);
+  }
+  p.under = glGetUniformLocation(id, "uUnder");
   return &programs_.emplace(key, p).first->second;
 }
 

@@ -11,6 +11,7 @@ namespace d3d9impl {
 
 constexpr int kStages = 2;        // texture stages (and samplers) the device offers
 constexpr int kMaxTexCoords = 3;  // texture coordinate pairs a vertex may carry
+constexpr int kMaxLayers = 4;     // layers one pass may draw (texture units after the stages')
 
 // Vertex attribute locations.
 constexpr GLuint kPositionAttribute = 0;
@@ -29,6 +30,11 @@ struct PipelineKey {
   bool diffuse = false;  // vertices carry a diffuse colour
   uint8_t texCoords = 0;
   Stage stages[kStages];
+  // Above 0: the last stage of the chain is run once per layer, each with
+  // its own texture and alpha, and each result laid over the one before
+  // with the byte arithmetic of the target's "source alpha over" blend,
+  // starting from a known colour: the bytes as many blended passes give.
+  uint8_t layers = 0;
   auto operator<=>(const PipelineKey&) const = default;
 };
 
@@ -38,6 +44,8 @@ struct Program {
   GLint emissive = -1;       // vec3: lit colour
   GLint materialAlpha = -1;  // float: lit alpha without a vertex colour
   GLint bump[kStages] = {-1, -1};  // mat2 per bump stage
+  GLint layerAlpha[kMaxLayers] = {-1, -1, -1, -1};  // float: a layer's diffuse alpha
+  GLint under = -1;  // uvec4: the bytes under the layers, in the chain's R, G, B, A order
 };
 
 class ProgramCache {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -313,6 +314,160 @@ TEST_F(DeviceTest, BumpStageShiftsTheNextStagesLookup) {
   vb->Release();
   bump->Release();
   picture->Release();
+}
+
+// Layers blended source-alpha-over onto a cleared target are drawn in one
+// pass by arithmetic of the device's own; they must give the bytes of the
+// passes drawn one by one, at every weight, including weights a hair either
+// side of where the blend's byte rounds the other way. Over a target that
+// holds more than the clear they are drawn one by one.
+class LayersTest : public DeviceTest {
+ protected:
+  static constexpr UINT kW = 67, kH = 43;
+
+  void SetUp() override {
+    Make(kW, kH);
+    std::mt19937 random(7);
+    for (IDirect3DTexture9** t : {&a_, &b_}) {
+      std::vector<uint32_t> texels(kW * kH);
+      for (uint32_t& texel : texels) texel = random();
+      *t = Texture(kW, kH, texels);
+    }
+    ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &bump_), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(bump_->LockRect(0, &lr, 0), D3D_OK);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) static_cast<signed char*>(lr.pBits)[y * lr.Pitch + x] = static_cast<signed char>(random());
+    ASSERT_EQ(bump_->UnlockRect(0), D3D_OK);
+
+    // A rippled crossfade's states: the bump map shifts stage 1's linear
+    // lookup; the layer's alpha comes from the material.
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetTexture(0, bump_);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
+    dev_->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, Bits(0.05f));
+    dev_->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, Bits(0.03f));
+    dev_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    dev_->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
+    dev_->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+
+    constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX2;
+    ASSERT_EQ(dev_->CreateVertexBuffer(4 * sizeof(BumpVertex), 0, fvf, D3DPOOL_DEFAULT, &vb_), D3D_OK);
+    Put<BumpVertex>(vb_, {{-1, -1, 0.5f, 0, 1.3f, 0, 1}, {-1, 1, 0.5f, 0, 0.3f, 0, 0}, {1, -1, 0.5f, 1, 1.3f, 1, 1},
+                          {1, 1, 0.5f, 1, 0.3f, 1, 0}});
+    dev_->SetStreamSource(0, vb_, 0, sizeof(BumpVertex));
+    dev_->SetFVF(fvf);
+  }
+  void TearDown() override {
+    for (IUnknown9* object : std::initializer_list<IUnknown9*>{a_, b_, bump_, vb_})
+      if (object) object->Release();
+    DeviceTest::TearDown();
+  }
+
+  void SetAlpha(float alpha) {
+    D3DMATERIAL9 material = {};
+    material.Emissive = {0.2f, 0.4f, 0.6f, 1};
+    material.Diffuse.a = alpha;
+    dev_->SetMaterial(&material);
+  }
+
+  // The clear, with a pass of A already drawn over it when `overDrawn`,
+  // then the layers: through DrawLayers, or pass by pass.
+  std::vector<uint32_t> Draw(const std::vector<d3d9::Layer>& layers, bool overDrawn, bool asLayers) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80336699, 1.0f, 0);
+    dev_->BeginScene();
+    SetAlpha(1);
+    if (overDrawn) {
+      dev_->SetTexture(1, a_);
+      SetAlpha(0.3f);
+      EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    }
+    if (asLayers) {
+      EXPECT_EQ(d3d9::DrawLayers(dev_, D3DPT_TRIANGLESTRIP, 0, 2, layers.data(), static_cast<UINT>(layers.size())),
+                D3D_OK);
+    } else {
+      for (const d3d9::Layer& layer : layers) {
+        dev_->SetTexture(1, layer.texture);
+        SetAlpha(layer.alpha);
+        EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      }
+    }
+    dev_->EndScene();
+    return ReadBack();
+  }
+
+  IDirect3DTexture9 *a_ = nullptr, *b_ = nullptr, *bump_ = nullptr;
+  IDirect3DVertexBuffer9* vb_ = nullptr;
+};
+
+int Differing(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) {
+  int n = 0;
+  for (size_t i = 0; i < x.size(); ++i) n += x[i] != y[i];
+  return n;
+}
+
+float Ulps(float x, int n) {
+  for (; n != 0; n += n < 0 ? 1 : -1) x = std::nextafter(x, n < 0 ? 0.0f : 2.0f);
+  return x;
+}
+
+TEST_F(LayersTest, OnePassGivesTheBytesOfThePassesOneByOne) {
+  std::vector<std::pair<float, float>> weights = {{1, 0}, {0, 1}, {0.5f, 0.5f}, {0.75f, 0.25f}, {0.1f, 0.9f}};
+  // Either side of a byte's rounding edge: (k + 1/2) / 255.
+  for (int k : {0, 77, 127, 200, 254})
+    for (int n : {-3, -1, 0, 1, 3}) weights.emplace_back(Ulps((k + 0.5f) / 255, n), Ulps((254 - k + 0.5f) / 255, -n));
+  for (bool overDrawn : {false, true})
+    for (auto [first, second] : weights) {
+      const std::vector<d3d9::Layer> layers = {{a_, first}, {b_, second}};
+      const std::vector<uint32_t> passes = Draw(layers, overDrawn, false);
+      ASSERT_EQ(Differing(Draw(layers, overDrawn, true), passes), 0)
+          << first << " " << second << (overDrawn ? " over a pass" : "");
+    }
+  // One layer and three, and the states left behind are the last layer's.
+  for (const std::vector<d3d9::Layer>& layers :
+       {std::vector<d3d9::Layer>{{b_, 0.6f}}, std::vector<d3d9::Layer>{{a_, 1}, {b_, 0.4f}, {a_, 0.2f}}}) {
+    std::vector<uint32_t> passes = Draw(layers, false, false);
+    ASSERT_EQ(Differing(Draw(layers, false, true), passes), 0) << layers.size();
+    dev_->BeginScene();
+    dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    dev_->EndScene();
+    const std::vector<uint32_t> afterLayers = ReadBack();
+    Draw(layers, false, false);
+    dev_->BeginScene();
+    dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    dev_->EndScene();
+    EXPECT_EQ(Differing(afterLayers, ReadBack()), 0) << layers.size();
+  }
+}
+
+TEST_F(LayersTest, LayersOfNoTextureOrAnotherDeviceAreRefused) {
+  IDirect3DDevice9* other = nullptr;
+  D3DPRESENT_PARAMETERS pp = {8, 8, D3DFMT_A8R8G8B8, 1, D3DSWAPEFFECT_DISCARD, TRUE, 0};
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other),
+            D3D_OK);
+  IDirect3DTexture9* foreign = nullptr;
+  ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &foreign), D3D_OK);
+  dev_->BeginScene();
+  const d3d9::Layer none[] = {{nullptr, 1}}, theirs[] = {{a_, 1}, {foreign, 1}}, ours[] = {{a_, 1}};
+  EXPECT_EQ(d3d9::DrawLayers(dev_, D3DPT_TRIANGLESTRIP, 0, 2, none, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d3d9::DrawLayers(dev_, D3DPT_TRIANGLESTRIP, 0, 2, theirs, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d3d9::DrawLayers(dev_, D3DPT_TRIANGLESTRIP, 0, 2, ours, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d3d9::DrawLayers(nullptr, D3DPT_TRIANGLESTRIP, 0, 2, ours, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d3d9::DrawLayers(dev_, D3DPT_TRIANGLESTRIP, 0, 3, ours, 1), D3DERR_INVALIDCALL);  // past the stream
+  dev_->EndScene();
+  foreign->Release();
+  other->Release();
 }
 
 struct CullCase {

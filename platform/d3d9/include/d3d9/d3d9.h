@@ -280,4 +280,20 @@ QV_API HRESULT FillTexture(IDirect3DTexture9* texture, const void* rows, int pit
 // Copies a lockable back buffer into rows of its width x 4 bytes (B, G, R,
 // A), `pitch` bytes apart, top row first, as lock and copy would.
 QV_API HRESULT ReadBackBuffer(IDirect3DDevice9* device, void* rows, int pitch);
+
+// Layers drawn as passes over each other: for each in turn, its texture set
+// on the last enabled stage, the material's diffuse alpha set to its alpha,
+// and DrawPrimitive(type, startVertex, primitiveCount); the device is left
+// as after the last. Where the passes blend source alpha over the target,
+// keep the target's alpha (separate factors zero and one), take alpha from
+// the material (lit, no vertex colour) and go over a target holding only
+// the colour of a clear made in the current viewport, all layers are drawn
+// in one pass with the same bytes: the stages before the last are looked
+// up once per pixel, and the target is written once.
+struct Layer {
+  IDirect3DTexture9* texture;
+  float alpha;
+};
+QV_API HRESULT DrawLayers(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount,
+                          const Layer* layers, UINT count);
 }  // namespace d3d9
