@@ -798,8 +798,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
     glBindSampler(kStages + l, samplerNames_[last]);
   }
   if (count)
-    glUniform4ui(program->under, clearColour_ >> 16 & 0xFF, clearColour_ >> 8 & 0xFF, clearColour_ & 0xFF,
-                 clearColour_ >> 24);
+    glUniform4f(program->under, clearColour_ >> 16 & 0xFF, clearColour_ >> 8 & 0xFF, clearColour_ & 0xFF,
+                clearColour_ >> 24);
 
   // A base vertex moves the attribute pointers, which GLES 3.0 can do
   // without the base-vertex draw calls of later versions.

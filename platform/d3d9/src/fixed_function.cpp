@@ -101,31 +101,32 @@ std::string LayerChains(const PipelineKey& key) {
   }
   for (int l = 0; l < key.layers; ++l)
     s += "  vec4 layer" + Index(l) + " = " + Lookup(key, last, "uLayer" + Index(l)) + ";\n";
-  s += "  uvec4 under = uUnder;\n";
+  s += "  vec4 under = uUnder;\n";
   for (int l = 0; l < key.layers; ++l) {
     s += "  diffuse = vec4(vColor.rgb, vLayerAlpha" + Index(l) + ");\n  current = diffuse;\n";
     for (int i = 0; i < last; ++i) s += Combine(key.stages[i], "tex" + Index(i));
     s += Combine(key.stages[last], "layer" + Index(l));
     s += "  under = Over(current, under);\n";
   }
-  s += "  fragColor = (vec4(under) / 255.0).bgra;\n";
+  s += "  fragColor = (under / 255.0).bgra;\n";
   return s;
 }
 
 std::string FragmentShaderSource(const PipelineKey& key) {
   std::string s = "#version 300 es\nprecision highp float;\n";
-  if (key.layers) s += "precision highp int;\n";
   s += "in vec4 vColor;\n";
   for (int i = 0; i < key.texCoords; ++i) s += "in vec2 vTex" + Index(i) + ";\n";
   for (int i = 0; i < kStages; ++i) s += "uniform sampler2D uTex" + Index(i) + ";\nuniform mat2 uBump" + Index(i) + ";\n";
   s += "out vec4 fragColor;\n";
   if (key.layers) {
     for (int i = 0; i < key.layers; ++i) s += "uniform sampler2D uLayer" + Index(i) + ";\nin float vLayerAlpha" + Index(i) + ";\n";
-    s += "uniform uvec4 uUnder;\n"
-         "uvec3 Scale(uvec3 c, uint a) {\n  uvec3 p = c * a;\n  return (p + (p >> 8u) + 128u) >> 8u;\n}\n"
-         "uvec4 Over(vec4 colour, uvec4 under) {\n"
-         "  uvec4 c = uvec4(roundEven(clamp(colour, 0.0, 1.0) * 255.0));\n"
-         "  return uvec4(min(Scale(c.rgb, c.a) + Scale(under.rgb, 255u - c.a), uvec3(255u)), under.a);\n}\n";
+    // Bytes held in floats: every value is a whole number below 2^24, so
+    // the arithmetic is exact, and cheaper than integer lanes.
+    s += "uniform vec4 uUnder;\n"
+         "vec3 Scale(vec3 c, float a) {\n  vec3 p = c * a;\n  return floor((p + floor(p / 256.0) + 128.0) / 256.0);\n}\n"
+         "vec4 Over(vec4 colour, vec4 under) {\n"
+         "  vec4 c = roundEven(clamp(colour, 0.0, 1.0) * 255.0);\n"
+         "  return vec4(min(Scale(c.rgb, c.a) + Scale(under.rgb, 255.0 - c.a), vec3(255.0)), under.a);\n}\n";
   }
   s += "void main() {\n";
   s += "  vec4 diffuse = vColor;\n  vec4 current = diffuse;\n  vec2 offset = vec2(0.0);\n  vec4 tex;\n";

@@ -45,7 +45,7 @@ struct Program {
   GLint materialAlpha = -1;  // float: lit alpha without a vertex colour
   GLint bump[kStages] = {-1, -1};  // mat2 per bump stage
   GLint layerAlpha[kMaxLayers] = {-1, -1, -1, -1};  // float: a layer's diffuse alpha
-  GLint under = -1;  // uvec4: the bytes under the layers, in the chain's R, G, B, A order
+  GLint under = -1;  // vec4: the bytes under the layers, in the chain's R, G, B, A order
 };
 
 class ProgramCache {
