@@ -275,7 +275,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   GLuint framebuffer_ = 0, colour_ = 0;
   GLuint samplerNames_[kStages] = {};
   ProgramCache programs_;
-  std::vector<unsigned char> readBack_;  // kept: a frame-sized block per read is slow to come by
+  std::vector<unsigned char> readBack_;  // a band of rows on its way to the caller
   std::vector<unsigned char> topDown_;   // what a lock of the back buffer shows
   bool inScene_ = false;
   // Whether the target holds only the colour of the last clear, made in
@@ -424,18 +424,22 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE typ
   return D3D_OK;
 }
 
-// GL rows run bottom-up: they are read whole and turned over on the way
-// to the caller's rows.
+// GL rows run bottom-up: they are read a band at a time into a block that
+// stays in cache, and turned over on the way to the caller's rows.
 bool Device::ReadPixels(unsigned char* rows, ptrdiff_t pitch) {
   if (!gl_->Bind()) return false;
+  constexpr UINT kBand = 16;
   const size_t row = static_cast<size_t>(width_) * 4;
-  readBack_.resize(row * height_);
+  readBack_.resize(row * std::min(kBand, height_));
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
-  if (glGetError() != GL_NO_ERROR) return false;
-  for (UINT y = 0; y < height_; ++y)
-    std::memcpy(rows + static_cast<ptrdiff_t>(y) * pitch, readBack_.data() + (height_ - 1 - y) * row, row);
+  for (UINT first = 0; first < height_; first += kBand) {
+    const UINT n = std::min(kBand, height_ - first);
+    glReadPixels(0, first, width_, n, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    for (UINT i = 0; i < n; ++i)
+      std::memcpy(rows + static_cast<ptrdiff_t>(height_ - 1 - first - i) * pitch, readBack_.data() + i * row, row);
+  }
   return true;
 }
 
