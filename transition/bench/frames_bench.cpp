@@ -3,12 +3,20 @@
 // transition must at least read and write). The "x_copies" counter is the
 // family's time in those copies; a pixel transition should stay within 4.
 // "worst_row" names the family's slowest row, "worst_x_copies" its time.
+// With --each-row every row is also timed alone ("row N/size"); with
+// --row-hashes the program prints a digest of every 2D row's pictures over
+// many positions and sizes instead, so a change meant to keep the pictures
+// can be checked against the build before it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "TransitionCatalogue.h"
@@ -137,7 +145,108 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
   state.counters["worst_x_copies"] = worst / copy;
 }
 
-const bool registered = [] {
+// One row alone at positions spread over the transition; "x_copies" is
+// its median time over the median of three frame copies.
+void RowFrame(benchmark::State& state, Size size, int32_t id, TransitionProc render) {
+  TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
+  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+  ThreeCopies copies(size);
+  std::vector<double> rowSeconds, copySeconds;
+  size_t n = 0;
+  for (auto _ : state) {
+    const int64_t position = static_cast<int64_t>(n * 7919 % 100) * kDuration / 100;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = render(&frames, kDuration, position);
+    benchmark::DoNotOptimize(out.get()->bits);
+    const double took = Seconds(start);
+    state.SetIterationTime(took);
+    if (!ok) {
+      state.SkipWithError("a transition failed");
+      return;
+    }
+    rowSeconds.push_back(took);
+    copies.Run();
+    const auto copyStart = std::chrono::steady_clock::now();
+    copies.Run();
+    copySeconds.push_back(Seconds(copyStart));
+    ++n;
+  }
+  const double copy = Median(copySeconds);
+  if (copy > 0) state.counters["x_copies"] = Median(rowSeconds) / copy;
+  state.counters["row"] = id;
+}
+
+// FNV-1a over 64-bit words (the tail byte by byte).
+uint64_t Digest(uint64_t h, const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 0x100000001B3ull;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+// Every 2D row over 41 positions and two jumps back, at frame sizes odd
+// and even, padded rows among them, and over pictures with semi-transparent
+// pixels; each row on a fresh thread, so the per-thread patterns of the
+// dissolves start alike, a few rows at once. One line a row, in table order.
+int PrintRowHashes() {
+  struct Case {
+    int w, h, padding;
+    bool translucent;
+  };
+  constexpr Case kCases[] = {{720, 576, 0, false}, {1920, 1080, 0, false}, {333, 187, 12, false}, {720, 576, 0, true}};
+  std::vector<std::pair<TestFrame, TestFrame>> inputs;
+  for (const Case& c : kCases) {
+    if (!c.translucent) {
+      inputs.emplace_back(PictureA(c.w, c.h), PictureB(c.w, c.h));
+      continue;
+    }
+    TestFrame a = CoordinateFrame(c.w, c.h, c.padding), b = CoordinateFrame(c.w, c.h, c.padding);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        a.at(x, y) = (a.at(x, y) & 0x00FFFFFFu) | static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 24;
+        b.at(x, y) = (~b.at(x, y) & 0x00FFFFFFu) | static_cast<uint32_t>((x + y * 5) & 0xFF) << 24;
+      }
+    inputs.emplace_back(std::move(a), std::move(b));
+  }
+  std::vector<int64_t> positions;
+  for (int i = 0; i <= 40; ++i) positions.push_back(i * kDuration / 40);
+  positions.push_back(kDuration / 3);
+  positions.push_back(kDuration * 7 / 9);
+  std::vector<const TransitionEntry*> rows;
+  for (const TransitionEntry& row : TransitionTable())
+    if (row.render && row.id < 400) rows.push_back(&row);  // the 3D rows have their own checks
+  std::vector<uint64_t> hashes(rows.size(), 0xCBF29CE484222325ull);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < rows.size();)
+      std::thread([&, i] {
+        uint64_t& h = hashes[i];
+        for (size_t k = 0; k < inputs.size(); ++k) {
+          const Case& c = kCases[k];
+          TestFrame a = inputs[k].first, b = inputs[k].second, out(c.w, c.h, c.padding);
+          const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+          for (const int64_t position : positions) {
+            const bool ok = rows[i]->render(&frames, kDuration, position);
+            h = Digest(h, reinterpret_cast<const unsigned char*>(&ok), 1);
+            const tagVideoFrame& f = out.frame();
+            for (int y = 0; y < f.height; ++y)
+              h = Digest(h, f.bits + static_cast<ptrdiff_t>(y) * f.pitch, static_cast<size_t>(f.width) * 4);
+          }
+        }
+      }).join();
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+  for (size_t i = 0; i < rows.size(); ++i)
+    std::printf("row %d %016llx\n", rows[i]->id, static_cast<unsigned long long>(hashes[i]));
+  return 0;
+}
+
+void Register(bool eachRow) {
   for (const Size& size : kSizes) {
     const std::string tag = std::to_string(size.w) + "x" + std::to_string(size.h);
     benchmark::RegisterBenchmark(("copy 3 frames/" + tag).c_str(), CopyThreeFrames, size)
@@ -146,10 +255,34 @@ const bool registered = [] {
       benchmark::RegisterBenchmark((std::string(family.name) + "/" + tag).c_str(), FamilyFrame, size, family)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
+    if (!eachRow) continue;
+    for (const TransitionEntry& row : TransitionTable()) {
+      if (!row.render || row.id >= 400) continue;
+      benchmark::RegisterBenchmark(("row " + std::to_string(row.id) + "/" + tag).c_str(), RowFrame, size, row.id,
+                                   row.render)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    }
   }
-  return true;
-}();
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bool eachRow = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--row-hashes") return PrintRowHashes();
+    if (arg == "--each-row")
+      eachRow = true;
+    else
+      args.push_back(argv[i]);
+  }
+  Register(eachRow);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
