@@ -4,7 +4,7 @@
 // family's time in those copies; a pixel transition should stay within 4.
 // "worst_row" names the family's slowest row, "worst_x_copies" its time.
 // With --each-row every row is also timed alone ("row N/size"); with
-// --row-hashes the program prints a digest of every 2D row's pictures over
+// --row-hashes[=FIRST-LAST] the program prints a digest of every 2D row's pictures over
 // many positions and sizes instead, so a change meant to keep the pictures
 // can be checked against the build before it.
 #include <benchmark/benchmark.h>
@@ -145,37 +145,6 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
   state.counters["worst_x_copies"] = worst / copy;
 }
 
-// One row alone at positions spread over the transition; "x_copies" is
-// its median time over the median of three frame copies.
-void RowFrame(benchmark::State& state, Size size, int32_t id, TransitionProc render) {
-  TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
-  const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
-  ThreeCopies copies(size);
-  std::vector<double> rowSeconds, copySeconds;
-  size_t n = 0;
-  for (auto _ : state) {
-    const int64_t position = static_cast<int64_t>(n * 7919 % 100) * kDuration / 100;
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = render(&frames, kDuration, position);
-    benchmark::DoNotOptimize(out.get()->bits);
-    const double took = Seconds(start);
-    state.SetIterationTime(took);
-    if (!ok) {
-      state.SkipWithError("a transition failed");
-      return;
-    }
-    rowSeconds.push_back(took);
-    copies.Run();
-    const auto copyStart = std::chrono::steady_clock::now();
-    copies.Run();
-    copySeconds.push_back(Seconds(copyStart));
-    ++n;
-  }
-  const double copy = Median(copySeconds);
-  if (copy > 0) state.counters["x_copies"] = Median(rowSeconds) / copy;
-  state.counters["row"] = id;
-}
-
 // FNV-1a over 64-bit words (the tail byte by byte).
 uint64_t Digest(uint64_t h, const unsigned char* p, size_t n) {
   size_t i = 0;
@@ -191,7 +160,7 @@ uint64_t Digest(uint64_t h, const unsigned char* p, size_t n) {
 // and even, padded rows among them, and over pictures with semi-transparent
 // pixels; each row on a fresh thread, so the per-thread patterns of the
 // dissolves start alike, a few rows at once. One line a row, in table order.
-int PrintRowHashes() {
+int PrintRowHashes(int32_t firstId, int32_t lastId) {
   struct Case {
     int w, h, padding;
     bool translucent;
@@ -217,7 +186,8 @@ int PrintRowHashes() {
   positions.push_back(kDuration * 7 / 9);
   std::vector<const TransitionEntry*> rows;
   for (const TransitionEntry& row : TransitionTable())
-    if (row.render && row.id < 400) rows.push_back(&row);  // the 3D rows have their own checks
+    if (row.render && row.id < 400 && row.id >= firstId && row.id <= lastId)
+      rows.push_back(&row);  // the 3D rows have their own checks
   std::vector<uint64_t> hashes(rows.size(), 0xCBF29CE484222325ull);
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -258,8 +228,8 @@ void Register(bool eachRow) {
     if (!eachRow) continue;
     for (const TransitionEntry& row : TransitionTable()) {
       if (!row.render || row.id >= 400) continue;
-      benchmark::RegisterBenchmark(("row " + std::to_string(row.id) + "/" + tag).c_str(), RowFrame, size, row.id,
-                                   row.render)
+      benchmark::RegisterBenchmark(("row " + std::to_string(row.id) + "/" + tag).c_str(), FamilyFrame, size,
+                                   Family{"", {{row.id, row.id}}})
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
     }
@@ -273,7 +243,12 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--row-hashes") return PrintRowHashes();
+    // --row-hashes or --row-hashes=FIRST-LAST (catalogue ids)
+    if (arg.rfind("--row-hashes", 0) == 0) {
+      int first = 0, last = 399;
+      if (arg.size() > 13) std::sscanf(arg.c_str() + 13, "%d-%d", &first, &last);
+      return PrintRowHashes(first, last);
+    }
     if (arg == "--each-row")
       eachRow = true;
     else
