@@ -141,6 +141,38 @@ void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b,
   for (; i < n; ++i) out[i] = FastBlend(mixes[i], a[i], b[i]);
 }
 
+void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint8_t* marks, int m) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, without branches: marks fall at random. The
+  // exact rule's division by 255 is (t + 1 + (t >> 8)) >> 8 for every t up
+  // to 255 x 255, which stays within 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  const __m128i mixA = _mm_set1_epi16(static_cast<short>(m)), mixB = _mm_set1_epi16(static_cast<short>(255 - m));
+  auto exactHalf = [&](__m128i a, __m128i b) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, mixA), _mm_mullo_epi16(b, mixB));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; x + 4 <= w; x += 4) {
+    uint32_t four;
+    std::memcpy(&four, marks + x, 4);
+    __m128i free = _mm_cvtsi32_si128(static_cast<int>(four));
+    free = _mm_unpacklo_epi8(free, free);
+    free = _mm_cmpeq_epi32(_mm_unpacklo_epi16(free, free), zero);
+    const __m128i a = Load(aRow + x * 4), b = Load(bRow + x * 4);
+    __m128i marked = b;
+    if (m == 255)
+      marked = a;
+    else if (m != 0)
+      marked = _mm_packus_epi16(exactHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                exactHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+    Store(outRow + x * 4, _mm_or_si128(_mm_and_si128(free, a), _mm_andnot_si128(free, marked)));
+  }
+#endif
+  for (; x < w; ++x)
+    for (int i = x * 4; i < x * 4 + 4; ++i) outRow[i] = marks[x] ? ExactBlend(m, aRow[i], bRow[i]) : aRow[i];
+}
+
 void BlendCanvasSpan(const PixelCanvas& canvas, int y, int x0, int x1, int m) {
   if (y < 0 || y >= canvas.height) return;
   BlendSpan(canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), std::max(x0, 0), std::min(x1, canvas.width - 1), m);

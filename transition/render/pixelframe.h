@@ -56,6 +56,9 @@ void BlendRow(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, 
 void BlendRowWithColour(uint32_t colour, uint8_t* outRow, const uint8_t* srcRow, int w, int m);
 // Fast blend of n bytes, each with its own mix value.
 void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* mixes);
+// The first w pixels of a row: where the pixel's mark (a byte each) is not
+// 0 the exact blend at m, elsewhere A's pixel.
+void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint8_t* marks, int m);
 
 // The order of work of a member --------------------------------------------
 

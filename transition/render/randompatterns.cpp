@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TransitionCatalogue.h"
+#include "RowSlices.h"
 #include "render/pixelframe.h"
 
 namespace {
@@ -47,11 +48,12 @@ class Modulo {
 template <class Element, class Draw>
 void MarkMore(Element* elements, int64_t n, int64_t wanted, Draw draw) {
   const int64_t patience = 64 * n + 1024;
+  // Without a branch on the element: whether a draw meets a marked one is
+  // a coin toss the processor cannot foresee.
   for (int64_t tries = 0; wanted > 0 && tries < patience; ++tries) {
     Element& e = elements[draw()];
-    if (e) continue;
+    wanted -= e == 0;
     e = 1;
-    --wanted;
   }
   for (int64_t i = 0; wanted > 0 && i < n; ++i) {
     if (elements[i]) continue;
@@ -137,30 +139,15 @@ void PixelDissolve(const PixelCanvas& c, double p, bool fade) {
     return static_cast<int64_t>(r1) * w + byColumns(NextRandom());
   });
   const int marked = fade ? FadeMix(c.p) : 0;
-  // The exact rule at 255 and 0 is a copy of A's or B's pixel: runs of
-  // pixels of one state are copied or blended together.
-  for (int y = 0; y < h; ++y) {
-    uint8_t* out = c.OutRow(y);
-    const uint8_t *a = c.ARow(y), *b = c.BRow(y);
-    const uint8_t* row = mask ? mask + static_cast<int64_t>(y) * w : nullptr;
-    for (int x = 0; x < w;) {
-      const bool on = row && row[x];
-      int end = x + 1;
-      if (row)
-        while (end < w && (row[end] != 0) == on) ++end;
+  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* out = c.OutRow(y);
+      if (mask)
+        BlendMarkedPixels(w, out, c.ARow(y), c.BRow(y), mask + static_cast<int64_t>(y) * w, marked);
       else
-        end = w;
-      const size_t at = static_cast<size_t>(x) * 4, bytes = static_cast<size_t>(end - x) * 4;
-      const int m = on ? marked : 255;
-      if (m == 255)
-        std::memcpy(out + at, a + at, bytes);
-      else if (m == 0)
-        std::memcpy(out + at, b + at, bytes);
-      else
-        for (size_t i = at; i < at + bytes; ++i) out[i] = ExactBlend(m, a[i], b[i]);
-      x = end;
+        std::memcpy(out, c.ARow(y), static_cast<size_t>(w) * 4);
     }
-  }
+  });
 }
 
 // "Dissolve Down": B above a front row, and below it 50 rows of speckles of
