@@ -73,6 +73,25 @@ TEST(PixelFrame, EveryFastRoutineWritesEachPixelOfItsRunWithTheSameRule) {
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(out[i], FastBlend(mixes[i], a[i], b[i])) << "mixes byte " << i;
 }
 
+TEST(PixelFrame, MarkedPixelsTakeTheExactBlendAndTheOthersA) {
+  // Every mix, on rows shorter and longer than a vector step with a tail,
+  // marks of several non-zero values among the free ones.
+  const int w = 23;
+  const auto a = RandomBytes(w * 4, 3), b = RandomBytes(w * 4, 4);
+  auto marks = RandomBytes(w, 5);
+  for (uint8_t& mark : marks) mark = mark & 1 ? mark : 0;
+  for (int m = 0; m <= 255; ++m)
+    for (const int n : {1, 4, 7, w}) {
+      std::vector<uint8_t> out(a.size(), 0xEE);
+      BlendMarkedPixels(n, out.data(), a.data(), b.data(), marks.data(), m);
+      for (int i = 0; i < w * 4; ++i) {
+        const int x = i / 4;
+        const int want = x >= n ? 0xEE : marks[x] ? ExactBlend(m, a[i], b[i]) : a[i];
+        ASSERT_EQ(out[i], want) << "mix " << m << " width " << n << " byte " << i;
+      }
+    }
+}
+
 TEST(PixelFrame, TheFrameCheckCopiesBForAnEmptyTransitionAndRefusesMismatches) {
   TestFrame a = CoordinateFrame(16, 8), b = PictureB(16, 8), out(16, 8), small(15, 8);
   TestFrame noPixels(16, 8);
