@@ -328,7 +328,7 @@ void TfrmDiscwright::InstallMessages() {
     return LRESULT(0);
   });
   OnMessage(kMsgPreviewStarted, [this](WPARAM w, LPARAM l) {
-    if (player_) PreviewStarted(JoinInt64(uint32_t(w), uint32_t(l)));
+    if (player_) PreviewStarted(int(uint32_t(uint64_t(w) >> 32)), JoinInt64(uint32_t(w), uint32_t(l)));
     return LRESULT(0);
   });
   OnMessage(kMsgBurnerList, [this](WPARAM, LPARAM) {
@@ -442,7 +442,8 @@ void TfrmDiscwright::LeavePage() {
 }
 
 void TfrmDiscwright::GoToPage(int page) {
-  if (page == currentPage_ && pgcDiscwright->currentIndex() == page) return;
+  // The preview page is entered again when its player could not be made.
+  if (page == currentPage_ && pgcDiscwright->currentIndex() == page && (page != 2 || player_)) return;
   LeavePage();
   pgcDiscwright->setCurrentIndex(page);
   RefreshPageButtons(page + 1);
@@ -603,8 +604,10 @@ void TfrmDiscwright::DocumentNotify(unsigned code, intptr_t param, int64_t value
       Post(kMsgPreviewPosition, high, low);
       break;
     case 1003:
-      playType_ = int(param);
-      Post(kMsgPreviewStarted, high, low);
+      // The type travels with its length: a start handled on the GUI thread
+      // must not see the type of a later one made meanwhile.
+      static_assert(sizeof(WPARAM) >= 8);
+      Post(kMsgPreviewStarted, WPARAM(uint64_t(uint32_t(param)) << 32) | high, low);
       break;
     default:
       break;

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTabWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -211,7 +210,7 @@ class TfrmDiscwright : public TSkinForm {
   void PreviewDigit(int digit);
   void PreviewKeyTen(bool plus);
   void PreviewToMenu(int page);
-  void PreviewStarted(int64_t length);
+  void PreviewStarted(int type, int64_t length);
 
   // Projects and configuration.
   void ReadConfig();
@@ -274,7 +273,7 @@ class TfrmDiscwright : public TSkinForm {
   int menuPageIndex_ = 0;
   int keypadNumber_ = 0;
   int64_t playLength_ = 0;
-  std::atomic<int> playType_{0};  // stored on the player's thread
+  int playType_ = 0;  // as the last start notice handled said, with playLength_
   CDVDPlayInstance* player_ = nullptr;
   std::unique_ptr<PreviewProgress> progress_;
   TitleKeypad keypad_;

@@ -12,7 +12,9 @@
 #include "MainForm.h"
 #include "PreviewKeys.h"
 #include "QVDVDMenu.h"
+#include "Services.h"
 #include "kit/Log.h"
+#include "kit/Prompts.h"
 #include "win32/window.h"
 
 namespace {
@@ -192,8 +194,15 @@ void TfrmDiscwright::LayoutPreview() {
 void TfrmDiscwright::EnterPreviewPage() {
   LayoutPreview();
   // The player renders at its panel's size, so the panel is placed first.
-  player_ = DMCreateDVDPlay(win32::WidgetWindow(pnlPreview), document_);
-  if (!player_) WriteLog("The disc preview could not be started.", llWarning);
+  player_ = Services().createPlayer(win32::WidgetWindow(pnlPreview), document_);
+  // Without a player the keys and the bar would do nothing: they go off
+  // and the user is told; the other pages, and another try, stay at hand.
+  pnlController->setEnabled(player_ != nullptr);
+  tbProgress->setEnabled(player_ != nullptr);
+  if (!player_) {
+    WriteLog("The disc preview could not be started.", llWarning);
+    kit::MessageBox(this, "Sorry. The disc preview could not be started.", "Warning", MB_OK | MB_ICONWARNING);
+  }
   menuPageIndex_ = 0;
   keypadNumber_ = 0;
   keypad_.Reset();
@@ -237,7 +246,8 @@ void TfrmDiscwright::PreviewToMenu(int page) {
   progress_->Reset();
 }
 
-void TfrmDiscwright::PreviewStarted(int64_t length) {
+void TfrmDiscwright::PreviewStarted(int type, int64_t length) {
+  playType_ = type;
   playLength_ = length;
   progress_->Started(length);
   ShowTime(tbProgress);

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "QVBurner.h"
+#include "QVDVDMenu.h"
 #include "QVPavonex.h"
 #include "autohalt.h"
 #include "kit/Folders.h"
@@ -41,6 +42,7 @@ TDiscwrightServices Defaults() {
     if (!OrvoShutDown(0)) WriteLog("The machine could not be shut down.", llWarning);
   };
   s.dvdOut = {CreateJob, StartJob, StopJob, DestroyJob};
+  s.createPlayer = DMCreateDVDPlay;
   return s;
 }
 

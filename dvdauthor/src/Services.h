@@ -2,7 +2,7 @@
 // What the DVD authoring program asks of the machine, in one place so tests
 // can stage it: the documents folder, volumes and their free space, the
 // burner's readiness, starting the slideshow editor, the output engine's
-// DVD job and the shutdown call.
+// DVD job, the preview's player and the shutdown call.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include "win32/notify.h"
 
 class CDVDDocument;
+class CDVDPlayInstance;
+struct HWND__;
 
 // The file system that holds a path (the nearest existing folder of it).
 struct TVolume {
@@ -36,6 +38,8 @@ struct TDiscwrightServices {
   // Powers the machine off after a finished job.
   std::function<void()> shutDown;
   TDVDOutCalls dvdOut;
+  // The disc preview's player, drawing into window; null when it cannot be made.
+  std::function<CDVDPlayInstance*(HWND__* window, CDVDDocument* document)> createPlayer;
 };
 
 // The program's services; tests replace members and restore them with

@@ -313,6 +313,39 @@ TEST_F(PreviewPageTest, PositionsBeforeTheFirstStartAreIgnored) {
   EXPECT_EQ(f->PlayLength(), 0);
 }
 
+TEST_F(PreviewPageTest, APlayerThatCannotBeMadeIsToldAndAnotherTryWorks) {
+  TfrmDiscwright* f = Start();
+  AddTitles(script_, {WriteShow("a.pxs")});
+  const auto make = Services().createPlayer;
+  Services().createPlayer = [](HWND__*, CDVDDocument*) -> CDVDPlayInstance* { return nullptr; };
+  script_.SetGrabFolder(kit::testing::ContactSheetFolder() + "discwright-preview-no-player");
+  ASSERT_TRUE(ui_.PumpUntil([&] { return f->btnPreview->isEnabled(); }));
+  f->btnPreview->click();
+  ui_.Pump();
+  EXPECT_EQ(f->Player(), nullptr);
+  EXPECT_EQ(f->pgcDiscwright->currentWidget(), f->tsPreview);
+  ASSERT_EQ(Texts(script_), QStringList{"Sorry. The disc preview could not be started."});
+  EXPECT_EQ(script_.Calls().back().caption, "Warning");
+  EXPECT_EQ(script_.Calls().back().flags, MB_OK | MB_ICONWARNING);
+  // Keys and bar that could do nothing are off.
+  for (QWidget* w : {static_cast<QWidget*>(f->btnPlay), static_cast<QWidget*>(f->btnDigit[1]),
+                     static_cast<QWidget*>(f->tbProgress)})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  kit::testing::SaveGrab(f, "discwright-preview-no-player");
+
+  // The page buttons still work, and Preview tries again.
+  Services().createPlayer = make;
+  f->btnPreview->click();
+  ASSERT_NE(f->Player(), nullptr);
+  EXPECT_TRUE(f->btnPlay->isEnabled());
+  EXPECT_TRUE(f->tbProgress->isEnabled());
+  WaitForPlayType(f, 1);
+  EXPECT_EQ(Texts(script_).size(), 1);
+  f->btnAddMoive->click();
+  EXPECT_EQ(f->CurrentPage(), 0);
+  EXPECT_EQ(f->Player(), nullptr);
+}
+
 TEST_F(PreviewPageTest, FourByThreeFrameAndTheLayoutFollowsThePage) {
   TfrmDiscwright* f = StartPreview(2);
   WaitForPlayType(f, 1);
