@@ -117,6 +117,7 @@ TEST_F(PreviewPageTest, PlaysTheMenuThenATitleThroughTheKeysAndReleasesThePlayer
   ASSERT_TRUE(Still(f, 0, NotBlack));
   kit::testing::SaveGrab(f, "discwright-preview-menu");
   EXPECT_EQ(CaptionFaults(f), "");
+  EXPECT_EQ(kit::testing::SliderFaults(f->tbProgress), "");
 
   // Next moves the highlight to the second title; OK plays it.
   CMenuDocument* page = DMGetMenuDocumentFromDVD(0, f->Document());

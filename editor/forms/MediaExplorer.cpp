@@ -79,7 +79,7 @@ TfrmMediaExplorer::TfrmMediaExplorer(QWidget* owner) : TSkinForm(owner, "frmMedi
   btnDelete->setEnabled(false);
   btnMin = MakeButton(this, "btnMin", "ExplorerSmaller", 300, ty + 6);
   tbThumbnailSize = new TOrvoTrackBar(this, "tbThumbnailSize");
-  tbThumbnailSize->setGeometry(322, ty + 4, 160, 22);
+  tbThumbnailSize->setGeometry(322, ty + 3, 160, 24);  // the thumb's height, centred on the -/+ keys
   SkinClipBar(tbThumbnailSize, false);
   tbThumbnailSize->SetMax(210);
   tbThumbnailSize->SetPosition(60);

@@ -22,6 +22,7 @@
 #include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/PXConst.h"
+#include "kit/SkinMetrics.h"
 #include "kit/Prompts.h"
 #include "win32/window.h"
 
@@ -197,6 +198,9 @@ void TfrmPavonex::BuildMiddle() {
   tbProgress->LoadPicture(TOrvoTrackBar::picTrack, "ProgressThumb.bmp");
   tbProgress->LoadPicture(TOrvoTrackBar::picBG, "ProgressGroove.bmp");
   tbProgress->LoadPicture(TOrvoTrackBar::picClip, "ProgressDone.bmp");
+  // The played part covers the groove's band, which runs through the thumb's middle.
+  tbProgress->SetClipSpace((tbProgress->PictureOf(TOrvoTrackBar::picTrack).height() - kit::kGrooveBand) / 2);
+  tbProgress->SetClipHeight(kit::kGrooveBand);
   tbProgress->SetMax(100);
   tbProgress->SetEndPos(0);  // the played part: nothing yet
   btnQuickAddMedia = SkinButton(this, "btnQuickAddMedia", "QuickAddMedia", 165, 155);

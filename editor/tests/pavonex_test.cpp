@@ -158,6 +158,7 @@ TEST_F(PavonexTest, AnUntitledProjectKeepsACrashCopyAndATitledOneNever) {
   AddPictures({Picture("pics/b.png")});
   EXPECT_FALSE(QFileInfo::exists(kit::AutoSaveFile()));
   kit::testing::SaveGrab(w, "pavonex-two-clips");
+  EXPECT_EQ(kit::testing::SliderFaults(w->tbProgress), "");
 }
 
 TEST_F(PavonexTest, TheCrashCopyIsOfferedAndNoDeletesItWhileYesKeepsIt) {

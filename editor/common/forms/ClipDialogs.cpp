@@ -7,6 +7,7 @@
 #include "QVPlayerEx.h"
 #include "kit/Folders.h"
 #include "kit/PXConst.h"
+#include "kit/SkinMetrics.h"
 
 QString TimeText(int64_t t) { return SecondsToTimeText(t / kUnitsPerSecond); }
 
@@ -68,6 +69,8 @@ void FollowPlayerPosition(TSkinForm* form, TOrvoTrackBar* bar, QLabel* label, in
 }
 
 void SkinClipBar(TOrvoTrackBar* bar, bool markers) {
+  // The groove picture is as tall as the thumb; the range and the markers
+  // are centred on the same middle.
   bar->LoadPicture(TOrvoTrackBar::picTrack, "ClipThumb.bmp");
   bar->LoadPicture(TOrvoTrackBar::picBG, "ClipGroove.bmp");
   bar->SetColorBG(0x00E8E8E8);
@@ -76,7 +79,10 @@ void SkinClipBar(TOrvoTrackBar* bar, bool markers) {
     bar->LoadPicture(TOrvoTrackBar::picStart, "ClipStart.bmp");
     bar->LoadPicture(TOrvoTrackBar::picEnd, "ClipEnd.bmp");
     bar->LoadPicture(TOrvoTrackBar::picClip, "ClipRange.bmp");
-    bar->LoadPicture(TOrvoTrackBar::picClipBG, "ClipGroove.bmp");
+    const int thumb = bar->PictureOf(TOrvoTrackBar::picTrack).height();
+    bar->SetClipSpace((thumb - kit::kGrooveBand) / 2);
+    bar->SetClipHeight(kit::kGrooveBand);
+    bar->SetSpaceStart((thumb - bar->PictureOf(TOrvoTrackBar::picStart).height()) / 2);
   }
 }
 

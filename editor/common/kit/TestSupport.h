@@ -1,9 +1,14 @@
 #pragma once
 // Helpers for tests of windows built on the kit (not for the programs).
 #include <QDir>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
+
+#include "kit/Bindings.h"
+#include "kit/TrackBar.h"
 
 namespace kit::testing {
 
@@ -28,6 +33,32 @@ inline QString SaveGrab(QWidget* w, const QString& name) {
   const QString path = ContactSheetFolder() + name + ".png";
   w->grab().save(path);
   return path;
+}
+
+// What is wrong with how a skinned slider is drawn: its thumb cut off by
+// the bar's edges, covered by what is drawn after it, or not on the middle
+// of the groove (seen at a column away from the thumb). Empty when right.
+inline QString SliderFaults(TOrvoTrackBar* bar) {
+  QString faults;
+  const QRect thumb = bar->BoundsOf(TOrvoTrackBar::picTrack);
+  if (!bar->rect().contains(thumb)) faults += "thumb cut off; ";
+  const QImage shot = bar->grab().toImage();
+  const QImage thumbPicture = bar->PictureOf(TOrvoTrackBar::picTrack).toImage();
+  if (shot.pixel(thumb.center()) != thumbPicture.pixel(thumb.center() - thumb.topLeft()))
+    faults += "thumb covered; ";
+  const int x = thumb.center().x() > bar->width() / 2 ? bar->Margin() + 2 : bar->width() - bar->Margin() - 3;
+  const QRgb ground = bar->UseColorBg() ? kit::ColorRefToQColor(bar->ColorBG()).rgb() : qRgb(0, 0, 0);
+  int first = -1, last = -1;
+  for (int y = 0; y < shot.height(); ++y)
+    if ((shot.pixel(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF)) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  if (first < 0) faults += "no groove; ";
+  else if (std::abs((first + last) - (thumb.top() + thumb.bottom())) > 2)
+    faults += QStringLiteral("groove at rows %1..%2, thumb at %3..%4; ")
+                  .arg(first).arg(last).arg(thumb.top()).arg(thumb.bottom());
+  return faults;
 }
 
 }  // namespace kit::testing

@@ -82,6 +82,8 @@ TEST_F(MusicEdtTest, EachModeCallsOnlyItsLibraryAndShowsItsIcon) {
     form->show();
     ui_.Pump();
     kit::testing::SaveGrab(form.get(), mode ? "music_edit_menu" : "music_edit_timeline");
+    for (TOrvoTrackBar* bar : {form->atbClip, form->tbVolume})
+      EXPECT_EQ(kit::testing::SliderFaults(bar), "") << bar->objectName().toStdString();
     EXPECT_EQ(form->title.imgDS->isVisible(), mode == 0);
     EXPECT_EQ(form->title.imgDVD->isVisible(), mode == 1);
     EXPECT_TRUE(form->cbFadein->isChecked());

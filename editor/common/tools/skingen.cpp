@@ -9,7 +9,8 @@
 //       grey by default, for buttons on a dark panel)
 //   picture <file.bmp> <width> <height> <#rrggbb> [style]
 //       one picture; style flat (default), gradient, groove, thumb, start,
-//       end, frame or title
+//       end, frame or title; a groove is a band of kit::kGrooveBand
+//       pixels across the picture's middle
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
 // minus left right up down check folder music text, and label:<text> for a
@@ -24,6 +25,8 @@
 #include <QPainterPath>
 #include <QTextStream>
 #include <cstdio>
+
+#include "kit/SkinMetrics.h"
 
 namespace {
 
@@ -98,9 +101,14 @@ QImage Picture(int w, int h, QColor base, const QString& style) {
     g.setColorAt(1, base.darker(style == "title" ? 115 : 105));
     p.fillRect(img.rect(), g);
   } else if (style == "groove") {
-    p.fillRect(img.rect(), base.darker(160));
+    // A band across the middle on a transparent ground: a groove picture as
+    // tall as its thumb runs through the thumb's middle, and its whole
+    // height takes clicks beside the thumb.
+    img.fill(kTransparent);
+    const int band = std::min(h, kit::kGrooveBand), top = (h - band) / 2;
+    p.fillRect(QRect(0, top, w, band), base.darker(160));
     p.setPen(base.lighter(130));
-    p.drawLine(0, h - 1, w, h - 1);
+    p.drawLine(0, top + band - 1, w, top + band - 1);
   } else if (style == "thumb") {
     img.fill(kTransparent);
     QRadialGradient g(QPointF(w * 0.4, h * 0.35), std::max(w, h) * 0.6);

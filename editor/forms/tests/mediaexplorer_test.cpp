@@ -193,6 +193,7 @@ TEST_F(MediaExplorerTest, CreationRecordAndScreenshot) {
   EXPECT_EQ(info.list, List());
   ui.Pump(300);
   kit::testing::SaveGrab(ex.get(), "mediaexplorer");
+  EXPECT_EQ(kit::testing::SliderFaults(ex->tbThumbnailSize), "");
   // The main window leaves the track's notices to the explorer meanwhile.
   kit::testing::OnNextModal([&](TSkinForm* f) {
     EXPECT_FALSE(main->EventsEnabled());
