@@ -270,6 +270,9 @@ class Device final : public RefCounted<IDirect3DDevice9> {
 
   std::shared_ptr<GlContext> gl_;
   UINT maxSize_;
+  // Layers are drawn in one pass only where the arithmetic the pass copies
+  // is known to be the renderer's own blend: the software renderer's.
+  bool blendKnown_;
   UINT width_, height_;
   bool lockable_;
   GLuint framebuffer_ = 0, colour_ = 0;
@@ -333,6 +336,7 @@ class BackBuffer final : public RefCounted<IDirect3DSurface9> {
 Device::Device(std::shared_ptr<GlContext> gl, const AdapterInfo& adapter, const D3DPRESENT_PARAMETERS& params)
     : gl_(std::move(gl)),
       maxSize_(adapter.maxSize),
+      blendKnown_(adapter.renderer.starts_with("llvmpipe")),
       width_(params.BackBufferWidth),
       height_(params.BackBufferHeight),
       lockable_(params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER),
@@ -848,7 +852,7 @@ int Device::LastStage() const {
 bool Device::LayersInOnePass() const {
   const bool sameViewport = viewport_.X == clearViewport_.X && viewport_.Y == clearViewport_.Y &&
                             viewport_.Width == clearViewport_.Width && viewport_.Height == clearViewport_.Height;
-  return cleared_ && sameViewport && alphaBlend_ && srcBlend_ == D3DBLEND_SRCALPHA &&
+  return blendKnown_ && cleared_ && sameViewport && alphaBlend_ && srcBlend_ == D3DBLEND_SRCALPHA &&
          destBlend_ == D3DBLEND_INVSRCALPHA && separateAlpha_ && srcBlendAlpha_ == D3DBLEND_ZERO &&
          destBlendAlpha_ == D3DBLEND_ONE && lighting_ && !(fvf_ & D3DFVF_DIFFUSE);
 }

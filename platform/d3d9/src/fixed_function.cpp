@@ -113,8 +113,7 @@ std::string LayerChains(const PipelineKey& key) {
 }
 
 std::string FragmentShaderSource(const PipelineKey& key) {
-  std::string s = "#version 300 es\nprecision highp float;\n";
-  s += "in vec4 vColor;\n";
+  std::string s = "#version 300 es\nprecision highp float;\nin vec4 vColor;\n";
   for (int i = 0; i < key.texCoords; ++i) s += "in vec2 vTex" + Index(i) + ";\n";
   for (int i = 0; i < kStages; ++i) s += "uniform sampler2D uTex" + Index(i) + ";\nuniform mat2 uBump" + Index(i) + ";\n";
   s += "out vec4 fragColor;\n";
