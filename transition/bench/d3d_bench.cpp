@@ -5,13 +5,17 @@
 // Counters: "median_ms" per frame, "worst_x_median" (the slowest frame over
 // the median: a frame of the 3D rows should not jump above 2), and
 // "x_shader_fade" (the row's median over the 3D crossfade's, measured just
-// before it).
+// before it). With --checksums it prints instead a checksum of every pixel
+// each row draws at several sizes and positions, which a change to the 3D
+// layer must leave as it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,4 +180,53 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+uint64_t Fnv(uint64_t h, const void* bytes, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+TestFrame Noise(int w, int h, unsigned seed, bool anyAlpha) {
+  TestFrame f(w, h);
+  std::mt19937 random(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f.at(x, y) = anyAlpha ? random() : random() | 0xFF000000u;
+  return f;
+}
+
+// Each row over the two pictures, opaque noise and noise of any alpha, at
+// four sizes (two odd), at 21 or 41 positions, some off the even steps.
+bool PrintChecksums() {
+  constexpr Size sizes[] = {{1280, 720}, {720, 576}, {96, 64}, {333, 217}};
+  for (const D3DTransitionRow& row : kD3DTransitionRows) {
+    uint64_t h = 1469598103934665603ull;
+    for (const Size& size : sizes)
+      for (int kind = 0; kind < 3; ++kind) {
+        TestFrame a = kind == 0 ? PictureA(size.w, size.h) : Noise(size.w, size.h, 1 + kind, kind == 2);
+        TestFrame b = kind == 0 ? PictureB(size.w, size.h) : Noise(size.w, size.h, 11 + kind, kind == 2);
+        TestFrame out(size.w, size.h);
+        const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
+        const int n = size.w >= 720 ? 21 : 41;
+        for (int i = 0; i < n; ++i) {
+          if (!row.render(&frames, kDuration, kDuration * i / (n - 1) + (i % 3 == 1 ? 7 : 0))) return false;
+          for (int y = 0; y < size.h; ++y) h = Fnv(h, &out.at(0, y), static_cast<size_t>(size.w) * 4);
+        }
+      }
+    std::printf("checksum of every pixel of 3D transition %d: %016llx\n", row.id, static_cast<unsigned long long>(h));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--checksums") == 0) return PrintChecksums() ? 0 : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
