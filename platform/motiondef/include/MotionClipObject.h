@@ -185,5 +185,8 @@ class QV_API CMotionClipObject : public CClipObject {
   bool ClipAudioValidate(int object);
 
  private:
+  // Draws every object at time t, over transparent black first when clear.
+  bool Compose(tagVideoFrame& frame, int64_t t, bool clear);
+
   std::unique_ptr<motiondef::MotionData> m_;
 };

@@ -2,16 +2,15 @@
 // themselves and the record.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "MotionInternal.h"
 #include "MotionRecord.h"
 #include "MotionTemplates.h"
 #include "QVMemoryStream.h"
-#include "RowSlices.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
 
+using motiondef::Clear;
 using motiondef::MotionData;
 using motiondef::MotionObject;
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -25,12 +24,6 @@ constexpr int kDefaultAudioRequest = 8192;
 constexpr double kMaxOwnWidth = 1920, kMaxOwnHeight = 1080;
 
 bool FrameUsable(const tagVideoFrame& f) { return f.bits && f.width > 0 && f.height > 0 && f.pitch >= f.width * 4; }
-
-void Clear(const tagVideoFrame& f) {
-  rowslices::ForEachBand(f.height, size_t(f.width) * 4, [&](int first, int end) {
-    for (int y = first; y < end; ++y) std::memset(f.bits + size_t(y) * f.pitch, 0, size_t(f.width) * 4);
-  });
-}
 
 // A new object's clip, opened; null when the file cannot be used.
 std::unique_ptr<CClipObject> OpenClip(std::unique_ptr<CClipObject> clip) {
@@ -301,15 +294,16 @@ bool CMotionClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64
   if (m_->objects.size() == 1 && m_->objects[0]->motion.IsStill()) {
     ok = a.Draw(0, frame, at, true);
   } else {
-    Clear(frame);
-    ok = DoMotion(frame, at);
+    ok = Compose(frame, at, true);
   }
   frame.start = t;
   frame.end = t + m_->frameDuration;
   return ok;
 }
 
-bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) {
+bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) { return Compose(frame, t, false); }
+
+bool CMotionClipObject::Compose(tagVideoFrame& frame, int64_t t, bool clear) {
   if (!FrameUsable(frame)) return false;
   Lock g(m_->lock);
   ForgetOpaqueRect();
@@ -320,7 +314,7 @@ bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) {
     MotionState s;
     if (a.Prepare(i, frame, t, s)) pictures.push_back({&m_->objects[i]->scratch, s});
   }
-  return motiondef::DrawAll(frame, pictures);
+  return motiondef::DrawAll(frame, pictures, clear);
 }
 
 bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t, int object) {

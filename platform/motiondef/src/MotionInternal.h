@@ -46,6 +46,11 @@ struct MotionData {
   MotionData() { objects.push_back(std::make_unique<MotionObject>()); }
 };
 
+// Rows [first, end) of the frame, or all of it in bands on several
+// threads, become transparent black.
+void ClearRows(const tagVideoFrame& f, int first, int end);
+void Clear(const tagVideoFrame& f);
+
 // Draws src (its picture fitted to its own size) onto the graphics' frame
 // of width x height, placed, zoomed and turned as the state says.
 bool DrawTransformed(Gdiplus::Graphics& g, int width, int height, const tagVideoFrame& src, const MotionState& s);
@@ -57,9 +62,9 @@ struct Placed {
   MotionState state;
 };
 // Draws the pictures over the frame in order, as DrawTransformed would one
-// by one; a large frame of upright, scaled pictures is drawn in bands of
-// rows at once on several threads, with the same pixels. True when any
-// picture was drawn.
-bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures);
+// by one, first clearing the frame to transparent black when clear; a large
+// frame of upright, scaled pictures is drawn in bands of rows at once on
+// several threads, with the same pixels. True when any picture was drawn.
+bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures, bool clear);
 
 }  // namespace motiondef

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "MotionInternal.h"
 #include "RowSlices.h"
@@ -27,6 +28,14 @@ bool DrawTransformed(Graphics& g, int width, int height, const tagVideoFrame& sr
   return drawn == Ok;
 }
 
+void ClearRows(const tagVideoFrame& f, int first, int end) {
+  for (int y = first; y < end; ++y) std::memset(f.bits + size_t(y) * f.pitch, 0, size_t(f.width) * 4);
+}
+
+void Clear(const tagVideoFrame& f) {
+  rowslices::ForEachBand(f.height, size_t(f.width) * 4, [&](int first, int end) { ClearRows(f, first, end); });
+}
+
 namespace {
 
 // A band should hold at least this many pixels: fewer cost less to draw
@@ -48,12 +57,13 @@ bool SameInBands(int width, int height, const Placed& p) {
 
 }  // namespace
 
-bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures) {
-  if (!dst.bits || dst.width <= 0 || dst.height <= 0 || pictures.empty()) return false;
-  bool banded = true;
+bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures, bool clear) {
+  if (!dst.bits || dst.width <= 0 || dst.height <= 0) return false;
+  bool banded = !pictures.empty();
   for (const Placed& p : pictures) banded = banded && SameInBands(dst.width, dst.height, p);
   std::atomic<bool> any = false;
   auto draw = [&](int first, int end) {
+    if (pictures.empty()) return;
     Bitmap target(dst.width, dst.height, dst.pitch, PixelFormat32bppARGB, dst.bits);
     Graphics g(&target);
     if (g.GetLastStatus() != Ok) return;
@@ -64,10 +74,16 @@ bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures) {
     for (const Placed& p : pictures) drawn = DrawTransformed(g, dst.width, dst.height, *p.picture, p.state) || drawn;
     if (drawn) any = true;
   };
-  if (banded)
-    rowslices::ForEachPainterBand(dst.height, std::max(16, kBandPixels / dst.width), draw);
-  else
+  if (banded) {
+    // A band clears its own rows just before drawing over them.
+    rowslices::ForEachPainterBand(dst.height, std::max(16, kBandPixels / dst.width), [&](int first, int end) {
+      if (clear) ClearRows(dst, first, end);
+      draw(first, end);
+    });
+  } else {
+    if (clear) Clear(dst);
     draw(0, dst.height);
+  }
   return any;
 }
 
