@@ -4,12 +4,22 @@
 // is the row's time in frame copies; "ms" its wall time per frame (a row
 // should stay under 1 ms). Wall time: the painter may hand large fills to
 // Qt's pool and wait for them, which the caller pays for.
+//
+// texteffect_bench --checksum prints one checksum of every pixel of every
+// row drawn at several points of its phase, two sizes and two places (one
+// over a half-transparent frame) instead: a change to how captions are
+// drawn must leave it as it was. Each caption is drawn on a thread of its
+// own: the font engine keeps state per thread that shifts later outlined
+// glyphs by a fraction of a pixel after some earlier draws, so a thread's
+// history would count too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "TextEffect.h"
 #include "catalogue.h"
@@ -68,6 +78,40 @@ void Row(benchmark::State& state, TextEffectPhase phase, int position) {
   state.counters["x_copy"] = perFrame / FrameCopySeconds();
 }
 
+// FNV-1a over every row's pixels.
+uint64_t EveryRowChecksum() {
+  struct Place {
+    TextDirection direction;
+    TextPosition h, v;
+    uint32_t fill;
+  };
+  const Place places[] = {{TextDirection::Left, TextPosition::Center, TextPosition::Far, texttest::kGrey},
+                          {TextDirection::Top, TextPosition::Near, TextPosition::Center, 0x80402010u}};
+  const std::u16string caption = u"Twenty characters ok";
+  uint64_t hash = 1469598103934665603ull;
+  for (TextEffectPhase phase : {TextEffectPhase::Entrance, TextEffectPhase::Remain, TextEffectPhase::Exit}) {
+    const CTextElementMgr& catalogue = TextEffectCatalogue(phase);
+    for (int i = 0; i < catalogue.GetCount(); ++i) {
+      if (!catalogue.GetRenderer(i)) continue;
+      for (int points : {48, 80})
+        for (const Place& place : places)
+          for (int64_t t : {kSecond / 20, kSecond * 3 / 10, kSecond / 2, kSecond * 4 / 5, kSecond}) {
+            CTextEffectBase base;
+            base.SetTextEffectID(catalogue.GetID(i));
+            base.SetTextDirection(place.direction);
+            base.SetAlignment(place.h);
+            base.SetLineAlignment(place.v);
+            tagOrvoFont font = texttest::MakeFont(u"Arial", points, 0xE0F0C020);
+            texttest::TestFrame frame(kW, kH, place.fill);
+            std::thread([&] { DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font, t, kSecond); }).join();
+            for (int y = 0; y < kH; ++y)
+              for (int x = 0; x < kW; ++x) hash = (hash ^ frame.at(x, y)) * 1099511628211ull;
+          }
+    }
+  }
+  return hash;
+}
+
 const bool registered = [] {
   const std::pair<TextEffectPhase, const char*> phases[] = {
       {TextEffectPhase::Entrance, "entrance"}, {TextEffectPhase::Remain, "remain"}, {TextEffectPhase::Exit, "exit"}};
@@ -87,6 +131,10 @@ const bool registered = [] {
 
 int main(int argc, char** argv) {
   if (Gdiplus::EnsureGuiApplication() != Gdiplus::Ok) return 1;
+  if (argc > 1 && std::strcmp(argv[1], "--checksum") == 0) {
+    std::printf("checksum of every row's pixels: %016llx\n", static_cast<unsigned long long>(EveryRowChecksum()));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
