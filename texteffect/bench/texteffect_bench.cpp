@@ -2,7 +2,8 @@
 // 20-character caption at 48 points halfway through its phase, beside one
 // plain copy of such a frame measured in the same run. The "x_copy" counter
 // is the row's time in frame copies; "ms" its wall time per frame (a row
-// should stay under 1 ms). Wall time: the painter may hand large fills to
+// should stay under 1 ms), "cpu_ms" the processor time of all its threads
+// per frame. Wall time: the painter may hand large fills to
 // Qt's pool and wait for them, which the caller pays for.
 //
 // texteffect_bench --checksum prints one checksum of every pixel of every
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,13 @@ double FrameCopySeconds() {
   return best;
 }
 
+// Processor time of every thread of the process.
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 void FrameCopy(benchmark::State& state) {
   texttest::TestFrame src(kW, kH), dst(kW, kH, 0);
   for (auto _ : state) {
@@ -66,6 +75,7 @@ void Row(benchmark::State& state, TextEffectPhase phase, int position) {
   texttest::TestFrame frame(kW, kH);
   int drawn = 0;
   int64_t frames = 0;
+  const double cpuStart = ProcessSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     drawn += DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font, kSecond / 2, kSecond);
@@ -75,6 +85,7 @@ void Row(benchmark::State& state, TextEffectPhase phase, int position) {
   if (frames == 0) return;
   const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
   state.counters["ms"] = perFrame * 1e3;
+  state.counters["cpu_ms"] = (ProcessSeconds() - cpuStart) / frames * 1e3;
   state.counters["x_copy"] = perFrame / FrameCopySeconds();
 }
 

@@ -2,12 +2,14 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QTextLayout>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "RowSlices.h"
 #include "objects.h"
 #include "win32/wstring.h"
 
@@ -18,6 +20,11 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kPixelsPerInch = 96.0;  // points convert at 96 dpi everywhere
 // Wide enough for any unwrapped line, within the text engine's fixed point.
 constexpr double kUnwrappedLineWidth = 1.0e6;
+// The painter takes glyphs up to this many device pixels from its glyph
+// cache and fills larger ones as outlines.
+constexpr double kLargestCachedGlyph = 64;
+// The fewest device columns of a band of a string filled as outlines.
+constexpr int kMinOutlineColumns = 128;
 
 QString FamilyOfFont(const QString& name) { return QFontInfo(QFont(name)).family(); }
 
@@ -308,21 +315,86 @@ Status GdipGetStringFormatLineAlign(const GpStringFormat* format, StringAlignmen
 
 // ---- Drawing and measuring ---------------------------------------------------------
 
-Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
-                      const RectF* layoutRect, const GpStringFormat* format, const GpBrush* brush) {
-  if (!brush) return InvalidParameter;
+namespace {
+
+// Whether the painter fills this font's glyphs as outlines: their em size
+// in whole device pixels past the glyph cache's largest.
+bool FilledAsOutlines(const GpGraphics& g, const GpFont& font) {
+  const double em = std::round(font.pixels);
+  return em * em * std::abs(g.world.determinant()) > kLargestCachedGlyph * kLargestCachedGlyph;
+}
+
+bool ClipsToLayout(const RectF& layoutRect, const GpStringFormat* format) {
+  const INT flags = format ? format->flags : 0;
+  return layoutRect.Width > 0 && layoutRect.Height > 0 && !(flags & StringFormatFlagsNoClip);
+}
+
+// Draws laid-out text; within device columns only, when given.
+Status DrawLaidOut(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                   const RectF* layoutRect, const GpStringFormat* format, const GpBrush& brush,
+                   const QRect& columns = QRect()) {
   Laidout text;
   const Status s = Layout(graphics, string, length, font, layoutRect, format, text);
   if (s != Ok || text.lines.empty()) return s;
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
-  const INT flags = format ? format->flags : 0;
-  if (layoutRect->Width > 0 && layoutRect->Height > 0 && !(flags & StringFormatFlagsNoClip))
+  if (!columns.isNull()) {
+    p.resetTransform();
+    p.setClipRect(columns, Qt::IntersectClip);
+    p.setWorldTransform(graphics->world);
+  }
+  if (ClipsToLayout(*layoutRect, format))
     p.setClipRect(QRectF(layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height), Qt::IntersectClip);
-  p.setPen(QPen(MakeBrush(*brush, graphics->world), 0));
+  p.setPen(QPen(MakeBrush(brush, graphics->world), 0));
   for (const PlacedLine& placed : text.lines) placed.line.draw(&p, placed.origin);
   return Ok;
+}
+
+}  // namespace
+
+Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                      const RectF* layoutRect, const GpStringFormat* format, const GpBrush* brush) {
+  if (!brush) return InvalidParameter;
+  if (!graphics || !graphics->target || !font || !layoutRect || !FilledAsOutlines(*graphics, *font))
+    return DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush);
+  // The painter hands every large batch of an outline fill's spans to Qt's
+  // pool and waits for it, many hand-offs a string. Drawn on that pool's
+  // threads, a string is filled there whole: in bands of device columns at
+  // once (the painter builds outlines only for the glyphs a band's clip
+  // reaches), or, where a clip is set already (the bands' would round its
+  // edges another way), whole on one thread. Each band lays the text out
+  // itself: fonts may not be shared between threads.
+  Status s = Ok;
+  Laidout text;
+  if (graphics->clip.infinite && !ClipsToLayout(*layoutRect, format)) {
+    s = Layout(graphics, string, length, font, layoutRect, format, text);
+    if (s != Ok || text.lines.empty()) return s;
+  }
+  QImage& target = *graphics->target;
+  const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
+  if (reach.width() < 2 * kMinOutlineColumns) {
+    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush); });
+    return s;
+  }
+  // Columns left and right of the text's box go with the first and last
+  // bands. A painter is one to a picture: each band paints its own over the
+  // target's pixels.
+  uchar* const bits = target.bits();
+  std::atomic<Status> failed = Ok;
+  rowslices::ForEachPainterBand(reach.width(), kMinOutlineColumns, [&](int first, int end) {
+    const int left = first == 0 ? 0 : reach.left() + first;
+    const int right = end == reach.width() ? target.width() : reach.left() + end;
+    QImage picture(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
+    picture.setDotsPerMeterX(target.dotsPerMeterX());
+    picture.setDotsPerMeterY(target.dotsPerMeterY());
+    picture.setDevicePixelRatio(target.devicePixelRatio());
+    GpGraphics band{&picture, graphics->world, graphics->clip};
+    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
+                                     QRect(left, 0, right - left, target.height()));
+    if (drawn != Ok) failed = drawn;
+  });
+  return failed;
 }
 
 Status GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,

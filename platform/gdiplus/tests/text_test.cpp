@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "RowSlices.h"
 #include "test_canvas.h"
 
 using namespace Gdiplus;
@@ -189,6 +190,59 @@ TEST_F(Text, TextUnderTransformAndClipOnWorkerThreads) {
     });
   for (auto& t : threads) t.join();
   for (const Frame& f : frames) EXPECT_EQ(f.px, reference.px);
+}
+
+// Large glyphs are filled as outlines on Qt's pool threads, in bands of
+// columns where no clip is set: the same pixels as one thread drawing the
+// string whole. Each frame is drawn from a thread of its own, as font
+// engines keep state per thread.
+TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
+  Frame tile(7, 5, 0xFF00FF00u);
+  tile.px[3] = 0x80FF0000u;
+  struct Case {
+    const char* name;
+    float points;
+    PointF at;
+    float turn = 0, scaleX = 1;
+    bool clip = false, layout = false, texture = false;
+  };
+  const Case cases[] = {
+      {"wide, partly off the left edge", 80, {-180.3f, 40.6f}},
+      {"stretched", 56, {10.25f, 20}, 0, 1.7f},
+      {"turned", 70, {150, 10}, 27},
+      {"clipped to a region", 80, {12, 30.5f}, 0, 1, true},
+      {"wrapped in a layout box", 72, {20, 5}, 0, 1, false, true},
+      {"textured", 90, {0.5f, 10}, 0, 1, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](Frame& f, bool split) {
+      std::thread([&] {
+        rowslices::SetSplitting(split);
+        Graphics g = f.graphics();
+        Font font(u"Arial", c.points, FontStyleBold, UnitPoint);
+        SolidBrush solid(Color(0xC0E03020u));
+        TextureBrush texture(tile.bitmap.get());
+        const Brush& brush = c.texture ? static_cast<const Brush&>(texture) : solid;
+        if (c.clip) g.SetClip(RectF(40.5f, 20.25f, 500.75f, 90.5f));
+        g.ScaleTransform(c.scaleX, 1);
+        g.RotateTransform(c.turn);
+        const WCHAR* text = u"Wide outlined caption";
+        if (c.layout)
+          EXPECT_EQ(g.DrawString(text, -1, &font, RectF(c.at.X, c.at.Y, 420, 150), nullptr, &brush), Ok);
+        else
+          EXPECT_EQ(g.DrawString(text, -1, &font, c.at, &brush), Ok);
+        rowslices::SetSplitting(true);
+      }).join();
+    };
+    Frame whole(900, 200, 0x80402010u), split(900, 200, 0x80402010u);
+    draw(whole, false);
+    draw(split, true);
+    EXPECT_FALSE(InkOf(whole, 0x80402010u).empty());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.px.size(); ++i) differing += split.px[i] != whole.px[i];
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ QV_API void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(i
 // thread.
 QV_API void ForEachPainterBand(int rows, int minRows, const std::function<void(int first, int end)>& work);
 
+// Runs work once on a thread of Qt's global pool and returns when it is
+// done: one hand-off for a painter draw that the painter would otherwise
+// split into many, for draws too costly to band. From a thread of that
+// pool, or with splitting off, it runs on the caller's thread.
+QV_API void OnPainterPool(const std::function<void()>& work);
+
 // The threads that work a split pass, the caller's included: the cores
 // this process may run on, at most 8.
 QV_API int BandThreads();

@@ -167,4 +167,18 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
   done.acquire(bands);
 }
 
+void OnPainterPool(const std::function<void()>& work) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool || !splitting || pool->contains(QThread::currentThread())) {
+    work();
+    return;
+  }
+  QSemaphore done;
+  pool->start([&] {
+    work();
+    done.release();
+  });
+  done.acquire();
+}
+
 }  // namespace rowslices
