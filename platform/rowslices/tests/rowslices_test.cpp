@@ -114,3 +114,19 @@ TEST(RowSlices, PainterBandsRunOnQtsPool) {
     }
   }
 }
+
+TEST(RowSlices, OneDrawRunsOnQtsPoolOnceAndInlineFromIt) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  int outer = 0, inner = 0;
+  rowslices::OnPainterPool([&] {
+    ++outer;
+    EXPECT_TRUE(pool->contains(QThread::currentThread()));
+    const QThread* here = QThread::currentThread();
+    rowslices::OnPainterPool([&] {
+      ++inner;
+      EXPECT_EQ(QThread::currentThread(), here);
+    });
+  });
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(inner, 1);
+}
