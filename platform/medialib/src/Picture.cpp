@@ -1,7 +1,9 @@
 #include "Picture.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -14,6 +16,8 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "ElementObject.h"
 #include "RowSlices.h"
@@ -72,6 +76,62 @@ bool CopyInto(const uint8_t* src, int stride, const tagVideoFrame& dst, const Fi
   });
   return opaque;
 }
+
+// Pictures of at least this many pixels are scaled by the scaler's own
+// slice threads, each making a band of output rows by the same arithmetic
+// as one thread would; smaller ones cost less than waking them.
+constexpr int64_t kSlicedPixels = 1280 * 720;
+constexpr int kSliceThreads = 4;
+
+// The scaler kept in cache when it is the one asked for, else a new one
+// there, with its slice threads.
+SwsContext* SlicedScaler(SwsContext** cache, int sw, int sh, int fmt, int dw, int dh, int flags, int threads) {
+  const std::pair<const char*, int64_t> want[] = {{"srcw", sw},         {"srch", sh},
+                                                  {"src_format", fmt},  {"dstw", dw},
+                                                  {"dsth", dh},         {"dst_format", AV_PIX_FMT_BGRA},
+                                                  {"sws_flags", flags}, {"threads", threads}};
+  bool same = *cache != nullptr;
+  for (const auto& [name, value] : want) {
+    int64_t v = 0;
+    same = same && av_opt_get_int(*cache, name, 0, &v) >= 0 && v == value;
+  }
+  if (same) return *cache;
+  sws_freeContext(*cache);
+  *cache = sws_alloc_context();
+  bool ok = *cache != nullptr;
+  for (const auto& [name, value] : want) ok = ok && av_opt_set_int(*cache, name, value, 0) >= 0;
+  if (ok && sws_init_context(*cache, nullptr, nullptr) >= 0) return *cache;
+  sws_freeContext(*cache);
+  *cache = nullptr;
+  return nullptr;
+}
+
+// Whole-frame scaling through the scaler's frame interface, the one that
+// runs its slice threads. It takes counted frames only: these view the
+// caller's planes and pixels, freeing nothing.
+bool ScaleSliced(SwsContext* c, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
+                 uint8_t* out, int outStride, int dw, int dh) {
+  auto keep = [](void*, uint8_t*) {};
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> in(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> to(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  if (!in || !to) return false;
+  in->buf[0] = av_buffer_create(const_cast<uint8_t*>(planes[0]), 1, keep, nullptr, 0);
+  to->buf[0] = av_buffer_create(out, 1, keep, nullptr, 0);
+  if (!in->buf[0] || !to->buf[0]) return false;
+  for (int i = 0; i < 4; ++i) {
+    in->data[i] = const_cast<uint8_t*>(planes[i]);
+    in->linesize[i] = strides[i];
+  }
+  in->width = sw;
+  in->height = sh;
+  in->format = fmt;
+  to->data[0] = out;
+  to->linesize[0] = outStride;
+  to->width = dw;
+  to->height = dh;
+  to->format = AV_PIX_FMT_BGRA;
+  return sws_scale_frame(c, to.get(), in.get()) >= 0;
+}
 }  // namespace
 
 bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
@@ -87,10 +147,17 @@ bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int st
   }
   // Area averaging when shrinking keeps thumbnails free of aliasing.
   const int flags = (r.w < sw || r.h < sh) ? SWS_AREA : SWS_BICUBIC;
+  uint8_t* const at = dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4;
+  if (int64_t(r.w) * r.h >= kSlicedPixels && rowslices::Splitting() && rowslices::BandThreads() > 1) {
+    SwsContext* c = SlicedScaler(cache, sw, sh, fmt, r.w, r.h, flags, std::min(kSliceThreads, rowslices::BandThreads()));
+    if (!c || !ScaleSliced(c, planes, strides, fmt, sw, sh, at, dst.pitch, r.w, r.h)) return false;
+    ClearOutside(dst, r, 0, dst.height);
+    return true;
+  }
   *cache = sws_getCachedContext(*cache, sw, sh, AVPixelFormat(fmt), r.w, r.h, AV_PIX_FMT_BGRA, flags, nullptr,
                                 nullptr, nullptr);
   if (!*cache) return false;
-  uint8_t* out[4] = {dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4, nullptr, nullptr, nullptr};
+  uint8_t* out[4] = {at, nullptr, nullptr, nullptr};
   const int outStride[4] = {dst.pitch, 0, 0, 0};
   if (sws_scale(*cache, planes, strides, 0, sh, out, outStride) <= 0) return false;
   ClearOutside(dst, r, 0, dst.height);

@@ -17,6 +17,7 @@ extern "C" {
 #include "ClipObject.h"
 #include "Medialib.h"
 #include "QVMemoryStream.h"
+#include "RowSlices.h"
 #include "VideoEditContext.h"
 #include "media_fixtures.h"
 #include "test_paths.h"
@@ -381,6 +382,30 @@ TEST_F(ClipTest, VideoLengthsPicturesTrimVolumeAndFades) {
   ASSERT_TRUE(clip.Seek(0, 0));
   const PcmTotal muted = PullAll(clip);
   for (int16_t s : muted.samples) ASSERT_EQ(s, 0);
+}
+
+// Large video pictures are scaled on the scaler's slice threads: the bytes
+// are those one thread makes, shrinking, enlarging and letterboxed.
+TEST_F(ClipTest, LargePicturesScaledOnSeveralThreadsAreTheBytesOfOne) {
+  struct Row {
+    int srcW, srcH, outW, outH;
+  };
+  const Row rows[] = {{640, 360, 1280, 720}, {1920, 1080, 1280, 720}, {1440, 1080, 1920, 1080}};
+  for (const Row& r : rows) {
+    const fs::path file = dir_ / ("clip" + std::to_string(r.srcW) + ".mkv");
+    fixtures::WriteVideo(file, {.width = r.srcW, .height = r.srcH, .seconds = 0.2, .audio = false, .texture = true});
+    auto pull = [&](bool sliced) {
+      rowslices::SetSplitting(sliced);
+      CClipObject clip(U16(file).c_str());
+      OwnedFrame f(r.outW, r.outH);
+      const bool ok = clip.Initialize() && Load(clip, r.outW, r.outH) && clip.GetNextVideoFrame(f.frame, 0, kSecond);
+      rowslices::SetSplitting(true);
+      EXPECT_TRUE(ok) << r.srcW << " to " << r.outW;
+      return f.pixels;
+    };
+    const std::vector<uint32_t> sliced = pull(true), whole = pull(false);
+    EXPECT_EQ(sliced, whole) << r.srcW << " x " << r.srcH << " to " << r.outW << " x " << r.outH;
+  }
 }
 
 TEST_F(ClipTest, SoundOnlyUseDecodesNoPictures) {

@@ -45,5 +45,6 @@ QV_API int BandThreads();
 // Off, every pass runs whole on its caller's thread (for comparing the two;
 // on at start).
 QV_API void SetSplitting(bool on);
+QV_API bool Splitting();
 
 }  // namespace rowslices

@@ -119,6 +119,7 @@ Pool& ThePool() {
 int BandThreads() { return ThePool().Threads(); }
 
 void SetSplitting(bool on) { splitting = on; }
+bool Splitting() { return splitting; }
 
 void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int)>& work) {
   if (rows <= 0) return;
