@@ -1,8 +1,16 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#include <QThread>
+#include <QThreadPool>
 
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
@@ -224,8 +232,61 @@ const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
   return spans;
 }
 
-// Runs draw, which fills at most area (device space) under the painter's
-// world transform and the graphics' clip, in bands of rows.
+// A band handed to one of Qt's pool threads should hold at least this
+// many pixels: fewer cost less to draw than to hand over.
+constexpr int kPoolBandPixels = 64 * 1024;
+
+// The bands of one draw, taken in turn by the caller and by threads of
+// Qt's pool until none is left: the caller never idles, and a pool thread
+// the busy machine is slow to wake costs it at most the band that thread
+// took. A pool thread that starts after the last band finds nothing to do.
+struct SharedBands {
+  int rows = 0, count = 0;
+  std::atomic<int> next{0};
+  const std::function<void(int, int)>* pooled = nullptr;  // valid while a taken band is undone
+  std::mutex lock;
+  std::condition_variable allDone;
+  int done = 0;  // under lock
+
+  // Takes bands until none is left; the number taken.
+  int Work(const std::function<void(int, int)>& work) {
+    int taken = 0;
+    for (int b; (b = next.fetch_add(1)) < count; ++taken)
+      work(static_cast<int>(int64_t{rows} * b / count), static_cast<int>(int64_t{rows} * (b + 1) / count));
+    return taken;
+  }
+  void Finish(int taken) {
+    std::lock_guard<std::mutex> hold(lock);
+    done += taken;
+    if (done == count) allDone.notify_all();
+  }
+};
+
+// Runs pooled(first, end) on pool threads and own(first, end) on the
+// caller's thread over `count` bands of rows [0, rows); returns when every
+// band is done.
+void ShareBands(int rows, int count, const std::function<void(int, int)>& pooled,
+                const std::function<void(int, int)>& own) {
+  auto bands = std::make_shared<SharedBands>();
+  bands->rows = rows;
+  bands->count = count;
+  bands->pooled = &pooled;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  for (int i = std::min(count - 1, pool->maxThreadCount()); i > 0; --i)
+    pool->start([bands] { bands->Finish(bands->Work(*bands->pooled)); });
+  bands->Finish(bands->Work(own));
+  std::unique_lock<std::mutex> hold(bands->lock);
+  bands->allDone.wait(hold, [&] { return bands->done == count; });
+}
+
+// Runs draw(painter), which fills at most area (device space) under the
+// painter's world transform and opacity and the graphics' clip, in bands
+// of rows. Each band keeps the whole draw's transform and is only clipped
+// to its rows, so each pixel is sampled as when drawn whole. On the
+// caller's thread a band holds too few spans for the painter to hand them
+// to its pool; a large draw under at most a rectangle clip also has bands
+// drawn on the pool's threads, each by its own painter over the same
+// pixels set up as p (the painter of a pool thread splits nothing).
 template <typename Draw>
 void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw) {
   const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
@@ -233,28 +294,58 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   // pixel of the area.
   QRect rows = area.toAlignedRect().adjusted(0, -1, 0, 1).intersected(device);
   if (!clip.infinite) rows = rows.intersected(clip.path.boundingRect().toAlignedRect().adjusted(0, -1, 0, 1));
-  if (rows.height() * 2 < kSpansPerBand || !area.isValid() || !SameInBands(p.worldTransform())) {
-    draw();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const bool onPool = pool && pool->contains(QThread::currentThread());
+  if (onPool || rows.height() * 2 < kSpansPerBand || !area.isValid() || !SameInBands(p.worldTransform())) {
+    draw(p);
     return;
   }
-  const std::vector<int>& spans = SpansPerRow(rows, clip);
   const QTransform world = p.worldTransform();
-  for (int top = rows.top(); top <= rows.bottom();) {
-    int bottom = top, count = spans[0 + static_cast<size_t>(top - rows.top())];
-    while (bottom < rows.bottom() && count + spans[static_cast<size_t>(bottom + 1 - rows.top())] <= kSpansPerBand)
-      count += spans[static_cast<size_t>(++bottom - rows.top())];
-    if (top == rows.top() && bottom == rows.bottom()) {
-      draw();
-      return;
+  const std::vector<int>& spans = SpansPerRow(rows, clip);
+  // Rows first to end - 1 (from rows.top()) on the caller's painter.
+  auto onCaller = [&](int first, int end) {
+    for (int top = rows.top() + first, last = rows.top() + end - 1; top <= last;) {
+      int bottom = top, count = spans[static_cast<size_t>(top - rows.top())];
+      while (bottom < last && count + spans[static_cast<size_t>(bottom + 1 - rows.top())] <= kSpansPerBand)
+        count += spans[static_cast<size_t>(++bottom - rows.top())];
+      if (top == rows.top() && bottom == rows.bottom()) {
+        draw(p);
+        return;
+      }
+      p.save();
+      p.resetTransform();
+      p.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
+      p.setWorldTransform(world);
+      draw(p);
+      p.restore();
+      top = bottom + 1;
     }
-    p.save();
-    p.resetTransform();
-    p.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
-    p.setWorldTransform(world);
-    draw();
-    p.restore();
-    top = bottom + 1;
+  };
+  auto* image = dynamic_cast<QImage*>(p.device());
+  // Each band's painter sets the clip anew: only a rectangle is cheap to.
+  QRectF clipRect;
+  const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
+  const int bands = std::min(static_cast<int>(static_cast<int64_t>(rows.width()) * rows.height() / kPoolBandPixels),
+                             2 * (pool->maxThreadCount() + 1));
+  if (!image || !simpleClip || bands < 2) {
+    onCaller(0, rows.height());
+    return;
   }
+  const double opacity = p.opacity();
+  const QPainter::CompositionMode mode = p.compositionMode();
+  const QPainter::RenderHints hints = p.renderHints();
+  uchar* const bits = image->bits();  // the painter has it detached already
+  ShareBands(rows.height(), bands, [&](int first, int end) {
+    QImage view(bits, image->width(), image->height(), image->bytesPerLine(), image->format());
+    QPainter band(&view);
+    band.setRenderHints(hints);
+    band.setCompositionMode(mode);
+    if (!clip.infinite) band.setClipPath(clip.path);
+    band.setClipRect(QRect(0, rows.top() + first, device.width(), end - first), Qt::IntersectClip);
+    band.setWorldTransform(world);
+    band.setOpacity(opacity);
+    draw(band);
+  }, onCaller);
 }
 
 // Draws the part src of the image, mapped to world space by toWorld.
@@ -288,7 +379,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   const QTransform final = toWorld * g->world;
   p.setWorldTransform(final);
   p.setOpacity(opacity);
-  InBands(p, final.mapRect(from), g->clip, [&] { p.drawImage(from, *source, from); });
+  InBands(p, final.mapRect(from), g->clip, [&](QPainter& band) { band.drawImage(from, *source, from); });
   return Ok;
 }
 
@@ -338,7 +429,7 @@ Status Paint(GpGraphics* g, Draw&& draw) {
 // The same for a rectangle fill that reaches only the device area, in bands.
 template <typename Draw>
 Status PaintArea(GpGraphics* g, const QRectF& area, Draw&& draw) {
-  return Paint(g, [&](QPainter& p) { InBands(p, area, g->clip, [&] { draw(p); }); });
+  return Paint(g, [&](QPainter& p) { InBands(p, area, g->clip, draw); });
 }
 
 bool FiniteAll(std::initializer_list<double> values) {

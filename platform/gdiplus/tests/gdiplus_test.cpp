@@ -399,15 +399,17 @@ TEST(Clip, RectangleClippedDrawsMatchThePainter) {
 
 // Frames taller than the layer's drawing bands, drawn through transforms
 // and clips the layer handles in its own ways (row copies, pixel regions,
-// bands of rows): every pixel as the painter gives it drawing the whole
-// image at once under the same clip.
+// bands of rows, on the caller's thread and, for the large frames, on Qt's
+// pool threads as well): every pixel as the painter gives it drawing the
+// whole image at once under the same clip.
 TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
-  enum class ClipKind { None, Pie, CellUnion };
+  enum class ClipKind { None, Pie, CellUnion, Rectangle };
   struct Case {
     const char* name;
     QTransform world;
     ClipKind clip;
     bool translucent;  // some source pixels not opaque
+    int w = 150, h = 260;
   };
   const Case cases[] = {
       {"copy through cells", QTransform(), ClipKind::CellUnion, false},
@@ -418,9 +420,13 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       {"sheared down", QTransform(0.6, -0.35, 0, 1, 0, 40), ClipKind::None, false},
       {"sheared across through cells", QTransform(1, 0, 0.3, 0.9, -20, 5), ClipKind::CellUnion, false},
       {"quarter turn mirrored", QTransform(0, -1, -1, 0, 150, 260), ClipKind::Pie, false},
+      {"large, scaled up", QTransform(1.7, 0, 0, 1.45, -90.5, -33.25), ClipKind::None, true, 720, 576},
+      {"large, scaled through a rectangle", QTransform(0.9, 0, 0, 1.1, 3.5, -7), ClipKind::Rectangle, false, 720, 576},
+      {"large, sheared", QTransform(0.8, -0.2, 0, 1, 0, 90), ClipKind::None, false, 720, 576},
+      {"large, quarter turn mirrored through a pie", QTransform(0, -1, -1, 0, 576, 720), ClipKind::Pie, false, 576, 720},
   };
-  constexpr int kW = 150, kH = 260;
   for (const Case& c : cases) {
+    const int kW = c.w, kH = c.h;
     Frame source = CodedPicture(kW, kH);
     if (c.translucent)
       for (size_t i = 0; i < source.px.size(); i += 97) source.px[i] = (source.px[i] & 0xFFFFFFu) | 0x60000000u;
@@ -438,6 +444,9 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       clipPath.moveTo(QRectF(-40, -30, 300, 300).center());
       clipPath.arcTo(QRectF(-40, -30, 300, 300), 90, -250);
       clipPath.closeSubpath();
+    } else if (c.clip == ClipKind::Rectangle) {
+      ASSERT_EQ(g.SetClip(Rect(31, 17, 600, 500), CombineModeReplace), Ok);
+      clipPath.addRect(31, 17, 600, 500);
     } else if (c.clip == ClipKind::CellUnion) {
       // Overlapping whole-pixel cells, as the cell wipes make them.
       Region cells(Rect(0, 0, 9, 9));
