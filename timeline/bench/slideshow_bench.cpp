@@ -3,9 +3,9 @@
 // by the ffmpeg command-line tool (an xfade chain of wipeleft and slideleft
 // into the null muxer), at 1280 x 720, 1920 x 1080 and 3840 x 2160. Each
 // render runs in a process of its own, so that its peak memory is its own,
-// a few times in turn with the others, keeping the fastest; the document renders with half the
-// photos and with all of them, to show that its memory does not grow with
-// the show.
+// a few times in turn with the others, keeping the fastest. The document
+// is pulled as the output engine pulls it, into a ring of frames it only
+// reads.
 //
 // The document's rate is that of its production from the first seek to the
 // last frame, every photo decoded on the way; the project is open already
@@ -13,8 +13,9 @@
 // engine pulls from it. ffmpeg's rate is that of its whole run. The rate of
 // the document's whole process (start, loading the project, rendering) is
 // printed beside it. Targets: at least 3x, 2.5x and 2x ffmpeg's frames per
-// second at the three sizes, and the same peak memory for both lengths of
-// show.
+// second at the three sizes. Then the peak memory of shows of 5, 40 and 160
+// photos (hard links to the generated ones): at most 0.15 MiB more per
+// photo.
 //
 // Then the document alone at 3840 x 2160 held to 1, 4 and every core (the
 // render time should fall at least 2x from 1 to 4), and a pan/zoom show:
@@ -27,6 +28,8 @@
 //   slideshow_bench --render DIR COUNT WIDTH HEIGHT KIND CPUS
 //       (one render, used by the above; KIND show, zoom, show-sum or
 //       zoom-sum; CPUS 0 for every core)
+//   slideshow_bench --photos DIR COUNT   (only writes the photos, to
+//       profile single renders with)
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -151,17 +154,22 @@ int Render(const fs::path& dir, int count, int width, int height, const std::str
         doc.SetTransitionLength(kTransitionSeconds * kSecond, i);
       }
     }
-    tagVideoFrame frame{};
-    if (!mallocFrame(frame, width, height)) return 1;
+    // Pulled as the output engine pulls: into a ring of four frames, each
+    // still holding what it was given when its turn comes again.
+    tagVideoFrame ring[4] = {};
+    for (tagVideoFrame& frame : ring)
+      if (!mallocFrame(frame, width, height)) return 1;
     const auto start = std::chrono::steady_clock::now();
     int64_t p = 0;
     doc.Seek(p);
-    while (doc.GetNextVideoFrame(frame)) {
+    for (;;) {
+      tagVideoFrame& frame = ring[frames % std::size(ring)];
+      if (!(frames < int(std::size(ring)) ? doc.GetNextVideoFrame(frame) : doc.GetNextVideoFrameInPlace(frame))) break;
       ++frames;
       if (sum) checksum = Hash(checksum, frame);
     }
     renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    freeFrame(frame);
+    for (tagVideoFrame& frame : ring) freeFrame(frame);
   }
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::printf("frames=%d render=%.3f total=%.3f checksum=%016llx\n", frames, renderSeconds, total,
@@ -366,6 +374,10 @@ bool Failed(const char* what, const Measured& m) {
 int main(int argc, char** argv) {
   if (argc == 8 && std::string(argv[1]) == "--render")
     return Render(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6], std::atoi(argv[7]));
+  if (argc == 4 && std::string(argv[1]) == "--photos") {
+    for (int i = 0; i < std::atoi(argv[3]); ++i) WritePhoto(PhotoPath(argv[2], i), i);
+    return 0;
+  }
   const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
 
   const fs::path dir = fs::temp_directory_path() / ("slideshow-bench-" + std::to_string(getpid()));
@@ -400,15 +412,29 @@ int main(int argc, char** argv) {
                 (document.frames / document.seconds) / Fps(ffmpeg));
   }
 
-  // Memory: half the show against the whole of it.
-  const Show half{std::max(2, photos / 2), k720}, whole{photos, k720};
-  const Measured shortShow = RenderDocument(self, dir, half, 1), longShow = RenderDocument(self, dir, whole, 1);
-  ok = ok && !Failed("short show", shortShow) && !Failed("long show", longShow);
+  // Memory: shows of 5, 40 and 160 photos at 720p, the photos beyond those
+  // generated hard links to them.
   if (ok) {
-    const double growth = double(longShow.peakKb) / double(shortShow.peakKb);
-    std::printf("peak memory, %d against %d photos: %.1f against %.1f MB, %.2fx (target: no growth) %s\n", photos,
-                half.count, longShow.peakKb / 1024.0, shortShow.peakKb / 1024.0, growth,
-                verdict(growth <= 1.1, "GROWS"));
+    constexpr int kCounts[] = {5, 40, 160};
+    std::error_code linked;
+    for (int i = photos; i < kCounts[2] && !linked; ++i)
+      fs::create_hard_link(PhotoPath(dir, i % photos), PhotoPath(dir, i), linked);
+    double peak[std::size(kCounts)] = {};
+    for (size_t i = 0; i < std::size(kCounts) && ok && !linked; ++i) {
+      const Show show{kCounts[i], k720};
+      const Measured m = RenderDocument(self, dir, show, 1);
+      ok = !Failed("memory show", m);
+      if (ok) Print("document", show, m);
+      peak[i] = m.peakKb / 1024.0;
+    }
+    ok = ok && !linked;
+    if (ok) {
+      const double slope = (peak[2] - peak[0]) / (kCounts[2] - kCounts[0]);
+      std::printf("  peak memory for %d, %d and %d photos: %.1f, %.1f and %.1f MiB, %.3f MiB per photo (target at "
+                  "most 0.15) %s\n",
+                  kCounts[0], kCounts[1], kCounts[2], peak[0], peak[1], peak[2], slope,
+                  verdict(slope <= 0.15, "GROWS"));
+    }
   }
 
   // Cores at the largest size, on a shorter show.

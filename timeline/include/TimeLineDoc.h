@@ -62,6 +62,12 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // [position, position + frame duration] and advances; false past the end
   // unless sound is captured.
   virtual bool GetNextVideoFrame(tagVideoFrame& frame);
+  // The same for a caller whose frame still holds, untouched, what its last
+  // pull from this document into the same buffer gave (an output engine
+  // cycling through buffers it only reads): a frame that would come out
+  // the same again, such as a still shown for seconds, is left as it is.
+  // Since a seek every buffer is taken as new.
+  bool GetNextVideoFrameInPlace(tagVideoFrame& frame);
 
   // ---- production ----
   // Moves both positions (wrapped into the timeline) and reopens the clips
@@ -293,7 +299,8 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   void LoadVideoStream(int index, VideoStreamFrame* slot);
   void LoadAudioStream(int64_t position);
   void LoadAudioStream(int index, int64_t start, int64_t end, CClipObject* clip);
-  void DoTextAndDecorate(tagVideoFrame& frame, int64_t time);
+  // True when a text effect or decoration drew.
+  bool DoTextAndDecorate(tagVideoFrame& frame, int64_t time);
 
   // Field order as the document has always had it.
   CTransitionClipList media_;
@@ -326,6 +333,18 @@ class QV_API CTimeLineDoc : public CMBPersistence {
  private:
   struct Header;
   void ApplyHeader(const Header& header);
+  bool ProduceVideoFrame(tagVideoFrame& frame, bool inPlace);
+  // What the pullers' buffers show (see GetNextVideoFrameInPlace), by the
+  // buffer's pixels and shape: a held picture, or black; 0 for anything
+  // else. Under the document lock.
+  struct ShownFrame {
+    const unsigned char* bits = nullptr;
+    int32_t width = 0, height = 0, pitch = 0;
+    uint64_t shows = 0;
+  };
+  ShownFrame& Shown(const tagVideoFrame& frame);
+  std::vector<ShownFrame> shown_;
+  size_t nextShown_ = 0;
 
   // Set while ReadFromFile(path, true) reads: the record's elements are
   // then handed to their tracks waiting.

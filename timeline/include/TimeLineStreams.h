@@ -28,6 +28,7 @@ struct VideoStreamFrame {
   int64_t start = 0;          // its place on the time axis
   int64_t end = 0;
   bool failed = false;        // gave no frame: not asked again until reopened
+  uint64_t framePicture = 0;  // the held picture frame shows, when it shows one
   // A clip loaded before its start opens on a worker meanwhile; every use of
   // the clip waits for this first.
   std::future<void> opening;

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <typeinfo>
 #include <vector>
 
 #include "DecorateObject.h"
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr unsigned kOpaqueBlack = 0xFF000000;
+// What a frame shows, besides held pictures (whose numbers never reach it).
+constexpr uint64_t kBlackFrame = ~uint64_t{0};
 // What every clip is asked for at a time, and what silence delivers.
 constexpr int kAudioFrameBytes = 8192;
 
@@ -38,9 +41,11 @@ void ForEachBand(const tagVideoFrame& f, Rows rows) {
   });
 }
 
-void ClearFrame(const tagVideoFrame& f) {
-  ForEachBand(f, [&](uint32_t* row, int) { std::fill(row, row + f.width, 0u); });
+void FillRows(const tagVideoFrame& f, uint32_t argb) {
+  ForEachBand(f, [&](uint32_t* row, int) { std::fill(row, row + f.width, argb); });
 }
+
+void ClearFrame(const tagVideoFrame& f) { FillRows(f, 0u); }
 
 void Silence(tagAudioFrame& frame) {
   std::memset(frame.data, 0, sizeof frame.data);
@@ -66,6 +71,7 @@ void FreeSlot(VideoStreamFrame& slot, bool unload) {
   slot.clip = nullptr;
   slot.start = slot.end = 0;
   slot.failed = false;
+  slot.framePicture = 0;
 }
 
 template <typename Holders, typename Get>
@@ -94,6 +100,18 @@ void PullPicture(VideoStreamFrame& slot, const tagVideoFrame& into, int64_t v) {
   if (slot.failed) return;
   slot.failed = true;
   OrvoPrintfTextA("Failed to Get Next Video Frame(%ls)", PathOf(slot.clip));
+}
+
+// The held picture the slot's clip draws at v (see GetHeldPicture), or 0.
+// Only for the clip kinds whose drawing that describes: a subclass may
+// draw otherwise.
+uint64_t HeldPicture(VideoStreamFrame& slot, int64_t v) {
+  if (slot.failed || !slot.clip) return 0;
+  const std::type_info& kind = typeid(*slot.clip);
+  if (kind != typeid(CMultiTransitionObject) && kind != typeid(CMultiClipObject) && kind != typeid(CMotionClipObject))
+    return 0;
+  Settle(slot);
+  return static_cast<CMotionClipObject*>(slot.clip)->GetHeldPicture(v - slot.start);
 }
 
 // A picture drawn over opaque black, in place: what filling a frame black
@@ -139,44 +157,64 @@ void ShowOverBlack(const tagVideoFrame& f, int x, int y, int w, int h) {
 // The media part of the frame at v: black, then the one clip covering v,
 // or the outgoing and incoming clips through their transition. The clip or
 // the transition draws straight into the caller's frame, which then goes
-// over black.
-void ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int64_t v) {
+// over black. Gives what the frame then shows when that is black or a held
+// picture over black (0 for anything else); a frame that shows that
+// already (shown) is left as it is.
+uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int64_t v, uint64_t shown) {
   VideoStreamFrame* covering[2] = {};
   int n = 0;
   for (VideoStreamFrame& slot : slots)
     if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
+  if (n == 0) {
+    if (shown != kBlackFrame) FillRows(frame, kOpaqueBlack);
+    return kBlackFrame;
+  }
   if (n == 1) {
-    PullPicture(*covering[0], frame, v);
+    VideoStreamFrame& slot = *covering[0];
+    const uint64_t held = HeldPicture(slot, v);
+    if (held != 0 && held == shown) return held;
+    PullPicture(slot, frame, v);
     // A picture the clip knows to be opaque needs only its surround.
     int x = 0, y = 0, w = 0, h = 0;
-    if (!covering[0]->failed && covering[0]->clip->GetOpaqueRect(frame, x, y, w, h)) {
+    if (!slot.failed && slot.clip->GetOpaqueRect(frame, x, y, w, h))
       ShowOverBlack(frame, x, y, w, h);
-      return;
-    }
+    else
+      ShowOverBlack(frame);
+    return slot.failed ? 0 : held;
   }
-  if (n != 1) ClearFrame(frame);
-  if (n == 2) {
-    if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);
-    VideoStreamFrame& out = *covering[0];
-    VideoStreamFrame& in = *covering[1];
-    // The slots' own frames are kept from frame to frame, reallocated only
-    // when the size changes.
-    bool ready = true;
-    for (VideoStreamFrame* slot : covering) {
-      ready = ready && reallocFrame(slot->frame, frame.width, frame.height);
-      if (ready) PullPicture(*slot, slot->frame, v);
-    }
-    auto* outgoing = dynamic_cast<CMultiTransitionObject*>(out.clip);
-    tagVideoFrame result = frame;
-    tagTransitionFrames frames{&out.frame, &in.frame, &result};
-    tagTransitionParam param{};
-    param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
-    param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
-    param.position = v - in.start;
-    // A failed transition leaves what it wrote over the cleared frame.
-    if (ready && !OrvoDoTransition(&frames, &param)) OrvoPrintfTextA("Failed to do Transition(%d)", param.id);
+  if (covering[0]->index > covering[1]->index) std::swap(covering[0], covering[1]);
+  VideoStreamFrame& out = *covering[0];
+  VideoStreamFrame& in = *covering[1];
+  // The slots' own frames are kept from frame to frame, reallocated only
+  // when the size changes; a held picture is pulled into one only once.
+  bool ready = true;
+  for (VideoStreamFrame* slot : covering) {
+    if (slot->frame.width != frame.width || slot->frame.height != frame.height) slot->framePicture = 0;
+    ready = ready && reallocFrame(slot->frame, frame.width, frame.height);
+    if (!ready) break;
+    const uint64_t held = HeldPicture(*slot, v);
+    if (held != 0 && held == slot->framePicture) continue;
+    PullPicture(*slot, slot->frame, v);
+    slot->framePicture = slot->failed ? 0 : held;
+  }
+  auto* outgoing = dynamic_cast<CMultiTransitionObject*>(out.clip);
+  tagVideoFrame result = frame;
+  tagTransitionFrames frames{&out.frame, &in.frame, &result};
+  tagTransitionParam param{};
+  param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
+  param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
+  param.position = v - in.start;
+  // A transition that succeeds writes every pixel of the frame. One that
+  // fails may have written part of it: the nearer picture shows instead.
+  if (!ready) {
+    ClearFrame(frame);
+  } else if (!OrvoDoTransition(&frames, &param)) {
+    OrvoPrintfTextA("Failed to do Transition(%d)", param.id);
+    param.id = 0;
+    if (!OrvoDoTransition(&frames, &param)) ClearFrame(frame);
   }
   ShowOverBlack(frame);
+  return 0;
 }
 
 }  // namespace
@@ -344,6 +382,7 @@ bool CTimeLineDoc::Seek(int64_t& position) {
     if (p < 0) p = 0;  // before the start is the start
     CriticalSectionLock lk(&lock_);
     ReleaseStreams();
+    shown_.clear();
     videoPosition_ = p;
     audioPosition_ = p;
     LoadVideoStream(p);
@@ -378,18 +417,39 @@ bool CTimeLineDoc::GetFirstFrame(tagVideoFrame& frame) {
   return first && first->GetFirstFrame(frame);
 }
 
-bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
+bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) { return ProduceVideoFrame(frame, false); }
+bool CTimeLineDoc::GetNextVideoFrameInPlace(tagVideoFrame& frame) { return ProduceVideoFrame(frame, true); }
+
+CTimeLineDoc::ShownFrame& CTimeLineDoc::Shown(const tagVideoFrame& f) {
+  for (ShownFrame& s : shown_)
+    if (s.bits == f.bits && s.width == f.width && s.height == f.height && s.pitch == f.pitch) return s;
+  // A puller cycles through a few buffers; older ones are forgotten.
+  constexpr size_t kKept = 8;
+  const ShownFrame fresh{f.bits, f.width, f.height, f.pitch, 0};
+  if (shown_.size() < kKept) return shown_.emplace_back(fresh);
+  ShownFrame& s = shown_[nextShown_++ % kKept];
+  s = fresh;
+  return s;
+}
+
+bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
   if (!FrameUsable(frame)) return false;
   int64_t v = videoPosition_;
   const int64_t step = Settings().frameDuration;
   const int64_t length = GetTimeLineLength();
   const int64_t mediaLength = GetMediaTrackLength(-1);
-  if (v > length) {
-    if (!captureSound_) return false;
-    fillFrame(frame, kOpaqueBlack);
-  } else {
-    {
-      CriticalSectionLock lk(&lock_);
+  if (v > length && !captureSound_) return false;
+  uint64_t shows = 0;
+  {
+    CriticalSectionLock lk(&lock_);
+    ShownFrame& record = Shown(frame);
+    const uint64_t shown = inPlace ? record.shows : 0;
+    record.shows = 0;  // until this frame is done
+    if (v > length || v > mediaLength) {
+      if (shown != kBlackFrame) fillFrame(frame, kOpaqueBlack);
+      shows = kBlackFrame;
+    }
+    if (v <= length) {
       // Clips that have ended close at once, also past the last clip.
       int highest = -1;
       for (VideoStreamFrame& slot : videoStreams_) {
@@ -401,9 +461,7 @@ bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
         if (sounding) OrvoPrintfTextA("unload in audio stream, because of audio stream don't end.");
         FreeSlot(slot, !sounding);
       }
-      if (v > mediaLength) {
-        fillFrame(frame, kOpaqueBlack);
-      } else {
+      if (v <= mediaLength) {
         // Free slots take the following clips that have not ended yet.
         const int count = GetMediaCount();
         for (VideoStreamFrame& slot : videoStreams_) {
@@ -412,10 +470,14 @@ bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
             if (GetEndTime(highest, ListMedia) > v) LoadVideoStream(highest, &slot);
           }
         }
-        ComposeMedia(videoStreams_, frame, v);
+        shows = ComposeMedia(videoStreams_, frame, v, shown);
       }
     }
-    DoTextAndDecorate(frame, v);
+  }
+  if (v <= length && DoTextAndDecorate(frame, v)) shows = 0;
+  {
+    CriticalSectionLock lk(&lock_);
+    Shown(frame).shows = shows;
   }
   frame.start = v;
   frame.end = v + step;
@@ -424,7 +486,7 @@ bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) {
   return true;
 }
 
-void CTimeLineDoc::DoTextAndDecorate(tagVideoFrame& frame, int64_t time) {
+bool CTimeLineDoc::DoTextAndDecorate(tagVideoFrame& frame, int64_t time) {
   // Deletes and replacements of these items wait for the overlay lock, so
   // the items found stay alive while they draw; the track's own lock is
   // held only while they are found.
@@ -444,15 +506,17 @@ void CTimeLineDoc::DoTextAndDecorate(tagVideoFrame& frame, int64_t time) {
     track.EndUpdateItem();
     return active;
   };
-  for (const Active& a : activeOn(text_)) {
+  const std::vector<Active> texts = activeOn(text_), decorations = activeOn(decorate_);
+  for (const Active& a : texts) {
     auto* text = dynamic_cast<CTextEffectContext*>(a.item);
     if (!text || text->DoTextEffect(frame, time - a.start, a.length)) continue;
     OrvoPrintfTextA("Warning: Failed do Text Effect(%ls), Entrance id: %d, Remain ID: %d, Exit ID: %d",
                     text->GetEffectCaption(), text->GetEntranceIndex(), text->GetRemainIndex(), text->GetExitIndex());
   }
   // Decorations lie above the text, later items above earlier ones.
-  for (const Active& a : activeOn(decorate_))
+  for (const Active& a : decorations)
     if (auto* decoration = dynamic_cast<CDecorateObject*>(a.item)) decoration->DecorateFrame(frame, time - a.start);
+  return !texts.empty() || !decorations.empty();
 }
 
 // ---- audio -----------------------------------------------------------------------

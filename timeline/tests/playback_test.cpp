@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -627,4 +628,70 @@ TEST_F(Playback, ALoadRacingVideoAndSoundPulls) {
   video.join();
   sound.join();
   EXPECT_EQ(doc.GetFrameDuration(), kTenth);
+}
+
+TEST(PlaybackInPlace, FramesLeftInTheirBuffersEqualFramesDrawnAfresh) {
+  // A show with every kind of change a frame left in place could miss: a
+  // cut between two colours, a held photo, a see-through photo, a zooming
+  // photo, transitions, a caption and a decoration coming and going, a
+  // motion given and taken away while the show runs, and black past the
+  // end. Pulled into one buffer as usual, and into a ring of three buffers
+  // that keep what they were given: every frame's bytes are the same.
+  constexpr int w = 64, h = 36;
+  const auto dir = testsupport::ScratchDir();
+  const auto opaque = dir / "opaque.png", seeThrough = dir / "see-through.png";
+  fixtures::WritePng(opaque, 48, 36, 0xFF2080C0);
+  fixtures::WritePng(seeThrough, 64, 30, 0x80FF4020);
+  auto render = [&](int ringSize, bool inPlace, std::vector<std::vector<uint32_t>>& frames) {
+    CTimeLineDoc doc;
+    doc.SetFrameSize(w, h);
+    AddClips(doc, {{kRed, kSecond}, {kBlue, 2 * kSecond, kSecond / 2, 9 /* "Left" */}});
+    for (const auto& photo : {opaque, seeThrough, opaque}) {
+      const int i = doc.GetMediaCount();
+      ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), i);
+      doc.SetElementTrackLength(i, 2 * kSecond, ListMedia);
+    }
+    doc.SetTransitionID(24 /* "Door Close Alpha" */, 2);
+    doc.SetTransitionLength(kSecond / 2, 2);
+    ObjectMotion zoom;
+    zoom.states[1].zoom = 1.5;
+    ASSERT_TRUE(doc.GetMediaObject(3)->SetObjectMotion(0, zoom));
+    CTextEffectContext text;
+    text.SetEffectCaption(u"WW");
+    text.SetTrackStart(kSecond / 2);
+    text.SetTrackLength(kSecond);
+    ASSERT_EQ(doc.AddTextEffect(&text), 0);
+    auto* invert = new CFilterDecorate(kInvertEffect, 1);
+    invert->SetTrackStart(5 * kSecond);
+    invert->SetTrackLength(kSecond / 2);
+    ASSERT_EQ(doc.AddDecorate(invert), 0);
+    tlt::WaitForCount(doc.GetTextList(), 1);
+    tlt::WaitForCount(doc.GetDecorateList(), 1);
+    doc.SetCaptureSound(true);  // black frames go on past the end
+    const int count = int(doc.GetTimeLineLength() / kTenth) + 6;
+    std::vector<fixtures::OwnedFrame> ring;
+    ring.reserve(ringSize);
+    for (int i = 0; i < ringSize; ++i) ring.emplace_back(w, h);
+    for (int k = 0; k < count; ++k) {
+      // The last photo moves for a while in the middle of its hold.
+      if (k == 85 || k == 90) {
+        ObjectMotion motion;
+        if (k == 85) motion.states[1].x = 0.25;
+        ASSERT_TRUE(doc.GetMediaObject(4)->SetObjectMotion(0, motion));
+      }
+      fixtures::OwnedFrame& f = ring[k % ringSize];
+      ASSERT_TRUE(inPlace && k >= ringSize ? doc.GetNextVideoFrameInPlace(f.frame) : doc.GetNextVideoFrame(f.frame)) << k;
+      frames.push_back(f.pixels);
+    }
+  };
+  std::vector<std::vector<uint32_t>> fresh, kept;
+  render(1, false, fresh);
+  render(3, true, kept);
+  ASSERT_EQ(fresh.size(), kept.size());
+  std::set<std::vector<uint32_t>> different;
+  for (size_t k = 0; k < fresh.size(); ++k) {
+    ASSERT_EQ(kept[k], fresh[k]) << "frame " << k;
+    different.insert(fresh[k]);
+  }
+  EXPECT_GT(different.size(), 20u);  // the show did change
 }

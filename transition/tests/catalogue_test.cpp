@@ -114,7 +114,8 @@ TEST(TransitionCatalogue, EveryDrawnRowShowsAAtTheStartAndBAtTheEnd) {
 }
 
 // Every row draws opaque pixels all through (the fast blend of two opaque
-// bytes gives 254), on an even and an odd frame size; the rows run in
+// bytes gives 254) and leaves its inputs as they were, on an even and an
+// odd frame size; the rows run in
 // slices so that the slices share the machine's cores. Left out: the two
 // rows that shrink A to nothing and grow B from nothing over transparent
 // black, and the rippled crossfade, whose blended alpha is its own.
@@ -132,6 +133,9 @@ TEST_P(EveryRowIsOpaque, AtTwentyOnePositions) {
   const std::set<int32_t> leftOut = {302, 307, 405};
   const auto table = TransitionTable();
   TestFrame a = PictureA(w, h), b = PictureB(w, h), out(w, h);
+  // Production keeps a held picture in its frame from one transition frame
+  // to the next: no row may write into its inputs.
+  const std::vector<uint32_t> pictureA = a.Pixels(), pictureB = b.Pixels();
   for (size_t i = first; i < std::min(table.size(), first + kOpaqueSliceRows); ++i) {
     const int32_t id = table[i].id;
     if (leftOut.count(id)) continue;
@@ -144,6 +148,7 @@ TEST_P(EveryRowIsOpaque, AtTwentyOnePositions) {
       for (uint32_t v : out.Pixels()) clear += v >> 24 < 0xFE;
       EXPECT_EQ(clear, 0) << "id " << id << " at " << position << " (" << w << " x " << h << ")";
     }
+    ASSERT_TRUE(a.Pixels() == pictureA && b.Pixels() == pictureB) << "id " << id << " wrote into its inputs";
   }
 }
 

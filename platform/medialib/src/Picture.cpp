@@ -57,24 +57,14 @@ void ClearOutside(const tagVideoFrame& dst, const FitRect& r, int first, int end
 
 // A picture already at the rectangle's size is copied row by row, with the
 // rest of each row cleared on the way: the scaler would copy the same bytes
-// (same size and format), but a row at a time and on one thread. Whether
-// every pixel copied is opaque comes out of the same pass.
-bool CopyInto(const uint8_t* src, int stride, const tagVideoFrame& dst, const FitRect& r) {
-  std::atomic<bool> opaque{true};
+// (same size and format), but a row at a time and on one thread.
+void CopyInto(const uint8_t* src, int stride, const tagVideoFrame& dst, const FitRect& r) {
   rowslices::ForEachBand(dst.height, size_t(dst.width) * 4, [&](int first, int end) {
     ClearOutside(dst, r, first, end);
-    uint32_t alpha = 0xFF000000u;
-    for (int y = std::max(first, r.y), last = std::min(end, r.y + r.h); y < last; ++y) {
-      const auto* in = reinterpret_cast<const uint32_t*>(src + size_t(y - r.y) * stride);
-      auto* out = reinterpret_cast<uint32_t*>(dst.bits + size_t(y) * dst.pitch) + r.x;
-      for (int x = 0; x < r.w; ++x) {
-        out[x] = in[x];
-        alpha &= in[x];
-      }
-    }
-    if ((alpha & 0xFF000000u) != 0xFF000000u) opaque = false;
+    for (int y = std::max(first, r.y), last = std::min(end, r.y + r.h); y < last; ++y)
+      std::memcpy(dst.bits + size_t(y) * dst.pitch + size_t(r.x) * 4, src + size_t(y - r.y) * stride,
+                  size_t(r.w) * 4);
   });
-  return opaque;
 }
 
 // Pictures of at least this many pixels are scaled by the scaler's own
@@ -134,15 +124,19 @@ bool ScaleSliced(SwsContext* c, const uint8_t* const planes[4], const int stride
 }
 }  // namespace
 
+bool AllOpaque(const Picture& p) {
+  uint32_t alpha = 0xFF000000u;
+  for (uint32_t px : p.pixels) alpha &= px;
+  return !p.empty() && alpha == 0xFF000000u;
+}
+
 bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
-                const tagVideoFrame& dst, const FitRect& r, bool* opaque) {
-  if (opaque) *opaque = false;
+                const tagVideoFrame& dst, const FitRect& r) {
   if (!dst.bits || dst.width <= 0 || dst.height <= 0 || sw <= 0 || sh <= 0 || r.w <= 0 || r.h <= 0 ||
       r.x < 0 || r.y < 0 || r.x + r.w > dst.width || r.y + r.h > dst.height)
     return false;
   if (fmt == AV_PIX_FMT_BGRA && sw == r.w && sh == r.h && planes[0] && strides[0] >= sw * 4) {
-    const bool allOpaque = CopyInto(planes[0], strides[0], dst, r);
-    if (opaque) *opaque = allOpaque;
+    CopyInto(planes[0], strides[0], dst, r);
     return true;
   }
   // Area averaging when shrinking keeps thumbnails free of aliasing.
@@ -169,7 +163,9 @@ bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst
   if (src.empty()) return false;
   const uint8_t* planes[4] = {reinterpret_cast<const uint8_t*>(src.pixels.data()), nullptr, nullptr, nullptr};
   const int strides[4] = {src.width * 4, 0, 0, 0};
-  return DrawScaled(cache, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst, r, opaque);
+  if (!DrawScaled(cache, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst, r)) return false;
+  if (opaque) *opaque = src.opaque && src.width == r.w && src.height == r.h;
+  return true;
 }
 
 bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r) {
@@ -254,12 +250,15 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   QImage img = r.read();
   if (img.isNull() || CDecodeCancelScope::Cancelled()) return false;
   if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const bool seeThrough = img.hasAlphaChannel();
   img = img.convertToFormat(QImage::Format_ARGB32);
   out.width = img.width();
   out.height = img.height();
   out.pixels.resize(size_t(out.width) * out.height);
   for (int y = 0; y < out.height; ++y)
     std::memcpy(out.pixels.data() + size_t(y) * out.width, img.constScanLine(y), size_t(out.width) * 4);
+  // A format without alpha converts to opaque pixels: no need to look.
+  out.opaque = !seeThrough || AllOpaque(out);
   return true;
 }
 

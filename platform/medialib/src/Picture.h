@@ -23,15 +23,21 @@ FitRect FitPicture(int dstW, int dstH, double srcW, double srcH);
 struct Picture {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
+  // Every pixel's alpha is 255, learnt once when the picture was made
+  // (false when not known), so that drawing it need not look again.
+  bool opaque = false;
   bool empty() const { return pixels.empty(); }
 };
+
+// Whether every pixel of p has alpha 255.
+bool AllOpaque(const Picture& p);
 
 // Scales src (planes in FFmpeg pixel format fmt) into rect r of dst; every
 // pixel of dst outside r becomes transparent black. cache keeps the scaler
 // between calls. opaque, when given, is set when every pixel drawn into r
-// is known to be opaque (false when not known).
+// is known to be opaque: a Picture flagged opaque, copied at its size.
 bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
-                const tagVideoFrame& dst, const FitRect& r, bool* opaque = nullptr);
+                const tagVideoFrame& dst, const FitRect& r);
 bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r,
                 bool* opaque = nullptr);
 bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r);

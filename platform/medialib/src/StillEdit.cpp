@@ -199,6 +199,7 @@ bool RenderEditedStill(const std::string& path, bool isColor, unsigned argb, dou
   out.pixels.assign(size_t(r.w) * r.h, 0);
   tagVideoFrame dst = FrameView(out);
   MBDrawStillEdit(FrameView(src), e, dst, StillStageAll);
+  out.opaque = AllOpaque(out);
   return true;
 }
 

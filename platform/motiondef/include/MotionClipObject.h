@@ -179,6 +179,12 @@ class QV_API CMotionClipObject : public CClipObject {
   bool SetSynchronousType(int type, int object);
   int64_t GetFrameDuration();
   int64_t GetTotalDuration();
+  // Not virtual. When GetNextVideoFrame at time t draws what it draws at
+  // every time of its span, a picture that does not move (one object
+  // standing still, a loaded still or colour): a number that stays the same
+  // as long as it draws the same pixels into a frame of the same size, and
+  // that no other picture shares. 0 when the picture may change with time.
+  uint64_t GetHeldPicture(int64_t t);
 
  protected:
   // What object 0's own clip says, bypassing the operations overridden here.

@@ -301,6 +301,14 @@ bool CMotionClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64
   return ok;
 }
 
+uint64_t CMotionClipObject::GetHeldPicture(int64_t t) {
+  Lock g(m_->lock);
+  const ObjectAccess a{*this, *m_};
+  const int64_t length = a.Length();
+  if ((length > 0 && t >= length) || m_->objects.size() != 1 || !m_->objects[0]->motion.IsStill()) return 0;
+  return GetStillSerial();
+}
+
 bool CMotionClipObject::DoMotion(tagVideoFrame& frame, int64_t t) { return Compose(frame, t, false); }
 
 bool CMotionClipObject::Compose(tagVideoFrame& frame, int64_t t, bool clear) {

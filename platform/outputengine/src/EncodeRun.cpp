@@ -30,6 +30,7 @@ void TimelineSource::Begin(int width, int height, int64_t frameDuration, int sam
 }
 
 bool TimelineSource::NextVideo(tagVideoFrame& frame) { return doc_->GetNextVideoFrame(frame); }
+bool TimelineSource::NextVideoInPlace(tagVideoFrame& frame) { return doc_->GetNextVideoFrameInPlace(frame); }
 bool TimelineSource::NextAudio(tagAudioFrame& audio) { return doc_->GetNextAudioFrame(audio); }
 
 void TimelineSource::End() {
@@ -92,7 +93,10 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
       if (stop_ || encodeFailed_) break;
       slot = &slots_[(head_ + count_) % slots_.size()];
     }
-    if (!source_.NextVideo(slot->frame)) fillFrame(slot->frame, 0xFF000000u);
+    // The encoder only reads a slot: one the source filled before still
+    // holds what it gave.
+    slot->pulled = slot->pulled ? source_.NextVideoInPlace(slot->frame) : source_.NextVideo(slot->frame);
+    if (!slot->pulled) fillFrame(slot->frame, 0xFF000000u);
     const int64_t want =
         std::min(samples_, MulDivRound((k + 1) * settings_.rateDen, settings_.sampleRate, settings_.rateNum));
     while (pulled < want) {

@@ -28,6 +28,9 @@ class FrameSource {
   virtual int64_t Length() = 0;  // 100 ns
   virtual void Begin(int width, int height, int64_t frameDuration, int sampleRate, int channels) = 0;
   virtual bool NextVideo(tagVideoFrame& frame) = 0;
+  // The same into a frame that still holds, untouched, what the last pull
+  // into it gave: a source may leave pixels that come out the same.
+  virtual bool NextVideoInPlace(tagVideoFrame& frame) { return NextVideo(frame); }
   virtual bool NextAudio(tagAudioFrame& audio) = 0;
   virtual void End() = 0;
 };
@@ -39,6 +42,7 @@ class TimelineSource : public FrameSource {
   int64_t Length() override;
   void Begin(int width, int height, int64_t frameDuration, int sampleRate, int channels) override;
   bool NextVideo(tagVideoFrame& frame) override;
+  bool NextVideoInPlace(tagVideoFrame& frame) override;
   bool NextAudio(tagAudioFrame& audio) override;
   void End() override;
 
@@ -69,6 +73,7 @@ class EncodeRun {
  private:
   struct Slot {
     tagVideoFrame frame{};
+    bool pulled = false;  // frame holds what the source gave last
     std::vector<int16_t> sound;
   };
   bool Encode(const std::function<void(int64_t)>& progress, std::string& error);
