@@ -237,27 +237,32 @@ void TfrmDiscwright::BuildMenuPage() {
   // Templates on the left; the page editor, its commands, the page's music
   // and the layouts on the right. The commands are wired in ConnectMenuPage.
   // Buttons take the width of their captions.
-  pnlTemplateFrame = Panel(tsMenu, "pnlTemplateFrame", QRect(8, 8, 282, 562), "background: #f6f6f6; border: 1px solid #c9d2dc;");
+  // Two columns of template thumbnails: two cells of the list and its scroll
+  // bar over the second cell's right air.
+  constexpr int kList = 280;
+  pnlTemplateFrame = Panel(tsMenu, "pnlTemplateFrame", QRect(8, 8, kList + 16, 562),
+                           "background: #f6f6f6; border: 1px solid #c9d2dc;");
   cmbTemplateType = new QComboBox(pnlTemplateFrame);
   cmbTemplateType->setObjectName("cmbTemplateType");
   cmbTemplateType->addItems({"16:9", "4:3"});
   cmbTemplateType->setGeometry(8, 8, 100, 24);
   auto* templateList = new TFocusPanel(pnlTemplateFrame, "pnlTemplateList");
-  templateList->setGeometry(8, 40, 266, 446);
+  templateList->setGeometry(8, 40, kList, 446);
   pnlTemplateList = templateList;
-  btnSaveTemplate = Button(pnlTemplateFrame, "btnSaveTemplate", "DWButton", QRect(8, 494, 266, 26),
+  btnSaveTemplate = Button(pnlTemplateFrame, "btnSaveTemplate", "DWButton", QRect(8, 494, kList, 26),
                            "Save as menu template");
   btnSetDefTemplate = Button(pnlTemplateFrame, "btnSetDefTemplate", "DWButton", QRect(0, 526, 70, 26), "Default");
   btnSetDefTemplate->setToolTip("Set defalut");
   const int defaultWidth = FitCaption(btnSetDefTemplate);
-  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 526, 266 - 6 - defaultWidth, 26),
+  btnDelTemplate = Button(pnlTemplateFrame, "btnDelTemplate", "DWButton", QRect(8, 526, kList - 6 - defaultWidth, 26),
                           "Delete menu template");
   FitCaption(btnDelTemplate);
   PlaceRow({btnDelTemplate, btnSetDefTemplate}, 8, 6);
   btnDelTemplate->setEnabled(false);
   btnSetDefTemplate->setEnabled(false);
 
-  pnlMenuEditFrame = Panel(tsMenu, "pnlMenuEditFrame", QRect(298, 8, kWidth - 306, 562));
+  const int editLeft = pnlTemplateFrame->geometry().right() + 9;
+  pnlMenuEditFrame = Panel(tsMenu, "pnlMenuEditFrame", QRect(editLeft, 8, kWidth - 8 - editLeft, 562));
   const int w = pnlMenuEditFrame->width();
   lblBgColor = Label(pnlMenuEditFrame, "lblBgColor", "Background Color:", QRect(0, 8, 0, 22));
   lblBgColor->resize(lblBgColor->sizeHint().width(), 22);
