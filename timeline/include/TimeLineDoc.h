@@ -274,6 +274,13 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Releases what frame production holds open; the caller holds the
   // document lock.
   void ReleaseStreams();
+  // Empties both video slots; with keepAside, openings under way are given
+  // up without waiting for them (into givenUp_).
+  void FreeVideoSlots(bool keepAside);
+  // Waits for the given-up openings of clip (every one when clip is null),
+  // ends those that have ended anyway, and unloads their clips unless in
+  // use again.
+  void EndGivenUp(CClipObject* clip);
   // Runs an edit that may free media or music elements: under the document
   // lock, after the streams are released.
   void EditElements(const std::function<void()>& edit);
@@ -315,6 +322,7 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // Production state, under the document lock.
   VideoStreamFrame videoStreams_[2];
   std::vector<std::unique_ptr<AudioStreamItem>> audioStreams_;
+  std::vector<GivenUpOpening> givenUp_;
   std::vector<tagAudioFrame*> mixerInputs_;
   CRITICAL_SECTION lock_;
   CRITICAL_SECTION overlayLock_;

@@ -36,6 +36,13 @@ struct VideoStreamFrame {
   std::shared_ptr<std::atomic<bool>> giveUp;
 };
 
+// An opening a seek gave up without waiting for it to end: its clip is not
+// opened again, unloaded or deleted before it has.
+struct GivenUpOpening {
+  CClipObject* clip = nullptr;
+  std::future<void> opening;
+};
+
 // The sound of one clip loaded for playback.
 struct AudioStreamItem {
   int32_t index = 0;  // -1 for a media clip's own sound, else the music element index

@@ -70,6 +70,7 @@ CTimeLineDoc::~CTimeLineDoc() {
 void CTimeLineDoc::ReleaseStreams() {
   freeAudioStream();
   freeVideoStream();
+  EndGivenUp(nullptr);
 }
 
 // ---- settings ----

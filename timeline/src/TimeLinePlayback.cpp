@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -60,13 +61,19 @@ void Settle(VideoStreamFrame& slot) {
 }
 
 // Empties the slot; its clip is unloaded unless another user still has it.
-// An opening still under way for a clip unloaded anyway gives up its decode
-// rather than being waited for.
-void FreeSlot(VideoStreamFrame& slot, bool unload) {
+// An opening still under way for a clip unloaded anyway gives up its decode;
+// given aside, such an opening goes there instead of being waited for, and
+// its clip is unloaded once it has ended.
+void FreeSlot(VideoStreamFrame& slot, bool unload, std::vector<GivenUpOpening>* aside = nullptr) {
   if (slot.giveUp && unload) *slot.giveUp = true;
-  Settle(slot);
+  if (aside && slot.giveUp && unload && slot.opening.valid() &&
+      slot.opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    aside->push_back({slot.clip, std::move(slot.opening)});
+  } else {
+    Settle(slot);
+    if (slot.clip && unload) slot.clip->UnloadData();
+  }
   slot.giveUp.reset();
-  if (slot.clip && unload) slot.clip->UnloadData();
   slot.index = 0;
   slot.clip = nullptr;
   slot.start = slot.end = 0;
@@ -270,6 +277,7 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
 void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   CClipObject* clip = MediaClip(index);
   if (!clip || !slot) return;
+  EndGivenUp(clip);  // before anything waits on the clip's own locks
   slot->index = index;
   slot->clip = clip;
   slot->start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
@@ -364,9 +372,25 @@ void CTimeLineDoc::freeAudioStream() {
 
 void CTimeLineDoc::freeVideoStream() {
   CriticalSectionLock lk(&lock_);
+  FreeVideoSlots(false);
+}
+
+void CTimeLineDoc::FreeVideoSlots(bool keepAside) {
   for (VideoStreamFrame& slot : videoStreams_) {
-    FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip));
+    FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip),
+             keepAside ? &givenUp_ : nullptr);
   }
+}
+
+void CTimeLineDoc::EndGivenUp(CClipObject* clip) {
+  std::erase_if(givenUp_, [&](GivenUpOpening& g) {
+    if (clip && g.clip != clip && g.opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return false;
+    g.opening.get();
+    if (!HeldBySlot(videoStreams_, g.clip) && !HeldByItem(audioStreams_, g.clip) && media_.CheckItemExist(g.clip))
+      g.clip->UnloadData();
+    return true;
+  });
 }
 
 void CTimeLineDoc::FlushAudio() {}
@@ -381,7 +405,10 @@ bool CTimeLineDoc::Seek(int64_t& position) {
     p = length != 0 ? p % length : 0;
     if (p < 0) p = 0;  // before the start is the start
     CriticalSectionLock lk(&lock_);
-    ReleaseStreams();
+    // A decode under way for the slots is given up, not waited for: the
+    // caller may be the one waiting to see the new position.
+    freeAudioStream();
+    FreeVideoSlots(true);
     shown_.clear();
     videoPosition_ = p;
     audioPosition_ = p;

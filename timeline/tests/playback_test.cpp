@@ -388,6 +388,18 @@ TEST_F(Playback, SeeksDuringTheFillShowThePictureAtThePosition) {
     if (loaded > 0) seekOnto(loaded);
   doc.GetMediaList()->WaitForCompleteLoad();
   for (int i = 0; i < 8; ++i) seekOnto(kPhotos);
+  // The clip at a position left before its picture was pulled is deleted,
+  // then the whole track.
+  int64_t p = doc.GetStartTime(kPhotos / 2, ListMedia) + kTenth;
+  ASSERT_TRUE(doc.Seek(p));
+  p = doc.GetStartTime(1, ListMedia) + kTenth;
+  ASSERT_TRUE(doc.Seek(p));
+  doc.DeleteMedia(kPhotos / 2);
+  seekOnto(kPhotos / 2);  // elements before the deleted one keep their pictures
+  p = doc.GetStartTime(2, ListMedia) + kTenth;
+  ASSERT_TRUE(doc.Seek(p));
+  doc.ClearAll();
+  EXPECT_EQ(doc.GetMediaCount(), 0);
 }
 
 namespace {
