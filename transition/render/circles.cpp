@@ -330,7 +330,7 @@ bool QV_STDCALL RenderCircle(const tagTransitionFrames* frames, int64_t duration
       case Routine::CircleOut: CentreDisc(c, false, V); break;
       case Routine::CornerFan: CornerFan(c, V); break;
     }
-  });
+  }, PixelClear::Covered);  // every row is written whole
 }
 
 constexpr Variant kPlain = Variant::Plain, kFade = Variant::Fade, kSmooth = Variant::Smooth;

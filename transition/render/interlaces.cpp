@@ -4,6 +4,7 @@
 // "Slide Interlace" copies rows of bytes; the others draw through a clip
 // made of the band rectangles.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -77,6 +78,37 @@ bool Opaque(const tagVideoFrame& f) {
   return true;
 }
 
+// The pixels of the even (or odd) columns of 10 of a frame-sized opaque
+// copy, each column from row top on for the frame's height, copied into
+// the result: what drawing the copy unscaled through each column's
+// rectangle clip gives, the clip's edges rounded to the nearest pixel
+// boundary, halves upwards, and the opaque pixels put in place unchanged.
+// False, with nothing written, when a pixel to copy is not opaque: the
+// painter blends it.
+bool CopyColumns(const tagVideoFrame& out, const std::vector<uint32_t>& copy, int columns, bool even, float top) {
+  const int w = out.width, h = out.height;
+  auto edge = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+  const int first = std::max(edge(top), 0), end = std::min(edge(double{top} + double{static_cast<float>(h)}), h);
+  if (first >= end) return true;
+  auto span = [&](int i) { return std::min(kInterlace, w - kInterlace * i); };
+  uint32_t all = 0xFFFFFFFFu;
+  for (int y = first; y < end; ++y) {
+    const uint32_t* row = &copy[static_cast<size_t>(y) * w];
+    for (int i = even ? 0 : 1; i < columns; i += 2)
+      for (int x = kInterlace * i, n = span(i); n > 0; --n, ++x) all &= row[x];
+  }
+  if (all < 0xFF000000u) return false;
+  for (int y = first; y < end; ++y) {
+    const uint32_t* row = &copy[static_cast<size_t>(y) * w];
+    auto* target = reinterpret_cast<uint32_t*>(out.bits + static_cast<ptrdiff_t>(y) * out.pitch);
+    for (int i = even ? 0 : 1; i < columns; i += 2) {
+      const int x = kInterlace * i;
+      std::memcpy(target + x, row + x, static_cast<size_t>(span(i)) * 4);
+    }
+  }
+  return true;
+}
+
 // B's even columns of 10 slide down from above and its odd ones up from
 // below, each column carrying B's own pixels.
 //
@@ -116,7 +148,7 @@ bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, 
         std::memcpy(&scratch[static_cast<size_t>(y) * s.width], out.bits + static_cast<ptrdiff_t>(y) * out.pitch,
                     static_cast<size_t>(s.width) * 4);
       Gdiplus::Graphics(&*sampled).DrawImage(&s.b, 0.0f, top);
-      DrawInBands(s, *sampled, 0, 0, columns, bandAt);
+      if (!CopyColumns(out, scratch, columns, even, top)) DrawInBands(s, *sampled, 0, 0, columns, bandAt);
     }
   });
 }

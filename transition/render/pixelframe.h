@@ -97,16 +97,21 @@ inline int RoundHalfUp(double x) { return static_cast<int>(x + 0.5); }
 
 enum class PixelStart { Failed, Done, Draw };
 
-// Frame check; on Draw the result frame is cleared to transparent black and
-// the canvas describes the call.
+// Whether the result frame is cleared before the member draws: members
+// that write every pixel whatever the position skip the pass.
+enum class PixelClear { Cleared, Covered };
+
+// Frame check; on Draw the result frame is cleared to transparent black
+// (unless covered) and the canvas describes the call.
 PixelStart BeginPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
-                                PixelCanvas* canvas);
+                                PixelCanvas* canvas, PixelClear clear = PixelClear::Cleared);
 
 // Check, clear, then draw(const PixelCanvas&) writes the result frame.
 template <class Draw>
-bool RunPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position, Draw&& draw) {
+bool RunPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position, Draw&& draw,
+                        PixelClear clear = PixelClear::Cleared) {
   PixelCanvas canvas{};
-  const PixelStart start = BeginPixelTransition(frames, duration, position, &canvas);
+  const PixelStart start = BeginPixelTransition(frames, duration, position, &canvas, clear);
   if (start == PixelStart::Draw) draw(static_cast<const PixelCanvas&>(canvas));
   return start != PixelStart::Failed;
 }

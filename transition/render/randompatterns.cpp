@@ -180,7 +180,7 @@ bool QV_STDCALL RenderPattern(const tagTransitionFrames* frames, int64_t duratio
       case Pattern::Dissolve: PixelDissolve(c, ExactTransitionProgress(duration, position), false); break;
       case Pattern::DissolveFadeIn: PixelDissolve(c, ExactTransitionProgress(duration, position), true); break;
     }
-  });
+  }, P == Pattern::Dissolve || P == Pattern::DissolveFadeIn ? PixelClear::Covered : PixelClear::Cleared);
 }
 
 const TransitionFamily kRandomPatterns = {
