@@ -1,7 +1,8 @@
 // Loading photos onto the media track: how the time and the memory a photo
 // costs grow with the number of photos, against decoding the same photos
 // at full size, and how long a caller waits when it seeks or closes the
-// project while the track is still filling.
+// project while the track is still filling (and how long the first frame
+// after such a seek takes, which waits for the picture's decode).
 //
 // A few generated 12-megapixel photos (4000 x 3000, camera-like grain) are
 // hard-linked under as many names as the largest load needs. Each load is
