@@ -325,8 +325,9 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   // Each band's painter sets the clip anew: only a rectangle is cheap to.
   QRectF clipRect;
   const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
-  const int bands = std::min(static_cast<int>(static_cast<int64_t>(rows.width()) * rows.height() / kPoolBandPixels),
-                             2 * (pool->maxThreadCount() + 1));
+  const int bands = !pool ? 1
+                          : std::min(static_cast<int>(static_cast<int64_t>(rows.width()) * rows.height() / kPoolBandPixels),
+                                     2 * (pool->maxThreadCount() + 1));
   if (!image || !simpleClip || bands < 2) {
     onCaller(0, rows.height());
     return;
