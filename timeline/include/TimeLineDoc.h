@@ -17,6 +17,7 @@
 // GetNextAudioFrame the mixed sound at the audio position and advances it
 // by the bytes delivered. The two positions are independent; Seek sets
 // both. Only the clips near the positions are open.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -353,6 +354,14 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   ShownFrame& Shown(const tagVideoFrame& frame);
   std::vector<ShownFrame> shown_;
   size_t nextShown_ = 0;
+  // The media clip after the two in the slots, opening on a worker before
+  // its turn (a silent still or colour), for the place and format it was
+  // opened for; a slot takes it over. Under the document lock.
+  VideoStreamFrame ahead_;
+  std::array<int64_t, 6> aheadFormat_{};
+  std::array<int64_t, 6> OpenFormat() const;
+  void OpenAhead(int index);
+  void FreeAhead(bool keepAside);
 
   // Set while ReadFromFile(path, true) reads: the record's elements are
   // then handed to their tracks waiting.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -274,14 +275,57 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
 
 }  // namespace
 
+namespace {
+// Opens the slot's clip on a worker (seeked to at when that is > 0), which
+// every use of the clip then waits for; on the caller's thread when no
+// worker can start.
+void OpenOnWorker(VideoStreamFrame& slot, const ClipFormat& format, int64_t span, int64_t at) {
+  CClipObject* clip = slot.clip;
+  try {
+    auto giveUp = std::make_shared<std::atomic<bool>>(false);
+    slot.giveUp = giveUp;
+    slot.opening = std::async(std::launch::async, [clip, format, span, at, giveUp] {
+      auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+      CDecodeCancelScope scope(given, giveUp.get());
+      OpenClip(clip, format, span);
+      if (at > 0) clip->Seek(at, 0);
+    });
+  } catch (const std::system_error&) {
+    OpenClip(clip, format, span);
+    if (at > 0) clip->Seek(at, 0);
+  }
+}
+}  // namespace
+
+std::array<int64_t, 6> CTimeLineDoc::OpenFormat() const {
+  return {frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
+}
+
 void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   CClipObject* clip = MediaClip(index);
   if (!clip || !slot) return;
+  const int64_t start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
+  const int64_t end = GetMediaTrackLength(index + 1);
+  if (ahead_.clip == clip && ahead_.index == index && ahead_.start == start && ahead_.end == end &&
+      aheadFormat_ == OpenFormat() && videoPosition_ <= start) {
+    // Opened ahead of its turn, for this place and format.
+    slot->index = index;
+    slot->clip = clip;
+    slot->start = start;
+    slot->end = end;
+    slot->failed = false;
+    slot->opening = std::move(ahead_.opening);
+    slot->giveUp = std::move(ahead_.giveUp);
+    ahead_.clip = nullptr;
+    ahead_.index = 0;
+    return;
+  }
+  if (ahead_.clip == clip) FreeAhead(true);
   EndGivenUp(clip);  // before anything waits on the clip's own locks
   slot->index = index;
   slot->clip = clip;
-  slot->start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
-  slot->end = GetMediaTrackLength(index + 1);
+  slot->start = start;
+  slot->end = end;
   slot->failed = false;
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   const int64_t span = slot->end - slot->start;
@@ -295,19 +339,31 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   // A clip that starts later opens (decodes its pictures) on a worker while
   // the frames before it are made; so does a silent picture at the position,
   // which its first pull then waits for instead of the seeking caller.
-  try {
-    auto giveUp = std::make_shared<std::atomic<bool>>(false);
-    slot->giveUp = giveUp;
-    slot->opening = std::async(std::launch::async, [clip, format, span, at, giveUp] {
-      auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
-      CDecodeCancelScope scope(given, giveUp.get());
-      OpenClip(clip, format, span);
-      if (at > 0) clip->Seek(at, 0);
-    });
-  } catch (const std::system_error&) {
-    OpenClip(clip, format, span);
-    if (at > 0) clip->Seek(at, 0);
-  }
+  OpenOnWorker(*slot, format, span, at);
+}
+
+void CTimeLineDoc::OpenAhead(int index) {
+  CClipObject* clip = index < GetMediaCount() ? MediaClip(index) : nullptr;
+  if (clip && ahead_.clip == clip && ahead_.index == index) return;
+  FreeAhead(true);
+  // Only a silent still or colour, whose opening is its decode.
+  if (!clip || HeldBySlot(videoStreams_, clip) || clip->AudioValidate() || !OpensAhead(clip, false)) return;
+  EndGivenUp(clip);
+  ahead_.index = index;
+  ahead_.clip = clip;
+  ahead_.start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
+  ahead_.end = GetMediaTrackLength(index + 1);
+  aheadFormat_ = OpenFormat();
+  const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
+  OpenOnWorker(ahead_, format, ahead_.end - ahead_.start, 0);
+}
+
+void CTimeLineDoc::FreeAhead(bool keepAside) {
+  if (!ahead_.clip) return;
+  FreeSlot(ahead_,
+           !HeldBySlot(videoStreams_, ahead_.clip) && !HeldByItem(audioStreams_, ahead_.clip) &&
+               media_.CheckItemExist(ahead_.clip),
+           keepAside ? &givenUp_ : nullptr);
 }
 
 void CTimeLineDoc::LoadVideoStream(int64_t position) {
@@ -380,6 +436,7 @@ void CTimeLineDoc::FreeVideoSlots(bool keepAside) {
     FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip),
              keepAside ? &givenUp_ : nullptr);
   }
+  FreeAhead(keepAside);
 }
 
 void CTimeLineDoc::EndGivenUp(CClipObject* clip) {
@@ -387,7 +444,8 @@ void CTimeLineDoc::EndGivenUp(CClipObject* clip) {
     if (clip && g.clip != clip && g.opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       return false;
     g.opening.get();
-    if (!HeldBySlot(videoStreams_, g.clip) && !HeldByItem(audioStreams_, g.clip) && media_.CheckItemExist(g.clip))
+    if (!HeldBySlot(videoStreams_, g.clip) && g.clip != ahead_.clip && !HeldByItem(audioStreams_, g.clip) &&
+        media_.CheckItemExist(g.clip))
       g.clip->UnloadData();
     return true;
   });
@@ -497,6 +555,9 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
             if (GetEndTime(highest, ListMedia) > v) LoadVideoStream(highest, &slot);
           }
         }
+        // The next picture decodes meanwhile: frames that cost little, such
+        // as a held still's, do not then wait for each decode in turn.
+        if (videoStreams_[0].clip && videoStreams_[1].clip) OpenAhead(highest + 1);
         shows = ComposeMedia(videoStreams_, frame, v, shown);
       }
     }
