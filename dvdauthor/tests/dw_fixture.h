@@ -21,8 +21,9 @@
 #include "kit/SkinForm.h"
 #include "kit/TestSupport.h"
 #include "test_paths.h"
-#include "tests/caption_faults.h"
 #include "win32/uiharness.h"
+
+using kit::testing::CaptionFaults;
 
 class DiscwrightTest : public ::testing::Test {
  protected:

@@ -13,7 +13,7 @@ constexpr int kFilter = 0;
 }  // namespace
 
 TfraDecorate::TfraDecorate(QWidget* parent, const QString& name) : TKitFrame(parent, name) {
-  resize(560, 330);
+  resize(kWideWidth, 330);
   pnlDecorate = new TFocusPanel(this, "pnlDecorate");
   pnlDecorate->setGeometry(0, 0, 380, 330);
   labelType = MakeLabel(this, "labelType", "Type:", 392, 4, 60);
@@ -39,6 +39,28 @@ TfraDecorate::TfraDecorate(QWidget* parent, const QString& name) : TKitFrame(par
     ResetParams();
   });
   OnResize(pnlDecorate, [this](int w, int h) { QVResizeView(w, h, picker_); });
+  OnResize(this, [this](int w, int h) { Layout(w, h); });
+}
+
+// At its full width the frame puts the parameters beside the picker; in the
+// main window's narrow effect panel they go below it, so that every control
+// stays inside the panel.
+void TfraDecorate::Layout(int w, int h) {
+  if (w >= kWideWidth) {
+    pnlDecorate->setGeometry(0, 0, 380, h);
+    return;
+  }
+  const int below = 6 + 4 * 28 + 6 + 26;
+  pnlDecorate->setGeometry(0, 0, w, std::max(60, h - below));
+  int y = pnlDecorate->height() + 6;
+  const int spinWidth = std::min(100, w / 2);
+  for (int i = 0; i < 4; ++i, y += 28) {
+    lblParam[i]->setGeometry(0, y + 3, w - spinWidth - 6, 18);
+    seParam[i]->setGeometry(w - spinWidth, y, spinWidth, 24);
+  }
+  y += 6;
+  btnAdd->setGeometry(0, y, 80, 26);
+  btnUpdate->setGeometry(86, y, 80, 26);
 }
 
 TfraDecorate::~TfraDecorate() { ReleasePicker(); }

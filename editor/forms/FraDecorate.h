@@ -41,6 +41,8 @@ class TfraDecorate : public TKitFrame {
   TPictureButton *btnAdd, *btnUpdate;
 
  private:
+  static constexpr int kWideWidth = 560;
+  void Layout(int w, int h);
   static void QV_STDCALL PickerCallback(unsigned code, intptr_t param, int64_t value, void* user);
   void ShowParams(int type, int index);
   void ResetParams();

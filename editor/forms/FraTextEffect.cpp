@@ -2,6 +2,7 @@
 #include "FraTextEffect.h"
 
 #include <QFontDialog>
+#include <algorithm>
 
 #include "EffectTemplateCustomize.h"
 #include "QVTextEffect.h"
@@ -28,7 +29,7 @@ void FillFromTemplate(unsigned id, CTextEffectContext* context) {
 }  // namespace
 
 TFraTextEffect::TFraTextEffect(QWidget* parent, const QString& name) : TKitFrame(parent, name) {
-  resize(560, 330);
+  resize(kWideWidth, 330);
   lbTextEffect = new QListWidget(this);
   lbTextEffect->setObjectName("lbTextEffect");
   lbTextEffect->setGeometry(0, 0, 220, 330);
@@ -43,6 +44,7 @@ TFraTextEffect::TFraTextEffect(QWidget* parent, const QString& name) : TKitFrame
   btnUpdate = MakeButton(this, "btnUpdate", "ClipButton", 318, 296, "Update");
   btnCustomizeTemplate = MakeButton(this, "btnCustomizeTemplate", "ClipButton", 404, 296, "Customize...");
   btnCustomizeTemplate->setGeometry(404, 296, 110, 26);
+  OnResize(this, [this](int w, int h) { Layout(w, h); });
 
   connect(btnAdd, &QAbstractButton::clicked, this, [this] { btnAddClick(); });
   connect(btnUpdate, &QAbstractButton::clicked, this, [this] { btnUpdateClick(); });
@@ -70,6 +72,30 @@ TFraTextEffect::TFraTextEffect(QWidget* parent, const QString& name) : TKitFrame
     if (ok) font = f;
     return ok;
   };
+}
+
+// At its full width the frame puts the template list beside the caption's
+// controls; in the main window's narrow effect panel they go below the
+// list, so that every control stays inside the panel.
+void TFraTextEffect::Layout(int w, int h) {
+  if (w >= kWideWidth) {
+    lbTextEffect->setGeometry(0, 0, 220, h);
+    return;
+  }
+  const int below = 6 + 80 + 6 + 26 + 6 + 24 + 6 + 26;
+  const int listHeight = std::max(60, h - below);
+  lbTextEffect->setGeometry(0, 0, w, listHeight);
+  int y = listHeight + 6;
+  mmCaption->setGeometry(0, y, w, 80);
+  y += 86;
+  btnFont->setGeometry(0, y, 80, 26);
+  btnCustomizeTemplate->setGeometry(std::max(86, w - 110), y, std::min(110, w - 86), 26);
+  y += 32;
+  labelSynchronous->setGeometry(0, y + 3, 118, 18);
+  cmbSynchronousType->setGeometry(122, y, std::max(60, w - 122), 24);
+  y += 30;
+  btnAdd->setGeometry(0, y, 80, 26);
+  btnUpdate->setGeometry(86, y, 80, 26);
 }
 
 void TFraTextEffect::AttachTimeline(CTimeLineInstance* instance) {

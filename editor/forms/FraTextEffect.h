@@ -43,6 +43,8 @@ class TFraTextEffect : public TKitFrame {
   TPictureButton *btnAdd, *btnUpdate, *btnCustomizeTemplate;
 
  private:
+  static constexpr int kWideWidth = 560;
+  void Layout(int w, int h);
   CTextEffectContext* CurrentItem() const;
   void ShowFont(const CTextEffectContext* context);
   void ChooseFont();

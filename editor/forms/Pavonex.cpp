@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QUuid>
 #include <chrono>
 #include <random>
@@ -77,6 +79,20 @@ QLabel* Label(QWidget* parent, const QString& name, const QString& text) {
   l->setObjectName(name);
   return l;
 }
+
+// The title shows the project's path after the product name; a deep path is
+// cut in its middle, so that the project's own file name stays in sight.
+class TTitleLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    style()->drawItemText(&p, contentsRect(), alignment(), palette(), isEnabled(), shown, foregroundRole());
+  }
+};
 
 QWidget* Panel(QWidget* parent, const QString& name, const char* colour = nullptr) {
   auto* p = new QWidget(parent);
@@ -160,7 +176,8 @@ void TfrmPavonex::BuildTitleAndMenuBar() {
   ImgTitle = Label(pnlTitle, "ImgTitle", QString());
   ImgTitle->setPixmap(kit::LoadSkinPicture("MainTitle.bmp"));
   ImgTitle->setScaledContents(true);
-  lblTitle = Label(pnlTitle, "lblTitle", editor::kProductCaption);
+  lblTitle = new TTitleLabel(editor::kProductCaption, pnlTitle);
+  lblTitle->setObjectName("lblTitle");
   lblTitle->setStyleSheet("color: white; font-weight: bold; background: transparent;");
   btnMinimize = SkinButton(pnlTitle, "btnMinimize", "MainMinimize", 22, 20);
   btnMaximize = SkinButton(pnlTitle, "btnMaximize", "MainMaximize", 22, 20);

@@ -30,6 +30,12 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   EXPECT_EQ(w->btnSize->PictureUp().toImage(), kit::LoadSkinPicture("Push_up.bmp").toImage());
   EXPECT_EQ(w->pnlEffect->geometry().right(), w->width() - 2);
   kit::testing::SaveGrab(w, "pavonex-effect-panel");
+  // Both frames fit the narrow panel: nothing cut off at its edge.
+  EXPECT_EQ(kit::testing::CaptionFaults(w->pnlEffect), "");
+  w->btnDecorate->click();
+  EXPECT_EQ(kit::testing::CaptionFaults(w->pnlEffect), "");
+  kit::testing::SaveGrab(w, "pavonex-effect-panel-decorate");
+  w->btnTextEffect->click();
 
   // Create Video on an empty project names a DVD (the message as it stands).
   kit::PromptScript script;

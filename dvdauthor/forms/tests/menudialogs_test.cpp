@@ -14,13 +14,14 @@
 #include "MenuText.h"
 #include "QVDVDMenu.h"
 #include "ResourceSel.h"
-#include "caption_faults.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "test_paths.h"
 #include "win32/uiharness.h"
 
 namespace {
+using kit::testing::CaptionFaults;
+
 
 class MenuDialogsTest : public ::testing::Test {
  protected:

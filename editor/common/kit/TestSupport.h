@@ -1,13 +1,18 @@
 #pragma once
 // Helpers for tests of windows built on the kit (not for the programs).
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "kit/Bindings.h"
+#include "kit/PictureButton.h"
 #include "kit/TrackBar.h"
 
 namespace kit::testing {
@@ -33,6 +38,34 @@ inline QString SaveGrab(QWidget* w, const QString& name) {
   const QString path = ContactSheetFolder() + name + ".png";
   w->grab().save(path);
   return path;
+}
+
+// The shown buttons, labels and check boxes under root whose caption does
+// not fit their width, that overlap a sibling of theirs or that reach past
+// their parent's edges, by object name (empty when every caption shows
+// whole and alone).
+inline std::string CaptionFaults(QWidget* root) {
+  QStringList faults;
+  QList<QWidget*> captioned;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root)) continue;
+    int needed = -1;
+    if (auto* b = dynamic_cast<TPictureButton*>(w); b && !b->text().isEmpty())
+      needed = b->fontMetrics().horizontalAdvance(b->text()) + 16;  // 8 pixels of air each side
+    else if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && !l->text().isEmpty())
+      needed = l->sizeHint().width();
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+      needed = c->sizeHint().width();
+    if (needed < 0) continue;
+    if (needed > w->width()) faults << QStringLiteral("%1 (%2 < %3)").arg(w->objectName()).arg(w->width()).arg(needed);
+    if (!w->parentWidget()->rect().contains(w->geometry()))
+      faults << QStringLiteral("%1 outside %2").arg(w->objectName(), w->parentWidget()->objectName());
+    for (QWidget* other : captioned)
+      if (other->parentWidget() == w->parentWidget() && other->geometry().intersects(w->geometry()))
+        faults << QStringLiteral("%1 over %2").arg(w->objectName(), other->objectName());
+    captioned << w;
+  }
+  return faults.join(", ").toStdString();
 }
 
 // What is wrong with how a skinned slider is drawn: its thumb cut off by

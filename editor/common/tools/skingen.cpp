@@ -13,8 +13,9 @@
 //       pixels across the picture's middle
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
-// minus left right up down check folder music text, and label:<text> for a
-// short caption drawn into the picture (keypads).
+// minus left right up down check folder music text, dropdown (a small dark
+// arrow at the right end, beside a caption), and label:<text> for a short
+// caption drawn into the picture (keypads).
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,11 @@ void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink
   else if (glyph == "right") tri(c + QPointF(-h, -h), c + QPointF(-h, h), c + QPointF(h, 0));
   else if (glyph == "up") tri(c + QPointF(-h, h * 0.6), c + QPointF(h, h * 0.6), c + QPointF(0, -h * 0.6));
   else if (glyph == "down") tri(c + QPointF(-h, -h * 0.6), c + QPointF(h, -h * 0.6), c + QPointF(0, h * 0.6));
+  else if (glyph == "dropdown") {
+    const double d = r.height() * 0.14;
+    const QPointF at(r.right() - r.height() * 0.7, c.y());
+    tri(at + QPointF(-d * 1.4, -d * 0.7), at + QPointF(d * 1.4, -d * 0.7), at + QPointF(0, d * 0.9));
+  }
   else if (glyph == "check") { p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({c + QPointF(-h, 0), c + QPointF(-h * 0.3, h * 0.7), c + QPointF(h, -h * 0.7)})); }
   else if (glyph == "folder") { p.setBrush(Qt::NoBrush); p.drawPolygon(QPolygonF({c + QPointF(-h, -h * 0.6), c + QPointF(-h * 0.2, -h * 0.6), c + QPointF(0, -h * 0.3), c + QPointF(h, -h * 0.3), c + QPointF(h, h * 0.7), c + QPointF(-h, h * 0.7)})); }
   else if (glyph == "music") { p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28); p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h)); p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6)); }
@@ -87,7 +93,9 @@ QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state, QC
   p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
   const QPointF shift = state == 2 ? QPointF(1, 1) : QPointF();
   // On the light disabled face a white glyph would vanish: it is drawn grey.
-  Glyph(p, glyph, QRectF(0, 0, w, h).translated(shift), state == 3 ? QColor(0x8C, 0x8C, 0x8C) : Qt::white);
+  // The drop-down arrow sits beside a dark caption on a light face: dark.
+  const QColor ink = state == 3 ? QColor(0x8C, 0x8C, 0x8C) : glyph == "dropdown" ? QColor(0x4A, 0x55, 0x62) : QColor(Qt::white);
+  Glyph(p, glyph, QRectF(0, 0, w, h).translated(shift), ink);
   return img;
 }
 
