@@ -436,6 +436,15 @@ void TfrmDiscwright::StartBurn() {
       beISOFileName->setFocus();
       return;
     }
+    // Found out now rather than after the titles and menus were encoded.
+    if (!kit::EnsureFolder(QFileInfo(iso).absolutePath())) {
+      kit::MessageBox(this,
+                      "Sorry. The folder of the ISO file does not exist and can not be created automatically. Please "
+                      "create it yourself.",
+                      "Warning", MB_OK | MB_ICONWARNING);
+      beISOFileName->setFocus();
+      return;
+    }
     const TVolume v = Services().volumeOf(iso);
     if (2 * DMEstimateDVDSize(document_) >= v.freeBytes &&
         kit::MessageBox(this,
@@ -446,6 +455,19 @@ void TfrmDiscwright::StartBurn() {
       beISOFileName->setFocus();
       return;
     }
+  }
+  // The job runs these programs only after encoding every title: a missing
+  // one is told before the work starts.
+  QStringList tools = {"dvdauthor", "spumux"};
+  if (beISOFileName->isEnabled() || !chkNotBurn->isChecked()) tools << "genisoimage";
+  for (const QString& tool : tools) {
+    if (Services().toolInstalled(tool)) continue;
+    kit::MessageBox(this,
+                    QStringLiteral("Sorry. The program %1, which making a DVD needs, is not installed. Please install "
+                                   "it first.")
+                        .arg(tool),
+                    "Warning", MB_OK | MB_ICONWARNING);
+    return;
   }
   if (chkNotBurn->isChecked()) {
     DMSetBurnDVD(0, document_);

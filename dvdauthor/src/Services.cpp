@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "QVBurner.h"
 #include "QVDVDMenu.h"
@@ -43,6 +44,7 @@ TDiscwrightServices Defaults() {
   };
   s.dvdOut = {CreateJob, StartJob, StopJob, DestroyJob};
   s.createPlayer = DMCreateDVDPlay;
+  s.toolInstalled = [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); };
   return s;
 }
 

@@ -35,6 +35,8 @@ struct TDiscwrightServices {
   std::function<int(int burner)> checkBurnerReady;
   // Starts the slideshow editor with the arguments; false when it did not start.
   std::function<bool(const QStringList& arguments)> startEditor;
+  // Whether a program the DVD job runs is found on the search path.
+  std::function<bool(const QString& program)> toolInstalled;
   // Powers the machine off after a finished job.
   std::function<void()> shutDown;
   TDVDOutCalls dvdOut;

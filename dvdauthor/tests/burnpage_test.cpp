@@ -251,3 +251,53 @@ TEST_F(BurnPageTest, ASlideshowBecomesADiscFolderAndAnImage) {
     EXPECT_FALSE(out.contains("Title: 02")) << out.toStdString();
   }
 }
+
+namespace {
+
+// What cannot work is told before the job starts: a folder that cannot be
+// made (its parent is a file) and a program the job runs that is missing.
+TEST_F(BurnPageTest, AFolderThatCannotBeMadeOrAMissingProgramIsToldBeforeTheJob) {
+  QFile blocker(Scratch("a-file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString good = Scratch("out/"), underFile = Scratch("a-file/inside/");
+  struct Case {
+    const char* what;
+    QString dvd, temp, iso;  // an empty iso: no image
+    QString missing;         // the program not installed
+    QString told;            // empty: the job starts
+  };
+  const Case cases[] = {
+      {"disc folder", underFile + "DVD/", good + "tmp/", "", "",
+       "Sorry. The DVD output path does not exist and can not be created automatically. Please create it yourself."},
+      {"temporary folder", good + "DVD/", underFile + "tmp/", "", "",
+       "Sorry. The DVD temporary path does not exist and can not be created automatically. Please create it yourself."},
+      {"image folder", good + "DVD/", good + "tmp/", underFile + "disc.iso", "",
+       "Sorry. The folder of the ISO file does not exist and can not be created automatically. Please create it "
+       "yourself."},
+      {"authoring program", good + "DVD/", good + "tmp/", "", "dvdauthor",
+       "Sorry. The program dvdauthor, which making a DVD needs, is not installed. Please install it first."},
+      {"image program for an image", good + "DVD/", good + "tmp/", good + "disc.iso", "genisoimage",
+       "Sorry. The program genisoimage, which making a DVD needs, is not installed. Please install it first."},
+      {"image program without an image", good + "DVD/", good + "tmp/", "", "genisoimage", ""},
+  };
+  kit::PromptScript script;
+  TfrmDiscwright* f = StartOnBurnPage(script);
+  f->chkNotBurn->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Services().toolInstalled = [&](const QString& program) { return program != c.missing; };
+    f->chkCreateISO->setChecked(!c.iso.isEmpty());
+    f->beISOFileName->setText(c.iso);
+    f->beDVDPath->setText(c.dvd);
+    f->beDVDTempPath->setText(c.temp);
+    const int before = jobs;
+    const qsizetype told = Texts(script).size();
+    f->StartBurn();
+    EXPECT_EQ(Texts(script).mid(told), QStringList{c.told.isEmpty() ? JobMessage() : c.told});
+    EXPECT_EQ(jobs - before, c.told.isEmpty() ? 1 : 0);
+  }
+  EXPECT_TRUE(QFileInfo(Scratch("a-file")).isFile());
+}
+
+}  // namespace
