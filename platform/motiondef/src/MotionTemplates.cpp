@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -309,20 +310,114 @@ bool ReadIconFile(const WCHAR* path, std::vector<unsigned char>& bytes) {
   return true;
 }
 
+namespace {
+
+void Plot(const tagVideoFrame& f, int x, int y, uint32_t colour) {
+  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return;
+  reinterpret_cast<uint32_t*>(f.bits + size_t(y) * f.pitch)[x] = colour;
+}
+
+// A line two pixels wide.
+void Line(const tagVideoFrame& f, double x0, double y0, double x1, double y1, uint32_t colour) {
+  const int steps = std::max(1, int(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0)))));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = double(i) / steps;
+    const int x = int(std::lround(x0 + (x1 - x0) * t)), y = int(std::lround(y0 + (y1 - y0) * t));
+    Plot(f, x, y, colour);
+    Plot(f, x + 1, y, colour);
+    Plot(f, x, y + 1, colour);
+  }
+}
+
+MotionState Shrunk(MotionState s, double k) {
+  s.x *= k;
+  s.y *= k;
+  s.zoom *= k;
+  return s;
+}
+
+uint32_t Faded(uint32_t colour, uint32_t ground) {
+  uint32_t out = 0xFF000000;
+  for (int shift : {0, 8, 16}) {
+    const uint32_t c = (colour >> shift) & 0xFF, g = (ground >> shift) & 0xFF;
+    out |= ((c + 2 * g) / 3) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Still templates show their objects where they stand. When something
+// moves, the frame is drawn smaller in the middle and what changes is shown
+// from a faded start to a whole end, with an arrow between: for a camera
+// moving over one picture (no zoom below the fitted size) the part of the
+// picture in view, otherwise the objects themselves. So the icons of zooms
+// and pans tell what they do.
 std::vector<unsigned char> DrawTemplateIcon(const CMotionContext& body) {
   static constexpr uint32_t kCardColors[] = {0xFF3D7EDB, 0xFFE0833A, 0xFF4DB36B, 0xFFC94F8C, 0xFF8F6CD9, 0xFFD9C04A};
+  constexpr uint32_t kGround = 0xFF262626, kRim = 0xFFF0F0F0, kMark = 0xFFFFFFFF, kFadedMark = 0xFF8C8C8C;
+  const bool moves = std::any_of(body.begin(), body.end(), [](const ObjectMotion& m) { return !(m.At(0) == m.At(1)); });
+  const bool camera = moves && body.size() == 1 && body[0].At(0).zoom >= 1 && body[0].At(1).zoom >= 1;
+  const double k = moves ? 0.55 : 1.0;
+  const double cx = kIconWidth / 2.0, cy = kIconHeight / 2.0;
   tagVideoFrame icon{}, card{};
   std::vector<unsigned char> png;
+  auto drawCard = [&](uint32_t colour, uint32_t rim, const MotionState& state) {
+    fillFrame(card, rim);
+    for (int y = 4; y < kIconHeight - 4; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(card.bits + size_t(y) * card.pitch);
+      std::fill(row + 4, row + kIconWidth - 4, colour);
+    }
+    DrawTransformed(icon, card, state);
+  };
+  auto frameOutline = [&](double x, double y, double w, double h, uint32_t colour) {
+    const double l = x - w / 2, t = y - h / 2, r = x + w / 2 - 1, b = y + h / 2 - 1;
+    Line(icon, l, t, r, t, colour);
+    Line(icon, l, b, r, b, colour);
+    Line(icon, l, t, l, b, colour);
+    Line(icon, r, t, r, b, colour);
+  };
+  auto arrow = [&](double x0, double y0, double x1, double y1) {
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (length < 4) return;  // a zoom or a turn in place: start and end tell it
+    const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
+    Line(icon, x0, y0, x1, y1, kMark);
+    Line(icon, x1, y1, x1 - 6 * ux + 4 * uy, y1 - 6 * uy - 4 * ux, kMark);
+    Line(icon, x1, y1, x1 - 6 * ux - 4 * uy, y1 - 6 * uy + 4 * ux, kMark);
+  };
   if (mallocFrame(icon, kIconWidth, kIconHeight) && mallocFrame(card, kIconWidth, kIconHeight)) {
-    fillFrame(icon, 0xFF262626);
-    for (size_t i = 0; i < body.size(); ++i) {
-      // A card with a light rim, so overlapping objects stay apart.
-      fillFrame(card, 0xFFF0F0F0);
-      for (int y = 4; y < kIconHeight - 4; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(card.bits + size_t(y) * card.pitch);
-        std::fill(row + 4, row + kIconWidth - 4, kCardColors[i % std::size(kCardColors)]);
+    fillFrame(icon, kGround);
+    if (camera) {
+      // The picture stands still; the frame's view of it moves and zooms.
+      drawCard(kCardColors[0], kRim, MotionState{0, 0, k, 0});
+      double x[2], y[2], w[2], h[2];
+      for (int end = 0; end < 2; ++end) {
+        const MotionState s = body[0].At(end);
+        x[end] = cx - k * s.x * kIconWidth / s.zoom;
+        y[end] = cy - k * s.y * kIconHeight / s.zoom;
+        w[end] = k * kIconWidth / s.zoom;
+        h[end] = k * kIconHeight / s.zoom;
+        frameOutline(x[end], y[end], w[end], h[end], end ? kMark : kFadedMark);
       }
-      DrawTransformed(icon, card, body[i].At(0.5));
+      arrow(x[0], y[0], x[1], y[1]);
+    } else {
+      for (size_t i = 0; i < body.size(); ++i) {
+        const uint32_t colour = kCardColors[i % std::size(kCardColors)];
+        // A card with a light rim, so overlapping objects stay apart.
+        if (!moves) {
+          drawCard(colour, kRim, body[i].At(0.5));
+          continue;
+        }
+        drawCard(Faded(colour, kGround), Faded(kRim, kGround), Shrunk(body[i].At(0), k));
+        drawCard(colour, kRim, Shrunk(body[i].At(1), k));
+      }
+      if (moves) {
+        frameOutline(cx, cy, k * kIconWidth, k * kIconHeight, kMark);
+        for (const ObjectMotion& m : body) {
+          const MotionState a = Shrunk(m.At(0), k), b = Shrunk(m.At(1), k);
+          arrow(cx + a.x * kIconWidth, cy + a.y * kIconHeight, cx + b.x * kIconWidth, cy + b.y * kIconHeight);
+        }
+      }
     }
     CQVMemoryStream s;
     if (saveFrameToStream(icon, &s, EncoderPNG, 100)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 
 #include "Medialib.h"
@@ -364,6 +365,7 @@ TEST_F(MotionTest, BuiltInMotionTemplatesHaveNamesAndIcons) {
   ASSERT_EQ(store.Count(), 7);
   const char16_t* names[] = {u"Zoom In", u"Zoom Out", u"Pan Left to Right", u"Pan Right to Left",
                              u"Pan Top to Bottom", u"Pan Bottom to Top", u"Spin In"};
+  std::set<std::vector<unsigned char>> icons;
   for (int i = 0; i < 7; ++i) {
     const motiondef::MotionTemplate* t = store.At(i);
     ASSERT_NE(t, nullptr);
@@ -375,7 +377,9 @@ TEST_F(MotionTest, BuiltInMotionTemplatesHaveNamesAndIcons) {
     std::ofstream(icon, std::ios::binary).write(reinterpret_cast<const char*>(t->icon.data()), long(t->icon.size()));
     std::vector<unsigned char> back;
     EXPECT_TRUE(motiondef::ReadIconFile(U16(icon).c_str(), back));
+    icons.insert(t->icon);
   }
+  EXPECT_EQ(icons.size(), 7u) << "each motion's icon tells it apart";
   EXPECT_FALSE(store.Delete(1));
 }
 
