@@ -3,15 +3,19 @@
 // context (two textures, two passes, one read-back: the least a 3D frame
 // does) and a plain per-pixel crossfade on the CPU, all in the same run.
 // Counters: "median_ms" per frame, "worst_x_median" (the slowest frame over
-// the median: a frame of the 3D rows should not jump above 2), and
+// the median: a frame of the 3D rows should not jump above 2),
 // "x_shader_fade" (the row's median over the 3D crossfade's, measured just
-// before it). With --checksums it prints instead a checksum of every pixel
-// each row draws at several sizes and positions, which a change to the 3D
-// layer must leave as it is.
+// before it), "cpu_ms" the processor time of all threads (the renderer's
+// included) per frame and "caller_cpu_ms" that of the calling thread alone
+// (uploads, read-back, what the renderer's threads cannot share), both of
+// which a loaded machine changes less than the wall clock. With --checksums
+// it prints instead a checksum of every pixel each row draws at several
+// sizes and positions, which a change to the 3D layer must leave as it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -36,17 +40,32 @@ constexpr Size kSizes[] = {{720, 576}, {1280, 720}};
 
 using FrameFn = std::function<bool(const tagTransitionFrames&, int64_t position)>;
 
+double CpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct CpuPerFrame {
+  double all = 0, caller = 0;  // seconds
+};
+
 // Seconds of each of n frames at positions spread over the transition.
-std::vector<double> FrameTimes(Size size, const FrameFn& render, int n, bool* ok) {
+std::vector<double> FrameTimes(Size size, const FrameFn& render, int n, bool* ok, CpuPerFrame* cpu = nullptr) {
   TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
   const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
   std::vector<double> times;
   *ok = render(frames, 0);  // the device at this size, the kept objects made
+  const double allStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), callerStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < n && *ok; ++i) {
     const int64_t position = static_cast<int64_t>(i * 37 % 100) * kDuration / 100;
     const auto start = std::chrono::steady_clock::now();
     *ok = render(frames, position);
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (cpu) {
+    cpu->all = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - allStart) / n;
+    cpu->caller = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerStart) / n;
   }
   return times;
 }
@@ -144,7 +163,8 @@ void Series(benchmark::State& state, Size size, FrameFn render) {
   for (auto _ : state) {
     bool ok = false;
     const std::vector<double> fade = FrameTimes(size, ShaderCrossfade, kFrames / 2, &ok);
-    const std::vector<double> times = ok ? FrameTimes(size, render, kFrames, &ok) : std::vector<double>{};
+    CpuPerFrame cpu;
+    const std::vector<double> times = ok ? FrameTimes(size, render, kFrames, &ok, &cpu) : std::vector<double>{};
     if (!ok) {
       state.SkipWithError("no 3D device, or a frame failed");
       return;
@@ -153,6 +173,8 @@ void Series(benchmark::State& state, Size size, FrameFn render) {
     state.counters["median_ms"] = median * 1e3;
     state.counters["worst_x_median"] = *std::max_element(times.begin(), times.end()) / median;
     state.counters["x_shader_fade"] = median / Median(fade);
+    state.counters["cpu_ms"] = cpu.all * 1e3;
+    state.counters["caller_cpu_ms"] = cpu.caller * 1e3;
   }
 }
 
