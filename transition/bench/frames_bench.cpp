@@ -1,5 +1,5 @@
-// Time per frame of the 2D transition families at 720 x 576 and 1920 x 1080,
-// each beside the time of copying three frames of that size (the bytes a
+// Time per frame of the 2D transition families at 720 x 576, 1920 x 1080 and
+// 3840 x 2160, each beside the time of copying three frames of that size (the bytes a
 // transition must at least read and write). The "x_copies" counter is the
 // family's time in those copies; a pixel transition should stay within 4.
 // "worst_row" names the family's slowest row, "worst_x_copies" its time.
@@ -29,7 +29,7 @@ constexpr int64_t kDuration = 10'000'000;
 struct Size {
   int w, h;
 };
-constexpr Size kSizes[] = {{720, 576}, {1920, 1080}};
+constexpr Size kSizes[] = {{720, 576}, {1920, 1080}, {3840, 2160}};
 
 struct IdRange {
   int32_t first, last;  // catalogue ids
