@@ -150,7 +150,7 @@ bool QV_STDCALL RenderBandWipe(const tagTransitionFrames* frames, int64_t durati
       case Group::InOut: ApplyRowMixes(c, InOut(c.height, Second, V, c.p)); break;
       case Group::Doors: ApplyColumnMixes(c, Doors(c.width, !Second, V, c.p)); break;
     }
-  });
+  }, PixelClear::Covered);  // every row and column gets a mix
 }
 
 constexpr Variant kPlain = Variant::Plain, kFade = Variant::Fade, kSmooth = Variant::Smooth;

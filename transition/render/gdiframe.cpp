@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "RowSlices.h"
+#include "gdiplus/pixels.h"
 #include "render/pixelframe.h"
 
 using Gdiplus::Bitmap;
@@ -11,7 +13,7 @@ using Gdiplus::Graphics;
 using Gdiplus::Ok;
 
 bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
-                      const std::function<void(GdiScene&)>& draw) {
+                      const std::function<void(GdiScene&)>& draw, PixelClear clear) {
   if (!frames || !CheckTransitionFrames(*frames, duration)) return false;
   if (duration == 0) return true;
   const tagVideoFrame &a = *frames->from, &b = *frames->to, &out = *frames->out;
@@ -23,16 +25,90 @@ bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64
   if (result.GetLastStatus() != Ok || from.GetLastStatus() != Ok || to.GetLastStatus() != Ok) return false;
   Graphics canvas(&result);
   if (canvas.GetLastStatus() != Ok) return false;
-  for (int y = 0; y < out.height; ++y)
+  for (int y = 0; y < out.height && clear == PixelClear::Cleared; ++y)
     std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
   // Positions outside the transition are taken as its nearer end, as p is.
   const int64_t within = std::clamp<int64_t>(position, 0, std::max<int64_t>(duration, 0));
-  GdiScene scene{canvas, from, to, a.width, a.height, duration, within, TransitionProgress(duration, position)};
+  GdiScene scene{canvas,   from,   to, a.width, a.height, duration, within, TransitionProgress(duration, position),
+                 *frames};
   draw(scene);
   return true;
 }
 
 void DrawImageAt(GdiScene& scene, Bitmap& image, int x, int y) { scene.canvas.DrawImage(&image, x, y); }
+
+namespace {
+
+const tagVideoFrame& FrameOf(const GdiScene& scene, const Bitmap& image) {
+  return &image == &scene.a ? *scene.frames.from : *scene.frames.to;
+}
+
+bool Overlap(const tagVideoFrame& x, const tagVideoFrame& y) {
+  const uint8_t* xEnd = x.bits + static_cast<ptrdiff_t>(x.height) * x.pitch;
+  const uint8_t* yEnd = y.bits + static_cast<ptrdiff_t>(y.height) * y.pitch;
+  return x.bits < yEnd && y.bits < xEnd;
+}
+
+// The pixels of row y of a placed image that fall on the result, as the
+// result's columns [x0, x1); null when none do.
+const Gdiplus::ARGB* PlacedRow(const tagVideoFrame& f, const PlacedImage& placed, int width, int y, int* x0, int* x1) {
+  const int row = y - placed.y;
+  if (row < 0 || row >= f.height) return nullptr;
+  *x0 = std::max(0, placed.x);
+  *x1 = std::min(width, placed.x + f.width);
+  if (*x0 >= *x1) return nullptr;
+  return reinterpret_cast<const Gdiplus::ARGB*>(f.bits + static_cast<ptrdiff_t>(row) * f.pitch) + (*x0 - placed.x);
+}
+
+}  // namespace
+
+void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
+  const tagVideoFrame &out = *scene.frames.out, &under = FrameOf(scene, base.image), &over = FrameOf(scene, top.image);
+  if (Overlap(out, under) || Overlap(out, over)) {
+    // The result is one of the pictures: the draws read what they write.
+    for (int y = 0; y < out.height; ++y)
+      std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+    DrawImageAt(scene, base.image, base.x, base.y);
+    DrawImageAt(scene, top.image, top.x, top.y);
+    return;
+  }
+  const int w = out.width;
+  rowslices::ForEachBand(out.height, static_cast<size_t>(w) * 12, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      auto* d = reinterpret_cast<Gdiplus::ARGB*>(out.bits + static_cast<ptrdiff_t>(y) * out.pitch);
+      int b0 = 0, b1 = 0, t0 = 0, t1 = 0;
+      const Gdiplus::ARGB* b = PlacedRow(under, base, w, y, &b0, &b1);
+      const Gdiplus::ARGB* t = PlacedRow(over, top, w, y, &t0, &t1);
+      // Columns [x0, x1) of base over transparent black.
+      auto lower = [&](int x0, int x1) {
+        if (x0 >= x1) return;
+        const int from = std::max(x0, b0), to = std::min(x1, b1);
+        if (!b || from >= to) {
+          std::memset(d + x0, 0, static_cast<size_t>(x1 - x0) * 4);
+          return;
+        }
+        std::memset(d + x0, 0, static_cast<size_t>(from - x0) * 4);
+        std::memset(d + to, 0, static_cast<size_t>(x1 - to) * 4);
+        const Gdiplus::ARGB* s = b + (from - b0);
+        if (Gdiplus::AllOpaque(s, to - from)) {
+          std::memcpy(d + from, s, static_cast<size_t>(to - from) * 4);
+          return;
+        }
+        std::memset(d + from, 0, static_cast<size_t>(to - from) * 4);
+        Gdiplus::BlendPixelsOver(d + from, s, to - from);
+      };
+      if (!t) {
+        lower(0, w);
+        continue;
+      }
+      lower(0, t0);
+      lower(t1, w);
+      // An opaque top hides what lies under it.
+      if (!Gdiplus::AllOpaque(t, t1 - t0)) lower(t0, t1);
+      Gdiplus::BlendPixelsOver(d + t0, t, t1 - t0);
+    }
+  });
+}
 
 void DrawImageScaled(GdiScene& scene, Bitmap& image, float sx, float sy, float dx, float dy) {
   scene.canvas.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);

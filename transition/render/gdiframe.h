@@ -12,6 +12,7 @@
 
 #include "TransitionTypes.h"
 #include "gdiplus/gdiplus.h"
+#include "render/pixelframe.h"
 
 // One member call: the canvas, the two inputs as bitmaps, the frame size and
 // the progress.
@@ -23,6 +24,7 @@ struct GdiScene {
   int64_t duration;
   int64_t position;  // within 0..duration, as p is within 0..1
   float p;           // position / duration in single precision
+  const tagTransitionFrames& frames;  // the frames behind a, b and the canvas
 
   bool AtStart() const { return position <= 0; }
   bool AtEnd() const { return position >= duration; }
@@ -31,8 +33,10 @@ struct GdiScene {
 // Check, clear, wrap and draw. Duration 0 shows B (the copy's result is
 // returned); false when the frames fail the check or cannot be wrapped, with
 // the result frame untouched. Drawing failures leave their part undrawn.
+// Members that write every pixel whatever the position (ComposeUnscaled)
+// skip the clear.
 bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
-                      const std::function<void(GdiScene&)>& draw);
+                      const std::function<void(GdiScene&)>& draw, PixelClear clear = PixelClear::Cleared);
 
 // The render function of a catalogue row whose worker differs from its
 // siblings' only in constants: RowOf<RenderSlide, 0> calls
@@ -56,6 +60,16 @@ void DrawImageScaled(GdiScene& scene, Gdiplus::Bitmap& image, float sx, float sy
 // alpha through a colour matrix: over an opaque frame the result is
 // alpha x image + (1 - alpha) x frame.
 void DrawImageFaded(GdiScene& scene, Gdiplus::Bitmap& image, float alpha);
+// One of the scene's images, unscaled with its top-left corner at (x, y).
+struct PlacedImage {
+  Gdiplus::Bitmap& image;
+  int x, y;
+};
+// Writes the whole result: transparent black, base laid over it, then top,
+// each as DrawImageAt draws it with no transform or clip set, so the same
+// pixels as a clear and the two draws. One pass over the result in bands of
+// rows on several cores, each picture read only where it shows.
+void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top);
 // The whole image at (0, 0), only inside the region (the clip replaced by
 // it, then reset).
 void DrawImageClipped(GdiScene& scene, Gdiplus::Bitmap& image, const Gdiplus::Region& region);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "RowSlices.h"
 #include "win32/sync.h"
 
 #if defined(__SSE2__)
@@ -38,9 +39,22 @@ inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
+// The fast blend at mix 255 of a with anything, or at 0 of anything with
+// b: (255 x v) >> 8 is v - 1 for every byte but 0, which stays. Only the
+// one frame is read.
+void OneLess(size_t n, uint8_t* out, const uint8_t* v) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= n; i += 16) Store(out + i, _mm_subs_epu8(Load(v + i), one));
+#endif
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>(v[i] - (v[i] != 0));
+}
+
 // n bytes of a and b at one mix; with bIsColour, b is one pixel (a colour)
 // repeated along the run.
 void BlendBytes(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b, int m, bool bIsColour) {
+  if (m == 255 || (m == 0 && !bIsColour)) return OneLess(n, out, m == 255 ? a : b);
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i mix = _mm_set1_epi16(static_cast<short>(m));
@@ -188,16 +202,49 @@ void BlendCanvasPoint(const PixelCanvas& canvas, int x, int y, int m) {
 }
 
 void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0, int x1) {
-  for (int y = 0; y < canvas.height && y < rows.length(); ++y) BlendCanvasSpan(canvas, y, x0, x1, rows[y]);
+  const int first = std::max(x0, 0), last = std::min(x1, canvas.width - 1);
+  if (last < first) return;
+  rowslices::ForEachBand(std::min(canvas.height, rows.length()), static_cast<size_t>(last - first + 1) * 12,
+                         [&](int y0, int y1) {
+                           for (int y = y0; y < y1; ++y) BlendCanvasSpan(canvas, y, first, last, rows[y]);
+                         });
 }
 
 void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0, int y1) {
-  // One mix a byte, so every row is one straight run.
+  // One mix a byte. Long runs of one mix blend at that mix (at 0 or 255
+  // reading one frame only); the rest, soft bands, byte by byte.
+  constexpr int kRun = 8;
+  struct Piece {
+    int x0, x1;  // columns x0 to x1 - 1
+    int mix;     // -1: each byte its own
+  };
   const int w = std::min(canvas.width, columns.length());
   std::vector<uint8_t> bytes(static_cast<size_t>(w) * 4);
   for (int x = 0; x < w; ++x) std::memset(&bytes[static_cast<size_t>(x) * 4], columns[x], 4);
-  for (int y = std::max(y0, 0); y < canvas.height && y <= y1; ++y)
-    BlendBytesByMix(bytes.size(), canvas.OutRow(y), canvas.ARow(y), canvas.BRow(y), bytes.data());
+  std::vector<Piece> pieces;
+  for (int x = 0; x < w;) {
+    int end = x + 1;
+    while (end < w && columns[end] == columns[x]) ++end;
+    const bool run = end - x >= kRun;
+    if (!run && !pieces.empty() && pieces.back().mix < 0)
+      pieces.back().x1 = end;
+    else
+      pieces.push_back({x, end, run ? columns[x] : -1});
+    x = end;
+  }
+  const int top = std::max(y0, 0), rows = std::min(canvas.height - 1, y1) + 1 - top;
+  rowslices::ForEachBand(rows, static_cast<size_t>(w) * 12, [&](int first, int end) {
+    for (int y = top + first; y < top + end; ++y)
+      for (const Piece& piece : pieces) {
+        const size_t at = static_cast<size_t>(piece.x0) * 4, n = static_cast<size_t>(piece.x1 - piece.x0) * 4;
+        uint8_t* out = canvas.OutRow(y) + at;
+        const uint8_t *a = canvas.ARow(y) + at, *b = canvas.BRow(y) + at;
+        if (piece.mix < 0)
+          BlendBytesByMix(n, out, a, b, bytes.data() + at);
+        else
+          BlendBytes(n, out, a, b, piece.mix, false);
+      }
+  });
 }
 
 // The mask cache -------------------------------------------------------------

@@ -34,10 +34,9 @@ Offset SlideOffset(const GdiScene& s, int direction) {
 
 bool RenderSlide(const tagTransitionFrames* frames, int64_t duration, int64_t position, int direction) {
   return RunGdiTransition(frames, duration, position, [direction](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
     const Offset o = SlideOffset(s, direction);
-    DrawImageAt(s, s.b, o.dx, o.dy);
-  });
+    ComposeUnscaled(s, {s.a, 0, 0}, {s.b, o.dx, o.dy});
+  }, PixelClear::Covered);
 }
 
 // B enters as in a slide and pushes A out ahead of it; where the two
@@ -45,14 +44,10 @@ bool RenderSlide(const tagTransitionFrames* frames, int64_t duration, int64_t po
 bool RenderPush(const tagTransitionFrames* frames, int64_t duration, int64_t position, int direction) {
   return RunGdiTransition(frames, duration, position, [direction](GdiScene& s) {
     const Offset o = SlideOffset(s, direction);
-    DrawImageAt(s, s.b, o.dx, o.dy);
     const int along = direction < kFromTop ? Trunc(s.p * s.width) : Trunc(s.p * s.height);
     const int sign = direction == kFromLeft || direction == kFromTop ? 1 : -1;
-    if (direction < kFromTop)
-      DrawImageAt(s, s.a, sign * along, 0);
-    else
-      DrawImageAt(s, s.a, 0, sign * along);
-  });
+    ComposeUnscaled(s, {s.b, o.dx, o.dy}, {s.a, direction < kFromTop ? sign * along : 0, direction < kFromTop ? 0 : sign * along});
+  }, PixelClear::Covered);
 }
 
 // The base image, and the overlay with its scale s: B growing over A, or A
@@ -102,11 +97,11 @@ bool RenderCornerCrush(const tagTransitionFrames* frames, int64_t duration, int6
 bool RenderCornerSlide(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool enter,
                        int corner) {
   return RunGdiTransition(frames, duration, position, [enter, corner](GdiScene& s) {
-    DrawImageAt(s, enter ? s.a : s.b, 0, 0);
     const double k = enter ? s.p - 1.0 : -static_cast<double>(s.p);
     const int dx = Trunc(s.width * k), dy = Trunc(s.height * k);
-    DrawImageAt(s, enter ? s.b : s.a, IsRight(corner) ? -dx : dx, IsBottom(corner) ? -dy : dy);
-  });
+    ComposeUnscaled(s, {enter ? s.a : s.b, 0, 0},
+                    {enter ? s.b : s.a, IsRight(corner) ? -dx : dx, IsBottom(corner) ? -dy : dy});
+  }, PixelClear::Covered);
 }
 
 const TransitionFamily kSlides = {

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include "gdiplus/pixels.h"
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
 
@@ -94,14 +95,6 @@ inline ARGB BlendStraight(ARGB d, ARGB s, uint32_t sa) {
   return (((a255 + 127) / 255) << 24) | mix(16) | mix(8) | mix(0);
 }
 
-// Whether every pixel of the run is opaque; no early exit, so the
-// compiler checks many pixels a step.
-bool AllOpaque(const ARGB* pixels, int n) {
-  ARGB all = 0xFFFFFFFFu;
-  for (int i = 0; i < n; ++i) all &= pixels[i];
-  return all >= 0xFF000000u;
-}
-
 // The source pixels and the whole-pixel shift of a translation-only
 // placement; false when either is fractional or out of range.
 bool WholePixels(const QRectF& part, const QTransform& final, QRect* from, QPoint* offset) {
@@ -124,23 +117,10 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   QPoint offset;
   if (!WholePixels(part, final, &from, &offset)) return false;
   const QRect to = from.translated(offset).intersected(target.rect());
-  const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
-  for (int y = to.top(); y <= to.bottom(); ++y) {
-    ARGB* d = reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left();
-    const ARGB* s = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x());
-    const int n = to.width();
-    // At full opacity an opaque pixel replaces the one under it: an opaque
-    // row, the usual frame, is one copy.
-    if (factor >= 65536 && AllOpaque(s, n)) {
-      std::memcpy(d, s, static_cast<size_t>(n) * 4);
-      continue;
-    }
-    for (int x = 0; x < n; ++x) {
-      const ARGB px = s[x];
-      const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
-      d[x] = BlendStraight(d[x], px & 0xFFFFFFu, sa);
-    }
-  }
+  for (int y = to.top(); y <= to.bottom(); ++y)
+    BlendPixelsOver(reinterpret_cast<ARGB*>(target.scanLine(y)) + to.left(),
+                    reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) + (to.left() - offset.x()),
+                    to.width(), opacity);
   return true;
 }
 
@@ -438,6 +418,28 @@ bool FiniteAll(std::initializer_list<double> values) {
 }
 
 }  // namespace
+
+bool AllOpaque(const ARGB* pixels, int n) {
+  // No early exit, so the compiler checks many pixels a step.
+  ARGB all = 0xFFFFFFFFu;
+  for (int i = 0; i < n; ++i) all &= pixels[i];
+  return all >= 0xFF000000u;
+}
+
+void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
+  const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
+  // At full opacity an opaque pixel replaces the one under it: an opaque
+  // row, the usual frame, is one copy.
+  if (factor >= 65536 && AllOpaque(src, n)) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+    return;
+  }
+  for (int x = 0; x < n; ++x) {
+    const ARGB px = src[x];
+    const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
+    dst[x] = BlendStraight(dst[x], px & 0xFFFFFFu, sa);
+  }
+}
 
 Canvas::Canvas(GpGraphics* g) {
   if (!g || !g->target || g->target->isNull()) return;

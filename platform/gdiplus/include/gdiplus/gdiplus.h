@@ -10,6 +10,8 @@
 //                      HatchBrush, FontFamily, Font, StringFormat,
 //                      ImageAttributes
 //   gdiplus/qt_bridge.h  for the window layer: the QImage behind a bitmap
+//   gdiplus/pixels.h     the graphics' blend of pixels, for callers that
+//                        compose frames themselves
 #include "gdiplus/classes.h"
 #include "gdiplus/flat.h"
 #include "gdiplus/types.h"
