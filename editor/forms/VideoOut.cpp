@@ -611,6 +611,16 @@ void TfrmVideoOut::StartClicked() {
     beOutFile->setFocus();
     return;
   }
+  // The engine writes beside the video: a folder that cannot be made would
+  // only fail once the job runs, without saying why.
+  if (!kit::EnsureFolder(QFileInfo(path).absolutePath())) {
+    kit::MessageBox(this,
+                    "Sorry. The folder of the output video does not exist and can not be created automatically. "
+                    "Please create it yourself.",
+                    "Warning", MB_OK | MB_ICONWARNING);
+    beOutFile->setFocus();
+    return;
+  }
   // An existing file is kept until the engine has a complete new one.
   if (QFileInfo::exists(path) &&
       kit::MessageBox(this, QString("The video file(%1) exists. Do you want to replace it?").arg(path), "Question",
@@ -632,8 +642,14 @@ void TfrmVideoOut::StartClicked() {
     job_ = nullptr;
   }
   job_ = engine.create(doc, &TfrmVideoOut::EngineCallback, this);
-  if (!job_) return;
-  if (engine.start(job_)) SetRunning(true);
+  if (job_ && engine.start(job_)) {
+    SetRunning(true);
+    return;
+  }
+  // A job the engine refused to make or start is told, as a failed one is.
+  if (job_) engine.destroy(job_);
+  job_ = nullptr;
+  kit::MessageBox(this, "Failed to create the video.", "Information", MB_OK | MB_ICONWARNING);
 }
 
 bool TfrmVideoOut::AskStop() {

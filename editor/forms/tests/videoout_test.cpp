@@ -23,15 +23,17 @@ namespace {
 struct FakeEngine {
   static inline std::atomic<int> created{0}, started{0}, stopped{0}, destroyed{0};
   static inline BOOL startResult = TRUE;
+  static inline bool makes = true;
   static void Reset() {
     created = started = stopped = destroyed = 0;
     startResult = TRUE;
+    makes = true;
   }
   static TVideoOutEngine Calls() {
     TVideoOutEngine e;
     e.create = [](CTimeLineDoc*, NotifyCallback, void*) -> PXJobHandle {
       ++created;
-      return reinterpret_cast<PXJobHandle>(0x1234);
+      return makes ? reinterpret_cast<PXJobHandle>(0x1234) : nullptr;
     };
     e.start = [](PXJobHandle) -> BOOL {
       ++started;
@@ -253,6 +255,43 @@ TEST_F(VideoOutTest, StartChecksNameThenReplaceThenSpace) {
   EXPECT_TRUE(out->Running());
   EXPECT_TRUE(QFile::exists(target));
   kit::testing::SaveGrab(out.get(), "videoout-running");
+}
+
+// What cannot start is told and leaves the window ready for another try.
+TEST_F(VideoOutTest, AFolderThatCannotBeMadeOrAJobThatDoesNotStartIsTold) {
+  struct Case {
+    const char* what;
+    std::string target;
+    bool makes;
+    BOOL starts;
+    const char* told;
+    int created, destroyed;
+  };
+  const Case cases[] = {
+      {"folder under a file", "a-file/out/x.mp4", true, TRUE,
+       "Sorry. The folder of the output video does not exist and can not be created automatically. Please create it "
+       "yourself.",
+       0, 0},
+      {"job not made", "new/x.mp4", false, TRUE, "Failed to create the video.", 1, 0},
+      {"job not started", "new/x.mp4", true, FALSE, "Failed to create the video.", 1, 1},
+  };
+  Open();
+  std::ofstream(dir / "a-file") << "x";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEngine::Reset();
+    FakeEngine::makes = c.makes;
+    FakeEngine::startResult = c.starts;
+    out->beOutFile->setText(Path(c.target));
+    kit::PromptScript script;
+    out->btnStart->click();
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].text, c.told);
+    EXPECT_EQ(FakeEngine::created, c.created);
+    EXPECT_EQ(FakeEngine::destroyed, c.destroyed);
+    EXPECT_FALSE(out->Running());
+    EXPECT_TRUE(out->btnStart->isEnabled());
+  }
 }
 
 TEST_F(VideoOutTest, ProgressFromTheEngineThreadShowsTheLatestTime) {
