@@ -179,6 +179,7 @@ class TfrmDiscwright : public TSkinForm {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  bool WriteProject(const QString& path);
   void BuildTitleBar();
   void BuildToolBar();
   void BuildTitlesPage();

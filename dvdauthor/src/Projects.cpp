@@ -76,9 +76,17 @@ int TfrmDiscwright::AskToSave() {
   return SaveProject() ? IDYES : IDCANCEL;
 }
 
+// A save that fails is told (the editor's words for it); the project stays
+// unsaved and the file on disk as it was.
+bool TfrmDiscwright::WriteProject(const QString& path) {
+  if (DMSaveDVDDocument(W(path).c_str(), document_)) return true;
+  kit::MessageBox(this, "Failed to save the project.", "Information", MB_OK | MB_ICONERROR);
+  return false;
+}
+
 bool TfrmDiscwright::SaveProject() {
   if (projectPath_.isEmpty()) return SaveProjectAs();
-  if (!DMSaveDVDDocument(W(projectPath_).c_str(), document_)) return false;
+  if (!WriteProject(projectPath_)) return false;
   clean_ = true;
   return true;
 }
@@ -87,7 +95,7 @@ bool TfrmDiscwright::SaveProjectAs() {
   QString name;
   if (!kit::SaveFileDialog(this, "Save As", kPxdFilter, folders_[fdProjectSave], QString(), true, name)) return false;
   name = WithExtension(name, ".pxd");
-  if (!DMSaveDVDDocument(W(name).c_str(), document_)) return false;
+  if (!WriteProject(name)) return false;
   clean_ = true;
   projectPath_ = name;
   return true;

@@ -309,6 +309,21 @@ TEST_F(DiscwrightTest, OpenAndCloseFollowTheSaveQuestion) {
     EXPECT_EQ(script.Calls()[1].kind, kit::PromptCall::SaveFile);
   }
   {
+    // A save that fails is told and keeps the window, unsaved.
+    QFile blocker(Scratch("a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    kit::PromptScript script;
+    script.Answer(IDYES);
+    script.AnswerFile(Scratch("a-file/saved"));
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    ASSERT_EQ(script.Calls().size(), 3u);
+    EXPECT_EQ(script.Calls()[2].text, "Failed to save the project.");
+    EXPECT_TRUE(f->ProjectPath().isEmpty());
+    EXPECT_FALSE(f->Clean());
+  }
+  {
     kit::PromptScript script;
     script.Answer(IDYES);
     script.AnswerFile(Scratch("saved"));
