@@ -1,9 +1,14 @@
 // Font families, fonts, string formats, and measuring and drawing text.
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
+#include <QThreadStorage>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,64 +121,128 @@ double Aligned(StringAlignment align, double extent, double used) {
   return 0;
 }
 
-struct PlacedLine {
-  QTextLine line;
-  QPointF origin;  // where line.draw puts the line
-  QRectF box;
-};
-
-struct Laidout {
+// A string broken into lines with a font on a device, before placing: the
+// costly part of laying text out, the same wherever the text is placed.
+struct Shaped {
+  QString text;
+  QFont font;
+  int dpiX = 0, dpiY = 0;
+  double lineWidth = 0;
+  bool wrap = false;
   std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-  std::vector<PlacedLine> lines;
-  QRectF box;
-  int units = 0;
+  std::vector<std::pair<const QTextLayout*, QTextLine>> lines;
+  double height = 0;
+
+  bool Same(const QString& t, const QFont& f, const QPaintDevice* device, double width, bool wrapped) const {
+    return wrap == wrapped && lineWidth == width && dpiX == device->logicalDpiX() && dpiY == device->logicalDpiY() &&
+           font == f && text == t;
+  }
 };
 
-Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* rect,
-              const GpStringFormat* format, Laidout& out) {
-  if (!g || !s || !font || !rect || length < -1) return InvalidParameter;
-  if (!HaveGuiApplication()) return GdiplusNotInitialized;
-  const GpStringFormat defaults;
-  const GpStringFormat& fmt = format ? *format : defaults;
-  const bool wrap = rect->Width > 0 && !(fmt.flags & StringFormatFlagsNoWrap);
-  const QFont qfont = MakeQFont(*font, g->target);
+std::shared_ptr<const Shaped> Shape(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                                    bool wrap) {
+  auto out = std::make_shared<Shaped>();
+  out->text = text;
+  out->font = font;
+  out->dpiX = device->logicalDpiX();
+  out->dpiY = device->logicalDpiY();
+  out->lineWidth = width;
+  out->wrap = wrap;
   QTextOption option;
   option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-
-  const size_t n = length < 0 ? win32::StrLen(s) : static_cast<size_t>(length);
-  out.units = static_cast<int>(n);
-  out.box = QRectF(rect->X, rect->Y, 0, 0);
-  if (n == 0) return Ok;
-  const QStringList paragraphs = Paragraphs(QString::fromUtf16(s, static_cast<qsizetype>(n)));
-  double height = 0;
-  bool first = true;
-  for (const QString& text : paragraphs) {
-    auto layout = std::make_unique<QTextLayout>(text, qfont, g->target);
+  for (const QString& paragraph : Paragraphs(text)) {
+    auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
     layout->setTextOption(option);
     layout->beginLayout();
     for (;;) {
       QTextLine line = layout->createLine();
       if (!line.isValid()) break;
       line.setLeadingIncluded(true);
-      line.setLineWidth(wrap ? rect->Width : kUnwrappedLineWidth);
-      line.setPosition(QPointF(0, height));
-      height += line.height();
-      out.lines.push_back(PlacedLine{line, QPointF(), QRectF()});
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, out->height));
+      out->height += line.height();
+      out->lines.emplace_back(layout.get(), line);
     }
     layout->endLayout();
-    out.paragraphs.push_back(std::move(layout));
+    out->paragraphs.push_back(std::move(layout));
   }
+  return out;
+}
 
-  const double top = rect->Y + Aligned(fmt.lineAlign, rect->Height, height);
-  for (PlacedLine& placed : out.lines) {
-    const QRectF natural = placed.line.naturalTextRect();
-    const double width = placed.line.naturalTextWidth();
-    const double left = rect->X + Aligned(fmt.align, rect->Width, width);
-    placed.origin = QPointF(left - natural.x(), top);
-    placed.box = QRectF(left, top + placed.line.y(), width, placed.line.height());
+// The strings a thread shaped last: a caption drawn frame after frame in
+// bands shapes the same string with the same font on every frame and in
+// every band. Fonts are the thread's own, so each thread keeps its own; the
+// storage frees them as the thread (or, for the main thread, the
+// application) ends.
+struct ShapedCache {
+  static constexpr size_t kKept = 4;
+  std::vector<std::shared_ptr<const Shaped>> recent;  // most recent first
+};
+
+QThreadStorage<ShapedCache*>& ThreadShapes() {
+  static QThreadStorage<ShapedCache*> shapes;
+  return shapes;
+}
+
+std::shared_ptr<const Shaped> ShapeReused(const QString& text, const QFont& font, const QPaintDevice* device,
+                                          double width, bool wrap) {
+  QThreadStorage<ShapedCache*>& storage = ThreadShapes();
+  if (!storage.hasLocalData()) storage.setLocalData(new ShapedCache);
+  std::vector<std::shared_ptr<const Shaped>>& recent = storage.localData()->recent;
+  for (auto it = recent.begin(); it != recent.end(); ++it)
+    if ((*it)->Same(text, font, device, width, wrap)) {
+      std::rotate(recent.begin(), it, it + 1);
+      return recent.front();
+    }
+  recent.insert(recent.begin(), Shape(text, font, device, width, wrap));
+  if (recent.size() > ShapedCache::kKept) recent.pop_back();
+  return recent.front();
+}
+
+struct PlacedLine {
+  const QTextLayout* paragraph;
+  QTextLine line;
+  QPointF origin;  // where line.draw puts the line
+  QRectF box;
+};
+
+struct Laidout {
+  std::shared_ptr<const Shaped> shaped;
+  std::vector<PlacedLine> lines;
+  QRectF box;
+  int units = 0;
+};
+
+// Lays a string out in a rectangle; `reuse` takes the shaping from the
+// thread's recent strings where it can.
+Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* rect,
+              const GpStringFormat* format, Laidout& out, bool reuse = false) {
+  if (!g || !s || !font || !rect || length < -1) return InvalidParameter;
+  if (!HaveGuiApplication()) return GdiplusNotInitialized;
+  const GpStringFormat defaults;
+  const GpStringFormat& fmt = format ? *format : defaults;
+  const bool wrap = rect->Width > 0 && !(fmt.flags & StringFormatFlagsNoWrap);
+  const QFont qfont = MakeQFont(*font, g->target);
+
+  const size_t n = length < 0 ? win32::StrLen(s) : static_cast<size_t>(length);
+  out.units = static_cast<int>(n);
+  out.box = QRectF(rect->X, rect->Y, 0, 0);
+  if (n == 0) return Ok;
+  const QString text = QString::fromUtf16(s, static_cast<qsizetype>(n));
+  const double width = wrap ? rect->Width : kUnwrappedLineWidth;
+  out.shaped = reuse ? ShapeReused(text, qfont, g->target, width, wrap) : Shape(text, qfont, g->target, width, wrap);
+
+  const double top = rect->Y + Aligned(fmt.lineAlign, rect->Height, out.shaped->height);
+  bool first = true;
+  for (const auto& [paragraph, line] : out.shaped->lines) {
+    const QRectF natural = line.naturalTextRect();
+    const double used = line.naturalTextWidth();
+    const double left = rect->X + Aligned(fmt.align, rect->Width, used);
+    PlacedLine placed{paragraph, line, QPointF(left - natural.x(), top), QRectF(left, top + line.y(), used, line.height())};
     out.box = first ? placed.box : out.box.united(placed.box);
     first = false;
+    out.lines.push_back(placed);
   }
   return Ok;
 }
@@ -329,26 +398,120 @@ bool ClipsToLayout(const RectF& layoutRect, const GpStringFormat* format) {
   return layoutRect.Width > 0 && layoutRect.Height > 0 && !(flags & StringFormatFlagsNoClip);
 }
 
-// Draws laid-out text; within device columns only, when given.
+// Where a string's glyphs ink the device: one span of columns a glyph.
+// The painter fills, for a clip, only the glyphs whose boxes come within a
+// pixel of it, and all of them as one outline, whose rasterizing costs more
+// than in proportion to its size; columns cut where no glyph comes near
+// split that work. Cut or not, each pixel is filled once with the coverage
+// of the glyphs over it, so a cut only changes the cost.
+std::vector<std::pair<double, double>> InkColumns(const Laidout& text, const QTransform& world) {
+  std::vector<std::pair<double, double>> ink;
+  for (const PlacedLine& placed : text.lines)
+    for (const QGlyphRun& run : placed.line.glyphRuns()) {
+      const QRawFont font = run.rawFont();
+      const QList<quint32> glyphs = run.glyphIndexes();
+      const QList<QPointF> at = run.positions();
+      for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+        const QRectF box = world.mapRect(font.boundingRect(glyphs[i]).translated(at[i] + placed.origin));
+        if (!box.isEmpty()) ink.emplace_back(box.left(), box.right());
+      }
+    }
+  std::sort(ink.begin(), ink.end());
+  return ink;
+}
+
+// The columns inside [columns.left, columns.right] where a clip may end with
+// no glyph within the painter's reach of both sides: one in each gap between
+// inked columns more than twice that reach wide.
+std::vector<int> ClearCuts(const std::vector<std::pair<double, double>>& ink, const QRect& columns) {
+  constexpr double kReach = 1.25;  // the painter's pixel and a margin for rounding
+  std::vector<int> cuts;
+  double right = -std::numeric_limits<double>::infinity();
+  for (const auto& [left, end] : ink) {
+    const double cut = std::ceil(right + kReach);
+    if (cut <= left - kReach && cut > columns.left() && cut <= columns.right() && (cuts.empty() || cut > cuts.back()))
+      cuts.push_back(static_cast<int>(cut));
+    right = std::max(right, end);
+  }
+  return cuts;
+}
+
+// Draws laid-out text; within device columns only, when given, and there
+// clipped in turn to the spans between glyphs that do not touch.
 Status DrawLaidOut(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                    const RectF* layoutRect, const GpStringFormat* format, const GpBrush& brush,
-                   const QRect& columns = QRect()) {
+                   bool reuse = false, const QRect& columns = QRect()) {
   Laidout text;
-  const Status s = Layout(graphics, string, length, font, layoutRect, format, text);
+  const Status s = Layout(graphics, string, length, font, layoutRect, format, text, reuse);
   if (s != Ok || text.lines.empty()) return s;
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
-  if (!columns.isNull()) {
-    p.resetTransform();
-    p.setClipRect(columns, Qt::IntersectClip);
-    p.setWorldTransform(graphics->world);
-  }
   if (ClipsToLayout(*layoutRect, format))
     p.setClipRect(QRectF(layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height), Qt::IntersectClip);
   p.setPen(QPen(MakeBrush(brush, graphics->world), 0));
-  for (const PlacedLine& placed : text.lines) placed.line.draw(&p, placed.origin);
+  if (columns.isNull()) {
+    for (const PlacedLine& placed : text.lines) placed.line.draw(&p, placed.origin);
+    return Ok;
+  }
+  std::vector<int> cuts;
+  if (graphics->world.type() <= QTransform::TxScale) cuts = ClearCuts(InkColumns(text, graphics->world), columns);
+  cuts.push_back(columns.right() + 1);
+  int left = columns.left();
+  for (const int end : cuts) {
+    p.save();
+    p.resetTransform();
+    p.setClipRect(QRect(left, columns.top(), end - left, columns.height()), Qt::IntersectClip);
+    p.setWorldTransform(graphics->world);
+    for (const PlacedLine& placed : text.lines) placed.line.draw(&p, placed.origin);
+    p.restore();
+    left = end;
+  }
   return Ok;
+}
+
+// The device columns where `bands` bands of a string's columns meet, each
+// at a boundary between two characters (where the glyphs either side seldom
+// both come within the painter's reach), so that each band holds about as
+// many visible characters that ink (the cost of a band), from the layout the
+// caller already has. Without such boundaries (a turned string) the reach is
+// split evenly. The first band starts at column 0, the last ends at the
+// picture's right edge.
+std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const QRect& reach, int width, int bands) {
+  struct Boundary {
+    double x;
+    int inked;  // inking characters left of it
+  };
+  std::vector<Boundary> between;
+  if (world.type() <= QTransform::TxScale)
+    for (const PlacedLine& placed : text.lines) {
+      const QString& all = placed.paragraph->text();
+      const int first = placed.line.textStart(), end = first + placed.line.textLength();
+      double x = world.map(QPointF(placed.origin.x() + placed.line.cursorToX(first), 0)).x();
+      for (int i = first; i < end; ++i) {
+        const double next = world.map(QPointF(placed.origin.x() + placed.line.cursorToX(i + 1), 0)).x();
+        const bool seen = std::max(x, next) > reach.left() && std::min(x, next) < reach.left() + reach.width();
+        between.push_back({std::min(x, next), 0});
+        between.push_back({std::max(x, next), seen && !all.at(i).isSpace() ? 1 : 0});
+        x = next;
+      }
+    }
+  std::sort(between.begin(), between.end(), [](const Boundary& a, const Boundary& b) { return a.x < b.x; });
+  int total = 0;
+  for (Boundary& b : between) b.inked = total += b.inked;
+  std::vector<int> edges{0};
+  for (int b = 1; b < bands; ++b) {
+    double edge = reach.left() + static_cast<double>(reach.width()) * b / bands;
+    if (total >= bands) {
+      const auto at = std::lower_bound(between.begin(), between.end(), total * b / bands,
+                                       [](const Boundary& a, int inked) { return a.inked < inked; });
+      if (at != between.end()) edge = at->x;
+    }
+    const int column = static_cast<int>(std::lround(edge));
+    if (column > edges.back() && column < width) edges.push_back(column);
+  }
+  edges.push_back(width);
+  return edges;
 }
 
 }  // namespace
@@ -368,30 +531,30 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   Status s = Ok;
   Laidout text;
   if (graphics->clip.infinite && !ClipsToLayout(*layoutRect, format)) {
-    s = Layout(graphics, string, length, font, layoutRect, format, text);
+    s = Layout(graphics, string, length, font, layoutRect, format, text, true);
     if (s != Ok || text.lines.empty()) return s;
   }
   QImage& target = *graphics->target;
   const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
   if (reach.width() < 2 * kMinOutlineColumns) {
-    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush); });
+    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true); });
     return s;
   }
   // Columns left and right of the text's box go with the first and last
   // bands. A painter is one to a picture: each band paints its own over the
   // target's pixels.
+  const std::vector<int> edges = BandEdges(text, graphics->world, reach, target.width(),
+                                           std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
   uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
-  rowslices::ForEachPainterBand(reach.width(), kMinOutlineColumns, [&](int first, int end) {
-    const int left = first == 0 ? 0 : reach.left() + first;
-    const int right = end == reach.width() ? target.width() : reach.left() + end;
+  rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
     QImage picture(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
     picture.setDotsPerMeterX(target.dotsPerMeterX());
     picture.setDotsPerMeterY(target.dotsPerMeterY());
     picture.setDevicePixelRatio(target.devicePixelRatio());
     GpGraphics band{&picture, graphics->world, graphics->clip};
-    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
-                                     QRect(left, 0, right - left, target.height()));
+    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, true,
+                                     QRect(edges[first], 0, edges[end] - edges[first], target.height()));
     if (drawn != Ok) failed = drawn;
   });
   return failed;
