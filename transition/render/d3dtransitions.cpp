@@ -185,15 +185,17 @@ bool DrawSlices(CDirect3DContext& context, IDirect3DDevice9* device, const tagVi
 // round), t the door's angle: 0 closed, pi flat beyond the left edge.
 bool DrawDoor(CDirect3DContext& context, IDirect3DDevice9* device, const tagVideoFrame& a, const tagVideoFrame& b,
               bool aIsDoor, double t) {
-  Held<IDirect3DTexture9> textureA, textureB;
+  const tagVideoFrame& lying = aIsDoor ? b : a;
+  const tagVideoFrame& swinging = aIsDoor ? a : b;
+  Held<IDirect3DTexture9> flatTexture, doorTexture;
   Held<IDirect3DVertexBuffer9> vertices;
   Held<IDirect3DIndexBuffer9> indices;
-  if (!context.CreateTextureFromFrame(textureA.Out(), a) || !context.CreateTextureFromFrame(textureB.Out(), b) ||
+  if (!context.CreateTextureFromFrame(flatTexture.Out(), lying) ||
       !context.MakeVertexBuffer(vertices.Out(), 4 * sizeof(QuadVertex)) ||
       !context.MakeIndexBuffer(indices.Out(), 6 * sizeof(uint16_t)))
     return false;
   const float w = static_cast<float>(a.width), h = static_cast<float>(a.height);
-  const Extent e = ExtentOf(textureA.get(), a);  // serves both textures
+  const Extent e = ExtentOf(flatTexture.get(), lying);  // serves both textures
   const std::vector<QuadVertex> quad = {{-w / 2, -h / 2, 0, kBlack, 0, e.v},
                                         {-w / 2, h / 2, 0, kBlack, 0, 0},
                                         {w / 2, h / 2, 0, kBlack, e.u, 0},
@@ -213,12 +215,18 @@ bool DrawDoor(CDirect3DContext& context, IDirect3DDevice9* device, const tagVide
   device->SetStreamSource(0, vertices.get(), 0, sizeof(QuadVertex));
   device->SetFVF(kQuadFvf);
   device->SetIndices(indices.get());
-  ShowTexture(device, aIsDoor ? textureB.get() : textureA.get());
+  ShowTexture(device, flatTexture.get());
   device->SetTransform(D3DTS_WORLD, &flat);
   device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+  device->EndScene();
+  // Presented now, the flat picture is drawn by the renderer's threads while
+  // the door's picture is sent to the device.
+  device->Present();
+  if (!context.CreateTextureFromFrame(doorTexture.Out(), swinging)) return false;
+  device->BeginScene();
   // Blending with factors one and zero: the door stays opaque.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  ShowTexture(device, aIsDoor ? textureA.get() : textureB.get());
+  ShowTexture(device, doorTexture.get());
   device->SetTransform(D3DTS_WORLD, &door);
   device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
