@@ -75,9 +75,12 @@ TEST_F(WindowsTest, TheAboutBoxShowsTheVersionAndOnlyAWebLinkFromTheLinkFile) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(c.file);
     }
-    TfrmAbout about(nullptr);
+    QWidget owner;
+    owner.setWindowTitle("Brentiax Pavonex Tessaly Edition");
+    TfrmAbout about(&owner);
     about.show();
     ui.Pump();
+    EXPECT_EQ(about.lblProduct->text(), owner.windowTitle());  // the banner names the program
     EXPECT_EQ(about.labelName->text(), "Version: " + GetFileVersionText());
     EXPECT_EQ(about.LinkAddress(), c.shown);
     EXPECT_TRUE(about.lblHomePage->text().contains(c.shown));

@@ -24,6 +24,8 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
   Img = MakeLabel(this, "Img", QString(), 10, 38, 420, 90);
   Img->setPixmap(kit::LoadSkinPicture("AboutBanner.bmp"));
   Img->setScaledContents(true);
+  lblProduct = MakeLabel(Img, "lblProduct", QString(), 20, 0, 380, 90);
+  lblProduct->setStyleSheet("color: white; font-size: 20px; font-weight: bold; background: transparent;");
   labelName = MakeLabel(this, "labelName", QString("Version: %1").arg(GetFileVersionText()), 24, 140, 392, 18);
   lblHomePage = MakeLabel(this, "lblHomePage", QString(), 24, 166, 392, 18);
   lblHomePage->setCursor(Qt::PointingHandCursor);
@@ -39,6 +41,9 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
 
 void TfrmAbout::FormShow() {
   link_ = GetLinkURL("Product");
+  // The banner carries the name of the program that opened the box.
+  const QString product = parentWidget() ? parentWidget()->window()->windowTitle() : QString();
+  lblProduct->setText(lblProduct->fontMetrics().elidedText(product, Qt::ElideRight, lblProduct->width()));
   lblHomePage->setText(QString("<a href=\"%1\">%1</a>").arg(link_.toHtmlEscaped()));
   if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }

@@ -22,6 +22,7 @@ class TfrmAbout : public TSkinForm {
   QLabel* lblTitle;
   TPictureButton* btnClose;
   QLabel* Img;
+  QLabel* lblProduct;
   QLabel* labelName;
   QLabel* lblHomePage;
   QLabel* lblCopyright;
