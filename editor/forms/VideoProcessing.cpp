@@ -359,7 +359,7 @@ void TfrmVideoProcessing::BuildPages() {
       if (cmbEffectList->currentIndex() > 0 && listEffectIndex_ >= 0) MBDelVideoEffectEx(listEffectIndex_, ctx_);
       listEffectIndex_ = -1;
     }
-    Modify();
+    EffectChanged();
   });
   atbBrightness->OnTrackChange = [this](TOrvoTrackBar*, int64_t v) { ApplyBarEffect(kBrightnessId, int(v)); };
   atbContrast->OnTrackChange = [this](TOrvoTrackBar*, int64_t v) { ApplyBarEffect(kContrastId, int(v)); };
@@ -378,7 +378,7 @@ void TfrmVideoProcessing::BuildPages() {
         listEffectIndex_ =
             MBAddVideoEffect(unsigned(chosen->id), chosen->Default(0), chosen->Default(1), chosen->Default(2), ctx_);
     }
-    Modify();
+    EffectChanged();
   });
 
   // Watermark.
@@ -809,7 +809,15 @@ void TfrmVideoProcessing::ApplyBarEffect(uint32_t id, int value) {
     MBAddVideoEffect(id, value, 0, 0, ctx_);
   else
     MBUpdateVideoEffect(i, id, value, 0, 0, ctx_);
+  EffectChanged();
+}
+
+// The player applies the effects to each frame it decodes; while it does
+// not play, the frame on show is decoded again so that the output view
+// shows the change at once.
+void TfrmVideoProcessing::EffectChanged() {
   Modify();
+  if (playState_ != 0 && player_) OrvoSeek(TimeFromBar(atbClip->Position()), player_);
 }
 
 void TfrmVideoProcessing::SendTextWatermark() {

@@ -134,6 +134,7 @@ class TfrmVideoProcessing : public TSkinForm {
   void TakeDeinterlaceRange();
   bool Loading() const { return loading_ > 0; }
   void Modify() { modified_ = true; }
+  void EffectChanged();
 
   const TVideoClipCalls* calls_;
   QString path_;

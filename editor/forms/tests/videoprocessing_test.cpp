@@ -80,9 +80,21 @@ struct VideoDialogTest : ::testing::Test {
     ui.Pump();
     return form;
   }
-  // Waits until the player has drawn its views, then saves the form.
-  void Shot(TfrmVideoProcessing* form, const char* name) {
+  // The output view, the right half of the player's panel.
+  static QImage OutputView(TfrmVideoProcessing* form) {
+    const QImage all = form->pnlPlayer->grab().toImage();
+    return all.copy(all.width() / 2, 0, all.width() / 2, all.height());
+  }
+  // Waits until the player has drawn its views, then returns the output view.
+  QImage Drawn(TfrmVideoProcessing* form) {
     ui.PumpUntil([&] { return form->pnlPlayer->grab().toImage().pixel(200, 150) != 0xFFE8E8E8u; });
+    return OutputView(form);
+  }
+  // Saves the form once drawn; with the output view from before an edit, once
+  // the output view shows the edit (the player redraws it on its own time).
+  void Shot(TfrmVideoProcessing* form, const char* name, const QImage& before = QImage()) {
+    Drawn(form);
+    if (!before.isNull()) EXPECT_TRUE(ui.PumpUntil([&] { return OutputView(form) != before; })) << name;
     kit::testing::SaveGrab(form, name);
   }
   std::vector<std::string> TrimCalls() const {
@@ -182,6 +194,7 @@ TEST_F(VideoDialogTest, AClipWithoutSoundDisablesTheSoundControls) {
 
 TEST_F(VideoDialogTest, CropPageKeepsTheAreaInTheFrameAndStoresThePlayersArea) {
   auto form = Open();
+  const QImage before = Drawn(form.get());
   form->seCropWidth->setValue(300);
   form->cbEnableCrop->setChecked(true);  // the preview goes back to the whole frame
   EXPECT_EQ(form->seCropWidth->value(), 300);
@@ -191,7 +204,7 @@ TEST_F(VideoDialogTest, CropPageKeepsTheAreaInTheFrameAndStoresThePlayersArea) {
   form->seCropWidth->setValue(100);
   form->seCropleft->setValue(600);  // 600 + 100 > 640
   EXPECT_EQ(form->seCropWidth->value(), 40);
-  Shot(form.get(), "video_edit_crop");
+  Shot(form.get(), "video_edit_crop", before);
   form->btnOK->click();
   OrvoClipRect stored{};
   ASSERT_TRUE(MBGetCropValidate(form->EditContext()));
@@ -202,6 +215,7 @@ TEST_F(VideoDialogTest, CropPageKeepsTheAreaInTheFrameAndStoresThePlayersArea) {
 
 TEST_F(VideoDialogTest, EffectsPageKeepsOneListEffectBesideBrightnessAndContrast) {
   auto form = Open();
+  const QImage before = Drawn(form.get());
   form->btnEffect->click();
   form->cbEnableEffect->setChecked(true);
   form->atbBrightness->SetPosition(70);
@@ -216,13 +230,14 @@ TEST_F(VideoDialogTest, EffectsPageKeepsOneListEffectBesideBrightnessAndContrast
     ids.push_back(e.id);
   }
   EXPECT_EQ(ids, (std::vector<unsigned>{2, 3, 5}));
-  Shot(form.get(), "video_edit_effect");
+  Shot(form.get(), "video_edit_effect", before);
   form->cmbEffectList->setCurrentIndex(0);
   EXPECT_EQ(MBGetVideoEffectCount(ctx), 2);
 }
 
 TEST_F(VideoDialogTest, WatermarkPageFallsBackToTextWhenTheImageChoiceIsCancelled) {
   auto form = Open();
+  const QImage before = Drawn(form.get());
   form->btnWatermark->click();
   form->cbEnableWatermark->setChecked(true);
   form->EdtText->setText("My clip");
@@ -239,7 +254,7 @@ TEST_F(VideoDialogTest, WatermarkPageFallsBackToTextWhenTheImageChoiceIsCancelle
   form->ChooseWatermarkImage();
   EXPECT_TRUE(form->rbText->isChecked());
   EXPECT_TRUE(form->beImage->text().isEmpty());
-  Shot(form.get(), "video_edit_watermark");
+  Shot(form.get(), "video_edit_watermark", before);
   form->btnOK->click();
   ASSERT_TRUE(MBGetWatermarkValidate(form->EditContext()));
   EXPECT_EQ(std::u16string(MBGetWatermark(form->EditContext())->text), u"My clip");
