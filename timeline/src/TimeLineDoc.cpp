@@ -7,6 +7,7 @@
 
 #include "DecorateObject.h"
 #include "TextEffect.h"
+#include "TransitionAhead.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
 
@@ -48,7 +49,7 @@ int64_t PlacedTrackLength(CClipList& list) {
 
 }  // namespace
 
-CTimeLineDoc::CTimeLineDoc() {
+CTimeLineDoc::CTimeLineDoc() : transitionAhead_(std::make_unique<timeline::TransitionAhead>()) {
   InitializeCriticalSection(&lock_);
   InitializeCriticalSection(&overlayLock_);
 }

@@ -18,9 +18,11 @@
 
 #include "DecorateObject.h"
 #include "MultiClipObject.h"
+#include "OverBlack.h"
 #include "QVTransition.h"
 #include "RowSlices.h"
 #include "TextEffect.h"
+#include "TransitionAhead.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
@@ -125,28 +127,7 @@ uint64_t HeldPicture(VideoStreamFrame& slot, int64_t v) {
 // A picture drawn over opaque black, in place: what filling a frame black
 // and blending the picture over it gives, in one pass.
 void ShowOverBlack(const tagVideoFrame& f) {
-  // c x a / 255, rounded, without a division (exact for 8-bit values), so
-  // that whole runs of pixels go through vector instructions.
-  auto overBlack = [](uint32_t px) {
-    const uint32_t a = px >> 24;
-    auto scaled = [a](uint32_t c) {
-      const uint32_t t = c * a + 128;
-      return (t + (t >> 8)) >> 8;
-    };
-    return kOpaqueBlack | scaled((px >> 16) & 0xFF) << 16 | scaled((px >> 8) & 0xFF) << 8 | scaled(px & 0xFF);
-  };
-  // Runs that are wholly opaque (most of a picture) are only read.
-  constexpr int kRun = 16;
-  ForEachBand(f, [&](uint32_t* row, int) {
-    int x = 0;
-    for (; x + kRun <= f.width; x += kRun) {
-      uint32_t all = kOpaqueBlack;
-      for (int k = 0; k < kRun; ++k) all &= row[x + k];
-      if (all == kOpaqueBlack) continue;
-      for (int k = 0; k < kRun; ++k) row[x + k] = overBlack(row[x + k]);
-    }
-    for (; x < f.width; ++x) row[x] = overBlack(row[x]);
-  });
+  ForEachBand(f, [&](uint32_t* row, int) { timeline::RowOverBlack(row, f.width); });
 }
 
 // The same for a frame whose picture is known: opaque inside the rectangle,
@@ -168,11 +149,13 @@ void ShowOverBlack(const tagVideoFrame& f, int x, int y, int w, int h) {
 // over black. Gives what the frame then shows when that is black or a held
 // picture over black (0 for anything else); a frame that shows that
 // already (shown) is left as it is.
-uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int64_t v, uint64_t shown) {
+uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], timeline::TransitionAhead& ahead, const tagVideoFrame& frame,
+                      int64_t v, int64_t step, uint64_t shown) {
   VideoStreamFrame* covering[2] = {};
   int n = 0;
   for (VideoStreamFrame& slot : slots)
     if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
+  if (n < 2) ahead.Drop();
   if (n == 0) {
     if (shown != kBlackFrame) FillRows(frame, kOpaqueBlack);
     return kBlackFrame;
@@ -212,6 +195,21 @@ uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, 
   param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
   param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
   param.position = v - in.start;
+  // Between two held pictures, the next positions render ahead on other
+  // threads: such a frame depends on nothing else.
+  const timeline::TransitionInputs inputs{out.clip, in.clip, out.framePicture, in.framePicture, param.id,
+                                          param.duration, frame.width, frame.height};
+  const int depth = timeline::TransitionAhead::Depth();
+  if (ready && depth > 0 && out.framePicture && in.framePicture && frame.pitch == frame.width * 4 &&
+      OrvoTransitionIsStateless(param.id)) {
+    std::vector<int64_t> next;
+    for (int k = 1; k <= depth && v + k * step <= std::min(out.end, in.end); ++k) next.push_back(param.position + k * step);
+    const bool taken = ahead.Take(inputs, param.position, frame);
+    ahead.Plan(inputs, out.frame, in.frame, next);
+    if (taken) return 0;
+  } else {
+    ahead.Drop();
+  }
   // A transition that succeeds writes every pixel of the frame. One that
   // fails may have written part of it: the nearer picture shows instead.
   if (!ready) {
@@ -558,7 +556,7 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
         // The next picture decodes meanwhile: frames that cost little, such
         // as a held still's, do not then wait for each decode in turn.
         if (videoStreams_[0].clip && videoStreams_[1].clip) OpenAhead(highest + 1);
-        shows = ComposeMedia(videoStreams_, frame, v, shown);
+        shows = ComposeMedia(videoStreams_, *transitionAhead_, frame, v, step, shown);
       }
     }
   }
