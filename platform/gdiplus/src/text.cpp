@@ -519,7 +519,9 @@ std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const Q
 Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                       const RectF* layoutRect, const GpStringFormat* format, const GpBrush* brush) {
   if (!brush) return InvalidParameter;
-  if (!graphics || !graphics->target || !font || !layoutRect || !FilledAsOutlines(*graphics, *font))
+  // With splitting off (to compare the two), a string is filled whole.
+  if (!graphics || !graphics->target || !font || !layoutRect || !FilledAsOutlines(*graphics, *font) ||
+      !rowslices::Splitting())
     return DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush);
   // The painter hands every large batch of an outline fill's spans to Qt's
   // pool and waits for it, many hand-offs a string. Drawn on that pool's

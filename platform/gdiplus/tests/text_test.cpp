@@ -193,8 +193,8 @@ TEST_F(Text, TextUnderTransformAndClipOnWorkerThreads) {
 }
 
 // Large glyphs are filled as outlines on Qt's pool threads, in bands of
-// columns where no clip is set: the same pixels as one thread drawing the
-// string whole. Each frame is drawn from a thread of its own, as font
+// columns where no clip is set, each band in runs of columns between glyphs:
+// the same pixels as one thread filling the string whole. Each frame is drawn from a thread of its own, as font
 // engines keep state per thread.
 TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
   Frame tile(7, 5, 0xFF00FF00u);
@@ -205,6 +205,8 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
     PointF at;
     float turn = 0, scaleX = 1;
     bool clip = false, layout = false, texture = false;
+    int style = FontStyleBold;
+    const WCHAR* text = u"Wide outlined caption";
   };
   const Case cases[] = {
       {"wide, partly off the left edge", 80, {-180.3f, 40.6f}},
@@ -213,6 +215,15 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
       {"clipped to a region", 80, {12, 30.5f}, 0, 1, true},
       {"wrapped in a layout box", 72, {20, 5}, 0, 1, false, true},
       {"textured", 90, {0.5f, 10}, 0, 1, false, false, true},
+      // Leaning glyphs reach over their neighbours, the lines cross every
+      // band and two lines ink different columns.
+      {.name = "italic, underlined and struck out, two lines",
+       .points = 64,
+       .at = {-30.5f, 8.4f},
+       .style = FontStyleItalic | FontStyleUnderline | FontStyleStrikeout,
+       .text = u"fly jiffy Tj\r\nWAVY  kerning"},
+      // Narrow glyphs with gaps about as wide as the painter's reach.
+      {.name = "narrow glyphs close together", .points = 88, .at = {5.75f, 30}, .scaleX = 0.8f, .text = u"iiil ll|l.l: mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,14 +231,14 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
       std::thread([&] {
         rowslices::SetSplitting(split);
         Graphics g = f.graphics();
-        Font font(u"Arial", c.points, FontStyleBold, UnitPoint);
+        Font font(u"Arial", c.points, c.style, UnitPoint);
         SolidBrush solid(Color(0xC0E03020u));
         TextureBrush texture(tile.bitmap.get());
         const Brush& brush = c.texture ? static_cast<const Brush&>(texture) : solid;
         if (c.clip) g.SetClip(RectF(40.5f, 20.25f, 500.75f, 90.5f));
         g.ScaleTransform(c.scaleX, 1);
         g.RotateTransform(c.turn);
-        const WCHAR* text = u"Wide outlined caption";
+        const WCHAR* text = c.text;
         if (c.layout)
           EXPECT_EQ(g.DrawString(text, -1, &font, RectF(c.at.X, c.at.Y, 420, 150), nullptr, &brush), Ok);
         else
