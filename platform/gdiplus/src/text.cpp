@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "RowSlices.h"
@@ -132,6 +133,26 @@ struct Shaped {
   std::vector<std::unique_ptr<QTextLayout>> paragraphs;
   std::vector<std::pair<const QTextLayout*, QTextLine>> lines;
   double height = 0;
+  mutable std::optional<std::vector<std::vector<QRectF>>> glyphBoxes;
+
+  // The boxes of each line's glyphs where line.draw at (0, 0) puts them,
+  // learnt once. Only the thread that shaped the string uses them.
+  const std::vector<std::vector<QRectF>>& GlyphBoxes() const {
+    if (!glyphBoxes) {
+      glyphBoxes.emplace();
+      for (const auto& [paragraph, line] : lines) {
+        std::vector<QRectF>& boxes = glyphBoxes->emplace_back();
+        for (const QGlyphRun& run : line.glyphRuns()) {
+          const QRawFont font = run.rawFont();
+          const QList<quint32> glyphs = run.glyphIndexes();
+          const QList<QPointF> at = run.positions();
+          for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+            boxes.push_back(font.boundingRect(glyphs[i]).translated(at[i]));
+        }
+      }
+    }
+    return *glyphBoxes;
+  }
 
   bool Same(const QString& t, const QFont& f, const QPaintDevice* device, double width, bool wrapped) const {
     return wrap == wrapped && lineWidth == width && dpiX == device->logicalDpiX() && dpiY == device->logicalDpiY() &&
@@ -406,15 +427,11 @@ bool ClipsToLayout(const RectF& layoutRect, const GpStringFormat* format) {
 // of the glyphs over it, so a cut only changes the cost.
 std::vector<std::pair<double, double>> InkColumns(const Laidout& text, const QTransform& world) {
   std::vector<std::pair<double, double>> ink;
-  for (const PlacedLine& placed : text.lines)
-    for (const QGlyphRun& run : placed.line.glyphRuns()) {
-      const QRawFont font = run.rawFont();
-      const QList<quint32> glyphs = run.glyphIndexes();
-      const QList<QPointF> at = run.positions();
-      for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
-        const QRectF box = world.mapRect(font.boundingRect(glyphs[i]).translated(at[i] + placed.origin));
-        if (!box.isEmpty()) ink.emplace_back(box.left(), box.right());
-      }
+  const std::vector<std::vector<QRectF>>& boxes = text.shaped->GlyphBoxes();
+  for (size_t line = 0; line < text.lines.size() && line < boxes.size(); ++line)
+    for (const QRectF& glyph : boxes[line]) {
+      const QRectF box = world.mapRect(glyph.translated(text.lines[line].origin));
+      if (!box.isEmpty()) ink.emplace_back(box.left(), box.right());
     }
   std::sort(ink.begin(), ink.end());
   return ink;
