@@ -544,9 +544,10 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   // pool and waits for it, many hand-offs a string. Drawn on that pool's
   // threads, a string is filled there whole: in bands of device columns at
   // once (the painter builds outlines only for the glyphs a band's clip
-  // reaches), or, where a clip is set already (the bands' would round its
-  // edges another way), whole on one thread. Each band lays the text out
-  // itself: fonts may not be shared between threads.
+  // reaches), on one thread where it spans few columns, or, where a clip is
+  // set already (column clips would round its edges another way), whole on
+  // one thread. Each band lays the text out itself (fonts may not be shared
+  // between threads) or takes its thread's last shaping of it.
   Status s = Ok;
   Laidout text;
   if (graphics->clip.infinite && !ClipsToLayout(*layoutRect, format)) {
@@ -556,7 +557,9 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   QImage& target = *graphics->target;
   const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
   if (reach.width() < 2 * kMinOutlineColumns) {
-    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true); });
+    const QRect columns = text.lines.empty() ? QRect() : target.rect();
+    rowslices::OnPainterPool(
+        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true, columns); });
     return s;
   }
   // Columns left and right of the text's box go with the first and last

@@ -223,6 +223,7 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
        .style = FontStyleItalic | FontStyleUnderline | FontStyleStrikeout,
        .text = u"fly jiffy Tj\r\nWAVY  kerning"},
       // Narrow glyphs with gaps about as wide as the painter's reach.
+      {.name = "squeezed into few columns", .points = 90, .at = {1000.5f, 20}, .scaleX = 0.3f, .text = u"Squeeze"},
       {.name = "narrow glyphs close together", .points = 88, .at = {5.75f, 30}, .scaleX = 0.8f, .text = u"iiil ll|l.l: mm"},
   };
   for (const Case& c : cases) {
