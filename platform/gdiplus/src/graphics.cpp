@@ -1,17 +1,14 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include <QThread>
 #include <QThreadPool>
 
+#include "RowSlices.h"
 #include "gdiplus/pixels.h"
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
@@ -216,49 +213,6 @@ const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
 // many pixels: fewer cost less to draw than to hand over.
 constexpr int kPoolBandPixels = 64 * 1024;
 
-// The bands of one draw, taken in turn by the caller and by threads of
-// Qt's pool until none is left: the caller never idles, and a pool thread
-// the busy machine is slow to wake costs it at most the band that thread
-// took. A pool thread that starts after the last band finds nothing to do.
-struct SharedBands {
-  int rows = 0, count = 0;
-  std::atomic<int> next{0};
-  const std::function<void(int, int)>* pooled = nullptr;  // valid while a taken band is undone
-  std::mutex lock;
-  std::condition_variable allDone;
-  int done = 0;  // under lock
-
-  // Takes bands until none is left; the number taken.
-  int Work(const std::function<void(int, int)>& work) {
-    int taken = 0;
-    for (int b; (b = next.fetch_add(1)) < count; ++taken)
-      work(static_cast<int>(int64_t{rows} * b / count), static_cast<int>(int64_t{rows} * (b + 1) / count));
-    return taken;
-  }
-  void Finish(int taken) {
-    std::lock_guard<std::mutex> hold(lock);
-    done += taken;
-    if (done == count) allDone.notify_all();
-  }
-};
-
-// Runs pooled(first, end) on pool threads and own(first, end) on the
-// caller's thread over `count` bands of rows [0, rows); returns when every
-// band is done.
-void ShareBands(int rows, int count, const std::function<void(int, int)>& pooled,
-                const std::function<void(int, int)>& own) {
-  auto bands = std::make_shared<SharedBands>();
-  bands->rows = rows;
-  bands->count = count;
-  bands->pooled = &pooled;
-  QThreadPool* pool = QThreadPool::globalInstance();
-  for (int i = std::min(count - 1, pool->maxThreadCount()); i > 0; --i)
-    pool->start([bands] { bands->Finish(bands->Work(*bands->pooled)); });
-  bands->Finish(bands->Work(own));
-  std::unique_lock<std::mutex> hold(bands->lock);
-  bands->allDone.wait(hold, [&] { return bands->done == count; });
-}
-
 // Runs draw(painter), which fills at most area (device space) under the
 // painter's world transform and opacity and the graphics' clip, in bands
 // of rows. Each band keeps the whole draw's transform and is only clipped
@@ -305,10 +259,7 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   // Each band's painter sets the clip anew: only a rectangle is cheap to.
   QRectF clipRect;
   const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
-  const int bands = !pool ? 1
-                          : std::min(static_cast<int>(static_cast<int64_t>(rows.width()) * rows.height() / kPoolBandPixels),
-                                     2 * (pool->maxThreadCount() + 1));
-  if (!image || !simpleClip || bands < 2) {
+  if (!image || !simpleClip) {
     onCaller(0, rows.height());
     return;
   }
@@ -316,7 +267,8 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   const QPainter::CompositionMode mode = p.compositionMode();
   const QPainter::RenderHints hints = p.renderHints();
   uchar* const bits = image->bits();  // the painter has it detached already
-  ShareBands(rows.height(), bands, [&](int first, int end) {
+  const int minRows = (kPoolBandPixels + rows.width() - 1) / rows.width();
+  rowslices::ForEachPainterBand(rows.height(), minRows, [&](int first, int end) {
     QImage view(bits, image->width(), image->height(), image->bytesPerLine(), image->format());
     QPainter band(&view);
     band.setRenderHints(hints);

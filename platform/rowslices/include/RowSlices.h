@@ -21,16 +21,21 @@ constexpr size_t kMinBandBytes = 256 * 1024;
 // runs whole on the caller's thread.
 QV_API void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& work);
 
-// Runs work(first, end) over rows [0, rows) in contiguous bands of at least
-// minRows rows, each on a thread of Qt's global pool, and returns when every
-// band is done. Qt's raster painter hands every large batch of spans it
-// blends to that same pool unless it already runs on one of its threads, so
-// a painter draw clipped to each band here costs one hand-off for the whole
-// draw instead of one for every batch. The caller's thread only waits: work
-// done there would be split by the painter again. A call from a thread of
-// that pool, a single band, or splitting off runs whole on the caller's
-// thread.
-QV_API void ForEachPainterBand(int rows, int minRows, const std::function<void(int first, int end)>& work);
+// Runs a painter draw over rows [0, rows) in contiguous bands of at least
+// minRows rows, pooled(first, end) on threads of Qt's global pool, and
+// returns when every band is done. Qt's raster painter hands every large
+// batch of spans it blends to that same pool unless it already runs on one
+// of its threads, so a painter draw clipped to each band here costs one
+// hand-off for the whole draw instead of one for every batch.
+// With own, the caller's thread takes bands in turn with the pool's threads
+// (own(first, end) there), so it never idles and a pool thread the busy
+// machine is slow to wake costs it at most one band; own must keep each of
+// its painter calls small enough (under 96 spans) that the painter does not
+// hand it to the pool again. Without own the caller only waits.
+// A call from a thread of that pool, a single band, or splitting off runs
+// whole on the caller's thread: own(0, rows), or pooled without own.
+QV_API void ForEachPainterBand(int rows, int minRows, const std::function<void(int first, int end)>& pooled,
+                               const std::function<void(int first, int end)>& own = {});
 
 // Runs work once on a thread of Qt's global pool and returns when it is
 // done: one hand-off for a painter draw that the painter would otherwise

@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <QRunnable>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -136,36 +135,47 @@ void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int
   if (pool.Threads() < 2 || !pool.TryRun(rows, bands, work)) work(0, rows);
 }
 
-void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int)>& work) {
+void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int)>& pooled,
+                        const std::function<void(int, int)>& own) {
   if (rows <= 0) return;
   QThreadPool* pool = QThreadPool::globalInstance();
-  const int bands = pool ? std::min(pool->maxThreadCount(), rows / std::max(1, minRows)) : 1;
+  // A caller that takes part gets more bands than threads, so that the
+  // threads that come late still find some.
+  const int most = pool ? (own ? 2 * (pool->maxThreadCount() + 1) : pool->maxThreadCount()) : 1;
+  const int bands = std::min(most, rows / std::max(1, minRows));
   if (bands < 2 || !splitting || pool->contains(QThread::currentThread())) {
-    work(0, rows);
+    (own ? own : pooled)(0, rows);
     return;
   }
-  struct Band : QRunnable {
-    const std::function<void(int, int)>* work = nullptr;
-    QSemaphore* done = nullptr;
-    int first = 0, end = 0;
-    void run() override {
-      (*work)(first, end);
-      done->release();
+  // Shared with the pool's tasks: one that starts after the last band is
+  // done still looks at it, and finds nothing to do.
+  struct Bands {
+    int rows = 0, count = 0;
+    std::atomic<int> next{0};
+    const std::function<void(int, int)>* pooled = nullptr;  // valid while a taken band is undone
+    std::mutex lock;
+    std::condition_variable allDone;
+    int done = 0;  // under lock
+
+    void Take(const std::function<void(int, int)>* work) {
+      int taken = 0;
+      for (int b; (b = next.fetch_add(1)) < count; ++taken)
+        (*work)(int(int64_t(rows) * b / count), int(int64_t(rows) * (b + 1) / count));
+      std::lock_guard<std::mutex> hold(lock);
+      done += taken;
+      if (done == count) allDone.notify_all();
     }
   };
-  QSemaphore done;
-  const std::unique_ptr<Band[]> parts(new Band[size_t(bands)]);
-  for (int b = 0; b < bands; ++b) {
-    Band& part = parts[b];
-    part.setAutoDelete(false);
-    part.work = &work;
-    part.done = &done;
-    part.first = int(int64_t(rows) * b / bands);
-    part.end = int(int64_t(rows) * (b + 1) / bands);
-    pool->start(&part);
-  }
+  auto shared = std::make_shared<Bands>();
+  shared->rows = rows;
+  shared->count = bands;
+  shared->pooled = &pooled;
+  for (int i = std::min(own ? bands - 1 : bands, pool->maxThreadCount()); i > 0; --i)
+    pool->start([shared] { shared->Take(shared->pooled); });
+  if (own) shared->Take(&own);
+  std::unique_lock<std::mutex> hold(shared->lock);
   // Nothing a band does waits on another thread, so every band ends.
-  done.acquire(bands);
+  shared->allDone.wait(hold, [&] { return shared->done == bands; });
 }
 
 void OnPainterPool(const std::function<void()>& work) {

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -84,35 +85,54 @@ TEST(RowSlices, NestedAndConcurrentPassesFinish) {
 
 }  // namespace
 
-// Painter bands tile the rows once, each on a thread of Qt's global pool
-// (where the painter does not split its fills again); a call from such a
-// thread and a pass too small for two bands stay on the caller's thread.
-TEST(RowSlices, PainterBandsRunOnQtsPool) {
+// Painter bands tile the rows once: the pooled ones on threads of Qt's
+// global pool (where the painter does not split its fills again), the
+// caller's own, when it takes part, on the caller's thread; a call from
+// such a pool thread and a pass too small for two bands stay on the
+// caller's thread, in its own work when it has some.
+TEST(RowSlices, PainterBandsRunOnQtsPoolAndTheCallersThread) {
   QThreadPool* pool = QThreadPool::globalInstance();
-  for (const int rows : {1, 15, 64, 720, 2161}) {
-    std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
-    std::atomic<int> onPool{0}, calls{0};
-    rowslices::ForEachPainterBand(rows, 16, [&](int first, int end) {
-      for (int y = first; y < end; ++y) ++seen[size_t(y)];
-      ++calls;
-      if (!pool->contains(QThread::currentThread())) return;
-      ++onPool;
-      // Nested: already on the pool, so worked whole right here.
-      int inner = 0;
-      rowslices::ForEachPainterBand(1000, 16, [&](int a, int b) {
-        EXPECT_EQ(b - a, 1000);
-        ++inner;
-      });
-      EXPECT_EQ(inner, 1);
-    });
-    for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[size_t(y)], 1) << rows << " rows, row " << y;
-    if (rows / 16 >= 2 && pool->maxThreadCount() >= 2) {
-      EXPECT_EQ(onPool, calls) << rows;
-      EXPECT_GE(calls, 2) << rows;
-    } else {
-      EXPECT_EQ(calls, 1) << rows;
+  const QThread* caller = QThread::currentThread();
+  for (const bool callerWorks : {false, true})
+    for (const int rows : {1, 15, 64, 720, 2161}) {
+      std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+      std::atomic<int> onPool{0}, pooledCalls{0}, ownCalls{0};
+      auto pooled = [&](int first, int end) {
+        for (int y = first; y < end; ++y) ++seen[size_t(y)];
+        ++pooledCalls;
+        if (!pool->contains(QThread::currentThread())) return;
+        ++onPool;
+        // Nested: already on the pool, so worked whole right here.
+        int inner = 0, innerOwn = 0;
+        rowslices::ForEachPainterBand(
+            1000, 16,
+            [&](int a, int b) {
+              EXPECT_EQ(b - a, 1000);
+              ++inner;
+            },
+            callerWorks ? std::function<void(int, int)>([&](int, int) { ++innerOwn; }) : nullptr);
+        EXPECT_EQ(inner + innerOwn, 1);
+        EXPECT_EQ(innerOwn, callerWorks ? 1 : 0);
+      };
+      auto own = [&](int first, int end) {
+        EXPECT_EQ(QThread::currentThread(), caller);
+        for (int y = first; y < end; ++y) ++seen[size_t(y)];
+        ++ownCalls;
+      };
+      if (callerWorks)
+        rowslices::ForEachPainterBand(rows, 16, pooled, own);
+      else
+        rowslices::ForEachPainterBand(rows, 16, pooled);
+      for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[size_t(y)], 1) << rows << " rows, row " << y;
+      if (rows / 16 >= 2 && pool->maxThreadCount() >= 2) {
+        EXPECT_EQ(onPool, pooledCalls) << rows;
+        EXPECT_GE(pooledCalls + ownCalls, 2) << rows;
+      } else {
+        EXPECT_EQ(onPool, 0) << rows;
+        EXPECT_EQ(pooledCalls + ownCalls, 1) << rows;
+        EXPECT_EQ(ownCalls, callerWorks ? 1 : 0) << rows;
+      }
     }
-  }
 }
 
 TEST(RowSlices, OneDrawRunsOnQtsPoolOnceAndInlineFromIt) {
