@@ -105,6 +105,31 @@ TEST(Slides, EarlyOutsShowTheBaseFrame) {
                      {212, kTestDuration, false}, {216, kTestDuration, false}, {212, 0, true}});
 }
 
+// The band wipes, slides, pushes and corner slides write every pixel
+// without clearing the result first: an old result, over pictures with
+// translucent and fully transparent pixels, must leave no trace.
+TEST(GdiFrame, MembersThatSkipTheClearLeaveNothingOfTheOldResult) {
+  std::vector<int32_t> ids = BuiltRows(3, 26);
+  for (const int32_t id : BuiltRows(200, 203)) ids.push_back(id);
+  for (const int32_t id : BuiltRows(220, 227)) ids.push_back(id);
+  for (const int32_t id : BuiltRows(232, 235)) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 40u);
+  TestFrame a = CoordinateFrame(kW, kH, 8), b = CodedB(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      a.at(x, y) = (a.at(x, y) & 0x00FFFFFFu) | static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 24;
+      if ((x + y) % 5 == 0) b.at(x, y) &= 0x00FFFFFFu | static_cast<uint32_t>(x & 0xFF) << 24;
+    }
+  for (const int32_t id : ids)
+    for (const int64_t position : {int64_t{0}, kQuarter, kHalf, kTestDuration - 1, kTestDuration}) {
+      TestFrame cleared(kW, kH, 8), old(kW, kH, 8);
+      old.Fill(0x5AA55AA5);
+      ASSERT_TRUE(RenderRow(id, a, b, cleared, position)) << id;
+      ASSERT_TRUE(RenderRow(id, a, b, old, position)) << id;
+      EXPECT_EQ(old.Pixels(), cleared.Pixels()) << "id " << id << " at " << position;
+    }
+}
+
 TEST(GdiFrame, EveryMemberChecksItsFramesBeforeDrawing) {
   const std::vector<int32_t> ids = BuiltRows(200, 315);
   ASSERT_GE(ids.size(), 32u);  // the slides and every other 2D family built
