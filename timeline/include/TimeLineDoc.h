@@ -32,9 +32,6 @@
 #include "win32/sync.h"
 
 class CTextEffectContext;
-namespace timeline {
-class TransitionAhead;
-}
 class CDecorateObject;
 
 class QV_API CTimeLineDoc : public CMBPersistence {
@@ -362,9 +359,6 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // opened for; a slot takes it over. Under the document lock.
   VideoStreamFrame ahead_;
   std::array<int64_t, 6> aheadFormat_{};
-  // Transition frames between held pictures rendered ahead of their turn.
-  // Under the document lock.
-  std::unique_ptr<timeline::TransitionAhead> transitionAhead_;
   std::array<int64_t, 6> OpenFormat() const;
   void OpenAhead(int index);
   void FreeAhead(bool keepAside);

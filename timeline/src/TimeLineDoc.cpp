@@ -7,7 +7,6 @@
 
 #include "DecorateObject.h"
 #include "TextEffect.h"
-#include "TransitionAhead.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
 
@@ -49,7 +48,7 @@ int64_t PlacedTrackLength(CClipList& list) {
 
 }  // namespace
 
-CTimeLineDoc::CTimeLineDoc() : transitionAhead_(std::make_unique<timeline::TransitionAhead>()) {
+CTimeLineDoc::CTimeLineDoc() {
   InitializeCriticalSection(&lock_);
   InitializeCriticalSection(&overlayLock_);
 }

@@ -22,7 +22,6 @@
 #include "QVTransition.h"
 #include "RowSlices.h"
 #include "TextEffect.h"
-#include "TransitionAhead.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
 #include "win32/wstring.h"
@@ -149,13 +148,11 @@ void ShowOverBlack(const tagVideoFrame& f, int x, int y, int w, int h) {
 // over black. Gives what the frame then shows when that is black or a held
 // picture over black (0 for anything else); a frame that shows that
 // already (shown) is left as it is.
-uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], timeline::TransitionAhead& ahead, const tagVideoFrame& frame,
-                      int64_t v, int64_t step, uint64_t shown) {
+uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], const tagVideoFrame& frame, int64_t v, uint64_t shown) {
   VideoStreamFrame* covering[2] = {};
   int n = 0;
   for (VideoStreamFrame& slot : slots)
     if (slot.clip && slot.start <= v && v <= slot.end) covering[n++] = &slot;
-  if (n < 2) ahead.Drop();
   if (n == 0) {
     if (shown != kBlackFrame) FillRows(frame, kOpaqueBlack);
     return kBlackFrame;
@@ -195,21 +192,6 @@ uint64_t ComposeMedia(VideoStreamFrame (&slots)[2], timeline::TransitionAhead& a
   param.id = outgoing ? static_cast<int32_t>(outgoing->GetTransitionID()) : 0;
   param.duration = outgoing ? outgoing->GetTransitionOutTime() : 0;
   param.position = v - in.start;
-  // Between two held pictures, the next positions render ahead on other
-  // threads: such a frame depends on nothing else.
-  const timeline::TransitionInputs inputs{out.clip, in.clip, out.framePicture, in.framePicture, param.id,
-                                          param.duration, frame.width, frame.height};
-  const int depth = timeline::TransitionAhead::Depth();
-  if (ready && depth > 0 && out.framePicture && in.framePicture && frame.pitch == frame.width * 4 &&
-      OrvoTransitionIsStateless(param.id)) {
-    std::vector<int64_t> next;
-    for (int k = 1; k <= depth && v + k * step <= std::min(out.end, in.end); ++k) next.push_back(param.position + k * step);
-    const bool taken = ahead.Take(inputs, param.position, frame);
-    ahead.Plan(inputs, out.frame, in.frame, next);
-    if (taken) return 0;
-  } else {
-    ahead.Drop();
-  }
   // A transition that succeeds writes every pixel of the frame. One that
   // fails may have written part of it: the nearer picture shows instead.
   if (!ready) {
@@ -556,7 +538,7 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
         // The next picture decodes meanwhile: frames that cost little, such
         // as a held still's, do not then wait for each decode in turn.
         if (videoStreams_[0].clip && videoStreams_[1].clip) OpenAhead(highest + 1);
-        shows = ComposeMedia(videoStreams_, *transitionAhead_, frame, v, step, shown);
+        shows = ComposeMedia(videoStreams_, frame, v, shown);
       }
     }
   }

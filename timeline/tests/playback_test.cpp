@@ -16,8 +16,6 @@
 
 #include "DecorateObject.h"
 #include "OverBlack.h"
-#include "QVTransition.h"
-#include "RowSlices.h"
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
 #include "media_fixtures.h"
@@ -734,52 +732,4 @@ TEST(PlaybackInPlace, FramesLeftInTheirBuffersEqualFramesDrawnAfresh) {
     different.insert(fresh[k]);
   }
   EXPECT_GT(different.size(), 20u);  // the show did change
-}
-
-TEST(PlaybackAhead, EveryTransitionGivesTheSameFramesWhenRenderedAheadOnOtherThreads) {
-  // Every transition the library has, in turn, between held photos that
-  // are opaque and letterboxed, see-through and letterboxed, and opaque
-  // over the whole frame. Pulled once with every frame made on the
-  // puller's thread, once with transition frames rendered ahead on other
-  // threads; each show on a fresh thread, so that the patterns some
-  // transitions keep per thread start alike. Every frame's bytes are equal.
-  constexpr int w = 64, h = 36;
-  ASSERT_TRUE(OrvoInitializeTransition());
-  std::vector<int> ids;
-  for (int i = 0, n = OrvoGetFavoriteTransitionCount(); i < n; ++i) ids.push_back(OrvoGetFavoriteTransitionID(i));
-  for (int i = 0, n = OrvoGetRemainTransitionCount(); i < n; ++i) ids.push_back(OrvoGetRemainTransitionID(i));
-  ASSERT_GT(ids.size(), 200u);
-  const auto dir = testsupport::ScratchDir();
-  const std::filesystem::path photos[] = {dir / "boxed.png", dir / "see-through.png", dir / "whole.png"};
-  fixtures::WritePng(photos[0], 48, 36, 0xFF2080C0);
-  fixtures::WritePng(photos[1], 64, 30, 0x80FF4020);
-  fixtures::WritePng(photos[2], 64, 36, 0xFFE0E020);
-  auto render = [&](bool ahead) {
-    std::vector<std::vector<uint32_t>> frames;
-    std::thread([&] {
-      rowslices::SetSplitting(ahead);
-      CTimeLineDoc doc;
-      doc.SetFrameSize(w, h);
-      for (size_t i = 0; i <= ids.size(); ++i) {
-        ASSERT_EQ(doc.AddMedia(fixtures::U16(photos[i % 3]).c_str(), true), int(i));
-        doc.SetElementTrackLength(int(i), kSecond, ListMedia);
-      }
-      for (size_t i = 0; i < ids.size(); ++i) {
-        doc.SetTransitionID(ids[i], int(i));
-        doc.SetTransitionLength(kSecond / 2, int(i));
-      }
-      fixtures::OwnedFrame f(w, h);
-      while (doc.GetNextVideoFrame(f.frame)) frames.push_back(f.pixels);
-    }).join();
-    rowslices::SetSplitting(true);
-    return frames;
-  };
-  const std::vector<std::vector<uint32_t>> made = render(false), ahead = render(true);
-  ASSERT_EQ(made.size(), ahead.size());
-  EXPECT_GT(made.size(), ids.size() * 5);
-  for (size_t k = 0; k < made.size(); ++k) {
-    // Frames run 5 a transition after the first half second.
-    const size_t transition = std::min(ids.size() - 1, k / 5);
-    ASSERT_EQ(ahead[k], made[k]) << "frame " << k << ", near transition " << ids[transition];
-  }
 }

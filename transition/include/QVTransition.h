@@ -25,14 +25,6 @@ QV_EXTERN_C QV_API void QV_STDCALL OrvoDeinitializeTransition();
 // nothing and gives 0. 1 on success.
 QV_EXTERN_C QV_API int QV_STDCALL OrvoDoTransition(const tagTransitionFrames* frames, const tagTransitionParam* param);
 
-// Whether transition id's result depends on nothing but its frames,
-// duration and position, so that any thread may render any of its
-// positions, in any order and at the same time as others, with the same
-// pixels. False for the rows that carry their pattern from frame to frame
-// on the calling thread (the random patterns), the 3D rows (one device for
-// the process) and ids without a renderer.
-QV_EXTERN_C QV_API bool QV_STDCALL OrvoTransitionIsStateless(int id);
-
 // The user's favourite transitions and the other (remain) ones, loaded from
 // the store on first use. Indexes count from 0 in list order; outside the
 // list a name is null, an id 0, and the Info calls give null (the favourite

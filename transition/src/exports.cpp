@@ -10,7 +10,6 @@
 #include "TransitionIconMgr.h"
 #include "TransitionPreview.h"
 #include "d3dcontext.h"
-#include "render/d3dtransitions.h"
 #include "render/pixelframe.h"
 
 bool QV_STDCALL OrvoInitializeTransition() {
@@ -30,19 +29,6 @@ void QV_STDCALL OrvoDeinitializeTransition() {
 // belong to the host's UI thread, and this runs on the playback thread.
 int QV_STDCALL OrvoDoTransition(const tagTransitionFrames* frames, const tagTransitionParam* param) {
   return DispatchTransition(frames, param) ? 1 : 0;
-}
-
-bool QV_STDCALL OrvoTransitionIsStateless(int id) {
-  const TransitionEntry* row = FindTransition(id);
-  if (!row || !row->render) return false;
-  // The random patterns' generator and dissolve marks live on the calling
-  // thread and go on from its last frame.
-  constexpr int32_t kThreadPatterns[] = {81, 82, 83, 84, 97, 98, 99};
-  for (int32_t pattern : kThreadPatterns)
-    if (id == pattern) return false;
-  for (const D3DTransitionRow& d3d : kD3DTransitionRows)
-    if (id == d3d.id) return false;
-  return true;
 }
 
 namespace {
