@@ -12,6 +12,7 @@
 #include "gdiplus/pixels.h"
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
+#include "scaled.h"
 
 namespace Gdiplus {
 namespace {
@@ -165,6 +166,17 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
   return true;
 }
 
+// An upright scaled draw at full opacity under at most a rectangle clip is
+// sampled here rather than by the painter, with the same pixels.
+bool TryDrawScaled(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  if (opacity != 1) return false;
+  if (g->clip.infinite) return DrawScaledExact(*g->target, nullptr, source, part, final);
+  QRectF rect;
+  if (!IsAxisRect(g->clip.path, &rect)) return false;
+  const QRect pixels = ClipPixels(rect);
+  return DrawScaledExact(*g->target, &pixels, source, part, final);
+}
+
 // Qt's raster engine splits a blend of 96 spans or more over its thread
 // pool and waits for it: on a busy machine the wake-ups cost more than the
 // pixels, and a frame draws dozens of such calls. Bands of fewer spans
@@ -306,6 +318,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   if (source->isNull()) return OutOfMemory;
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryDrawScaled(g, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();

@@ -482,6 +482,75 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
   }
 }
 
+// Upright scaled pictures, which the layer samples itself: every pixel as
+// the painter gives it, for noise (every rounding shows), clear borders as
+// a fitted photo has, scales up and down, fractional places and clips,
+// frames wider than the painter's fetch runs, frames split into bands, over
+// clear and see-through frames, and pictures the layer leaves to the
+// painter (translucent pixels) beside the ones it samples.
+TEST(DrawImage, ScaledPicturesMatchThePainter) {
+  struct Case {
+    const char* name;
+    int w, h;          // frame
+    int pw, ph;        // picture, its left and right eighths clear black
+    double sx, sy, dx, dy;
+    bool clip;         // a rectangle with fractional edges
+    bool busyFrame;    // the frame holds see-through colours first
+    bool translucent;  // some picture pixels neither opaque nor clear
+  };
+  const Case cases[] = {
+      {"zoomed out, fitted photo", 300, 170, 360, 204, 0.8333, 0.8333, 2.25, -1.5, false, false, false},
+      {"zoomed in, uneven", 200, 150, 120, 90, 1.7, 1.35, -30.75, -12.125, false, true, false},
+      {"one axis scaled", 160, 120, 160, 96, 1, 1.25, 0, -6, false, false, false},
+      {"halved and doubled", 128, 96, 256, 48, 0.5, 2, 0, 0, false, true, false},
+      {"clipped", 220, 140, 260, 180, 0.9, 0.95, -11.5, 3.75, true, false, false},
+      {"clipped over colours", 221, 140, 260, 180, 0.9, 0.95, -11.5, 3.75, true, true, false},
+      {"odd width", 301, 31, 360, 40, 0.8333, 0.79, 0.5, 0.25, false, false, false},
+      {"wider than a fetch run", 2600, 20, 2900, 24, 0.9, 0.85, -3.5, -0.25, false, false, false},
+      {"banded", 640, 480, 800, 600, 0.81, 0.79, 1.5, 2.5, false, false, false},
+      {"banded, some translucent", 640, 480, 700, 560, 0.93, 0.88, -4, -7.5, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Frame picture(c.pw, c.ph);
+    uint32_t seed = 12345;
+    for (int y = 0; y < c.ph; ++y)
+      for (int x = 0; x < c.pw; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const bool border = x < c.pw / 8 || x >= c.pw - c.pw / 8;
+        uint32_t px = border ? 0 : 0xFF000000u | (seed >> 8);
+        if (c.translucent && (x + y) % 61 == 0) px = 0x80000000u | (seed >> 8);
+        picture.px[size_t(y) * c.pw + x] = px;
+      }
+    Frame f(c.w, c.h);
+    if (c.busyFrame)
+      for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0x30000000u * (i % 5) + 0x1020F0u * (i % 3);
+    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
+    expected = expected.copy();
+    const RectF clip(10.5f, 7.25f, float(c.w) - 30.75f, float(c.h) - 15.5f);
+    const Matrix world(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy));
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      if (c.clip) {
+        QPainterPath path;
+        path.addRect(QRectF(clip.X, clip.Y, clip.Width, clip.Height));
+        p.setClipPath(path);
+      }
+      p.setWorldTransform(QTransform(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy)));
+      const QImage source(reinterpret_cast<const uchar*>(picture.px.data()), c.pw, c.ph, QImage::Format_ARGB32);
+      p.drawImage(QRectF(source.rect()), source, QRectF(source.rect()));
+    }
+    Graphics g = f.graphics();
+    if (c.clip) ASSERT_EQ(g.SetClip(clip, CombineModeReplace), Ok);
+    ASSERT_EQ(g.SetTransform(&world), Ok);
+    ASSERT_EQ(g.DrawImage(picture.bitmap.get(), 0, 0), Ok);
+    int wrong = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x) wrong += f.at(x, y) != reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
 TEST(Clear, WritesExactWordsInsideTheClip) {
   Frame f(10, 10, 0xFF000000);
   Graphics g = f.graphics();

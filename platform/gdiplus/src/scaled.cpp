@@ -1,0 +1,486 @@
+// Upright scaled smooth draws over clear frames, as the painter draws them
+// onto straight-alpha frames: it samples in 16-bit premultiplied colour,
+// gathering, widening and storing through buffers in several passes over
+// every pixel. Here each frame pixel goes through the same operations on the
+// same numbers in one pass, in registers.
+#include "scaled.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+
+#include "RowSlices.h"
+
+namespace Gdiplus {
+namespace {
+
+// The painter's sample positions: 16.16 fixed point, taken at pixel
+// centres, and recomputed from the transform at the start of every run of
+// this many pixels it fetches at once (stepped within it).
+constexpr int kFixed = 1 << 16;
+constexpr int kHalf = kFixed / 2;
+constexpr int kFetchRun = 2048;
+// A band handed to another thread should hold at least this many pixels.
+constexpr int kBandPixels = 64 * 1024;
+
+struct Plan {
+  QRect fill;                              // the device pixels drawn
+  int tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;  // the source pixels sampled from
+  double m22 = 0, m12 = 0, dy = 0;         // device to source, for rows
+  std::vector<int> left, right;            // per column of fill: source columns
+  std::vector<uint16_t> weight;            // and the right one's share (0: left alone)
+  // Every whole block of four frame pixels, for sampling them at once.
+  struct Block4 {
+    int32_t entries[8];     // source columns: left and right of each pixel
+    uint16_t shares[2][16]; // pixels 0 and 2, then 1 and 3: each one's two shares
+    int64_t keep[2][4];     // the same pixels: all ones where the left one is taken alone
+    int base = 0;           // entries[] - base all below 8: one load gathers them
+    bool near = false;
+  };
+  std::vector<Block4> blocks;
+};
+
+// A source position clamped to the sampled area, as the painter clamps it;
+// the second one is the next pixel, or the same at an edge.
+void Bounds(int first, int last, int v, int& a, int& b) {
+  if (v < first)
+    a = b = first;
+  else if (v >= last)
+    a = b = last;
+  else
+    a = v, b = v + 1;
+}
+
+// Whether a fixed-point run from (cx, cy) of length pixels stays within
+// int, as the painter requires for its fixed-point path.
+bool FitsFixed(const QTransform& inv, double cx, double cy, int length) {
+  double fx = (inv.m21() * cy + inv.m11() * cx + inv.dx()) * kFixed;
+  double fy = (inv.m22() * cy + inv.m12() * cx + inv.dy()) * kFixed;
+  double low = std::min(fx, fy), high = std::max(fx, fy);
+  fx += std::trunc(inv.m11() * kFixed) * length;
+  fy += std::trunc(inv.m12() * kFixed) * length;
+  low = std::min({low, fx, fy});
+  high = std::max({high, fx, fy});
+  return low >= INT_MIN && high <= INT_MAX;
+}
+
+bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+              const QTransform& final, Plan& plan) {
+  if (final.type() != QTransform::TxScale || !(final.m11() > 0) || !(final.m22() > 0)) return false;
+  const QRect whole = part.toRect();
+  // A one-pixel source is filled as a colour.
+  if (QRectF(whole) != part || whole.isEmpty() || (whole.width() == 1 && whole.height() == 1)) return false;
+  if (!source.rect().contains(whole)) return false;
+  plan.tx1 = whole.x();
+  plan.ty1 = whole.y();
+  plan.tx2 = whole.x() + whole.width();
+  plan.ty2 = whole.y() + whole.height();
+  // The image's placement as the painter builds it, and its inverse with
+  // the painter's rounding offset.
+  QTransform placed = final;
+  placed.translate(part.x(), part.y());
+  placed.translate(-part.x(), -part.y());
+  QTransform delta;
+  delta.translate(1.0 / kFixed, 1.0 / kFixed);
+  const QTransform inv = (delta * placed).inverted();
+  const double f1 = inv.m11() * inv.m11() + inv.m21() * inv.m21(), f2 = inv.m12() * inv.m12() + inv.m22() * inv.m22();
+  if (!inv.isAffine() || !(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed) ||
+      !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
+    return false;
+  // Rows and columns sampled independently of each other.
+  if (inv.m12() != 0 || inv.m21() != 0 || int(inv.m12() * kFixed) != 0) return false;
+  const QRectF mapped = final.mapRect(part);
+  const int x1 = qRound(mapped.x()), y1 = qRound(mapped.y()), x2 = qRound(mapped.right()),
+            y2 = qRound(mapped.bottom());
+  QRect fill = QRect(x1, y1, x2 - x1, y2 - y1).intersected(target.rect());
+  if (clipRect) fill = fill.intersected(*clipRect);
+  if (fill.isEmpty()) return true;
+  plan.fill = fill;
+  plan.m22 = inv.m22();
+  plan.m12 = inv.m12();
+  plan.dy = inv.dy();
+  const int fdx = int(inv.m11() * kFixed);
+  const int width = fill.width();
+  plan.left.resize(size_t(width));
+  plan.right.resize(size_t(width));
+  plan.weight.resize(size_t(width));
+  for (int run = 0; run < width; run += kFetchRun) {
+    const int length = std::min(kFetchRun, width - run);
+    const double cx = fill.x() + run + 0.5;
+    for (const int y : {fill.top(), fill.bottom()})
+      if (!FitsFixed(inv, cx, y + 0.5, length)) return false;
+    // Without shear the rows' term is zero, so every row starts alike.
+    int fx = int((inv.m21() * (fill.y() + 0.5) + inv.m11() * cx + inv.dx()) * kFixed) - kHalf;
+    for (int i = run; i < run + length; ++i, fx += fdx) {
+      Bounds(plan.tx1, plan.tx2 - 1, fx >> 16, plan.left[size_t(i)], plan.right[size_t(i)]);
+      plan.weight[size_t(i)] = uint16_t(fx & 0xFFFF);
+    }
+  }
+  plan.blocks.resize(size_t(width / 4));
+  for (size_t b = 0; b < plan.blocks.size(); ++b) {
+    Plan::Block4& block = plan.blocks[b];
+    for (int i = 0; i < 4; ++i) {
+      const size_t k = 4 * b + size_t(i);
+      block.entries[2 * i] = plan.left[k];
+      block.entries[2 * i + 1] = plan.right[k];
+      const int half = i % 2, lane = i / 2, w = plan.weight[k];
+      for (int c = 0; c < 4; ++c) {
+        block.shares[half][8 * lane + c] = uint16_t(kFixed - w);
+        block.shares[half][8 * lane + 4 + c] = uint16_t(w);
+      }
+      block.keep[half][2 * lane] = w ? 0 : -1;
+      block.keep[half][2 * lane + 1] = 0;
+    }
+    block.base = block.entries[0];
+    block.near = block.entries[7] - block.base < 8 && block.base + 8 <= source.width();
+    if (block.near)
+      for (int32_t& e : block.entries) e -= block.base;
+  }
+  return true;
+}
+
+// Pixels run through the painter's stages four frame pixels at a time,
+// counted from the start of the row (its fetch runs and store runs are
+// whole multiples of four), each channel kept in 16 bits in the frame's own
+// byte order (every stage treats the channels alike but for alpha, which
+// stays in the fourth place).
+//
+// Gathering: the two source pixels beside each frame pixel are widened in
+// blocks of four frame pixels: a block with no alpha is clear black, a
+// block of opaque pixels is widened as it is, and in any other block every
+// pixel is premultiplied, opaque ones included (which rounds them
+// differently).
+__attribute__((target("sse4.1"))) void Widen(__m128i pixels0, __m128i pixels1, int count, __m128i* out) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  // Entries past the count take no part in deciding the block's kind.
+  const __m128i valid0 = count >= 2 ? _mm_set1_epi32(-1) : _mm_setr_epi32(-1, -1, 0, 0);
+  const __m128i valid1 = count >= 4 ? _mm_set1_epi32(-1) : count == 3 ? _mm_setr_epi32(-1, -1, 0, 0) : _mm_setzero_si128();
+  const __m128i a0 = _mm_and_si128(pixels0, _mm_and_si128(valid0, alpha));
+  const __m128i a1 = _mm_and_si128(pixels1, _mm_and_si128(valid1, alpha));
+  if (_mm_testz_si128(_mm_or_si128(a0, a1), _mm_or_si128(a0, a1))) {
+    out[0] = out[1] = out[2] = out[3] = _mm_setzero_si128();
+    return;
+  }
+  const bool opaque = _mm_testc_si128(_mm_or_si128(a0, _mm_andnot_si128(valid0, alpha)), alpha) &&
+                      _mm_testc_si128(_mm_or_si128(a1, _mm_andnot_si128(valid1, alpha)), alpha);
+  out[0] = _mm_unpacklo_epi8(pixels0, pixels0);
+  out[1] = _mm_unpackhi_epi8(pixels0, pixels0);
+  out[2] = _mm_unpacklo_epi8(pixels1, pixels1);
+  out[3] = _mm_unpackhi_epi8(pixels1, pixels1);
+  if (opaque) return;
+  const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out[i], _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i m = _mm_mulhi_epu16(out[i], a);
+    m = _mm_add_epi16(m, _mm_srli_epi16(m, 15));
+    out[i] = _mm_blendv_epi8(m, out[i], alphaLanes);
+  }
+}
+
+// Storing: a block of four whose alpha is all zero is stored as zero, an
+// opaque block rounded to 8 bits, any other divided by its alpha through an
+// approximate reciprocal refined once; pixels past the last whole block go
+// one by one, with the division to 16 bits first.
+__attribute__((target("sse4.1"))) inline __m128i Reciprocal(__m128 a, float scale) {
+  __m128 r = _mm_rcp_ps(a);
+  r = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(r, _mm_mul_ps(r, a)));
+  return _mm_castps_si128(_mm_mul_ps(r, _mm_set1_ps(scale)));
+}
+
+__attribute__((target("sse4.1"))) inline __m128i Round8(__m128i v32) {
+  v32 = _mm_add_epi32(v32, _mm_set1_epi32(128));
+  v32 = _mm_sub_epi32(v32, _mm_srli_epi32(v32, 8));
+  return _mm_srli_epi32(v32, 8);
+}
+
+__attribute__((target("sse4.1"))) void StoreBlock(__m128i p01, __m128i p23, uint32_t* out) {
+  const __m128i alpha = _mm_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm_setzero_si128();
+  const bool clear = _mm_testz_si128(p01, alpha) && _mm_testz_si128(p23, alpha);
+  if (clear) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), zero);
+    return;
+  }
+  if (_mm_testc_si128(p01, alpha) && _mm_testc_si128(p23, alpha)) {
+    const __m128i lo = _mm_packus_epi32(Round8(_mm_unpacklo_epi16(p01, zero)), Round8(_mm_unpackhi_epi16(p01, zero)));
+    const __m128i hi = _mm_packus_epi32(Round8(_mm_unpacklo_epi16(p23, zero)), Round8(_mm_unpackhi_epi16(p23, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+    return;
+  }
+  const __m128i a01 = _mm_srli_epi64(p01, 48), a23 = _mm_srli_epi64(p23, 48);
+  const __m128i alphas = _mm_packus_epi32(a01, a23);
+  const __m128 af = _mm_cvtepi32_ps(alphas);
+  const __m128i alpha8 = _mm_slli_epi32(Round8(alphas), 24);
+  const __m128 inverse = _mm_castsi128_ps(Reciprocal(af, 255.0f));
+  auto scaled = [&](__m128i channels, __m128 by) { return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(channels), by)); };
+  __m128i c0 = scaled(_mm_unpacklo_epi16(p01, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)));
+  __m128i c1 = scaled(_mm_unpackhi_epi16(p01, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(1, 1, 1, 1)));
+  __m128i c2 = scaled(_mm_unpacklo_epi16(p23, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2)));
+  __m128i c3 = scaled(_mm_unpackhi_epi16(p23, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(3, 3, 3, 3)));
+  c0 = _mm_andnot_si128(_mm_cmpeq_epi64(a01, zero), _mm_packus_epi32(c0, c1));
+  c2 = _mm_andnot_si128(_mm_cmpeq_epi64(a23, zero), _mm_packus_epi32(c2, c3));
+  const __m128i bytes = _mm_packus_epi16(c0, c2);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_blendv_epi8(bytes, alpha8, _mm_set1_epi32(int(0xFF000000u))));
+}
+
+__attribute__((target("sse4.1"))) uint32_t StoreOne(__m128i p) {
+  const uint64_t bits = uint64_t(_mm_cvtsi128_si64(p));
+  const int a = int(bits >> 48);
+  if (a == 0) return 0;
+  __m128i v = p;
+  if (a != 0xFFFF) {
+    __m128 r = _mm_rcp_ss(_mm_set1_ps(float(a)));
+    const __m128 af = _mm_set1_ps(float(a));
+    r = _mm_sub_ss(_mm_add_ss(r, r), _mm_mul_ss(r, _mm_mul_ss(r, af)));
+    r = _mm_mul_ss(r, _mm_set_ss(65535.0f));
+    r = _mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 0, 0, 0));
+    v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())), r));
+    v = _mm_packus_epi32(v, v);
+    v = _mm_insert_epi16(v, a, 3);
+  }
+  v = Round8(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+  v = _mm_packs_epi32(v, v);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// A whole block of four frame pixels through every stage at once, two
+// pixels to a register: pixels 0 and 2 in one, 1 and 3 in the other, until
+// the store puts them in order.
+__attribute__((target("avx2"))) inline void Wide4(const Plan::Block4& block, const uint32_t* line, __m256i& a, __m256i& b) {
+  const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.entries));
+  const __m256i pixels =
+      block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)), entries)
+                 : _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), entries, 4);
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  if (_mm256_testz_si256(pixels, alpha)) {
+    a = b = _mm256_setzero_si256();
+    return;
+  }
+  const bool opaque = _mm256_testc_si256(pixels, alpha);
+  a = _mm256_unpacklo_epi8(pixels, pixels);
+  b = _mm256_unpackhi_epi8(pixels, pixels);
+  if (opaque) return;
+  for (__m256i* v : {&a, &b}) {
+    const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(*v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i m = _mm256_mulhi_epu16(*v, alphas);
+    m = _mm256_add_epi16(m, _mm256_srli_epi16(m, 15));
+    *v = _mm256_blend_epi16(m, *v, 0x88);
+  }
+}
+
+// The low 64 bits of each lane, in order.
+__attribute__((target("avx2"))) inline __m128i InOrder(__m256i v) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Round8x8(__m256i v32) {
+  v32 = _mm256_add_epi32(v32, _mm256_set1_epi32(128));
+  v32 = _mm256_sub_epi32(v32, _mm256_srli_epi32(v32, 8));
+  return _mm256_srli_epi32(v32, 8);
+}
+
+// Each pixel's four channels (32 bits each) divided by its alpha, to 8 bits.
+__attribute__((target("avx2"))) inline __m256i Divided(__m256i channels) {
+  const __m256 a = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m256 r = _mm256_rcp_ps(a);
+  r = _mm256_sub_ps(_mm256_add_ps(r, r), _mm256_mul_ps(r, _mm256_mul_ps(r, a)));
+  r = _mm256_mul_ps(r, _mm256_set1_ps(255.0f));
+  return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(channels), r));
+}
+
+__attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
+                                             int disty, uint32_t* out) {
+  __m256i a, b;
+  Wide4(block, upper, a, b);
+  if (disty) {
+    __m256i c, d;
+    Wide4(block, lower, c, d);
+    const __m256i down = _mm256_set1_epi16(short(disty)), up = _mm256_set1_epi16(short(kFixed - disty));
+    a = _mm256_add_epi16(_mm256_mulhi_epu16(a, up), _mm256_mulhi_epu16(c, down));
+    b = _mm256_add_epi16(_mm256_mulhi_epu16(b, up), _mm256_mulhi_epu16(d, down));
+  }
+  for (int half = 0; half < 2; ++half) {
+    __m256i& v = half ? b : a;
+    const __m256i m =
+        _mm256_mulhi_epu16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.shares[half])));
+    const __m256i blended = _mm256_add_epi16(m, _mm256_srli_si256(m, 8));
+    v = _mm256_blendv_epi8(blended, v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.keep[half])));
+  }
+  // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
+  const __m256i p = _mm256_unpacklo_epi64(a, b);
+  const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm256_setzero_si256();
+  if (_mm256_testz_si256(p, alpha)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
+    return;
+  }
+  const __m256i low = _mm256_unpacklo_epi16(p, zero), high = _mm256_unpackhi_epi16(p, zero);
+  if (_mm256_testc_si256(p, alpha)) {
+    const __m256i words = _mm256_packus_epi32(Round8x8(low), Round8x8(high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), InOrder(_mm256_packus_epi16(words, words)));
+    return;
+  }
+  const __m256i alphas = _mm256_srli_epi64(p, 48);
+  const __m256i words = _mm256_andnot_si256(_mm256_cmpeq_epi64(alphas, zero),
+                                            _mm256_packus_epi32(Divided(low), Divided(high)));
+  const __m128i bytes = InOrder(_mm256_packus_epi16(words, words));
+  const __m128i alpha8 = _mm_slli_epi32(
+      _mm256_castsi256_si128(Round8x8(_mm256_permutevar8x32_epi32(alphas, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)))), 24);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(bytes, alpha8, _mm_set1_epi32(int(0xFF000000u))));
+}
+
+// The whole blocks of a row.
+__attribute__((target("avx2"))) void SampleBlocks(const Plan& plan, const uint32_t* upper, const uint32_t* lower,
+                                                  int disty, uint32_t* out) {
+  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, out + 4 * b);
+}
+
+bool HaveWide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// One frame row, sampled and stored into out (fill.width() pixels).
+__attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, uint32_t* out) {
+  const double cy = y + 0.5, cx = plan.fill.x() + 0.5;
+  const int fy = int((plan.m22 * cy + plan.m12 * cx + plan.dy) * kFixed) - kHalf;
+  const int disty = fy & 0xFFFF;
+  int ya = 0, yb = 0;
+  Bounds(plan.ty1, plan.ty2 - 1, fy >> 16, ya, yb);
+  const auto* upper = reinterpret_cast<const uint32_t*>(source.constScanLine(ya));
+  const auto* lower = reinterpret_cast<const uint32_t*>(source.constScanLine(yb));
+  const __m128i down = _mm_set1_epi16(short(disty)), up = _mm_set1_epi16(short(kFixed - disty));
+  const int* left = plan.left.data();
+  const int* right = plan.right.data();
+  const uint16_t* weight = plan.weight.data();
+  int first = 0;
+  if (HaveWide()) {
+    SampleBlocks(plan, upper, lower, disty, out);
+    first = int(plan.blocks.size()) * 4;
+  }
+  for (const int width = plan.fill.width(); first < width; first += 4) {
+    const int n = std::min(4, width - first);
+    const int* l = left + first;
+    const int* r = right + first;
+    auto gather = [&](const uint32_t* line, __m128i* wide) {
+      const int l2 = n > 2 ? l[2] : l[0], r2 = n > 2 ? r[2] : r[0], l3 = n > 3 ? l[3] : l[0], r3 = n > 3 ? r[3] : r[0];
+      const int l1 = n > 1 ? l[1] : l[0], r1 = n > 1 ? r[1] : r[0];
+      Widen(_mm_setr_epi32(int(line[l[0]]), int(line[r[0]]), int(line[l1]), int(line[r1])),
+            _mm_setr_epi32(int(line[l2]), int(line[r2]), int(line[l3]), int(line[r3])), n, wide);
+    };
+    __m128i v[4], w[4];
+    gather(upper, v);
+    if (disty) {
+      gather(lower, w);
+      for (int i = 0; i < 4; ++i) v[i] = _mm_add_epi16(_mm_mulhi_epu16(v[i], up), _mm_mulhi_epu16(w[i], down));
+    }
+    for (int i = 0; i < n; ++i) {
+      const int distx = weight[first + i];
+      if (!distx) continue;
+      const __m128i shares = _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx)), _mm_set1_epi16(short(distx)));
+      const __m128i m = _mm_mulhi_epu16(v[i], shares);
+      v[i] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
+    }
+    if (n == 4) {
+      StoreBlock(_mm_unpacklo_epi64(v[0], v[1]), _mm_unpacklo_epi64(v[2], v[3]), out + first);
+    } else {
+      for (int i = 0; i < n; ++i) out[first + i] = StoreOne(v[i]);
+    }
+  }
+}
+
+bool RowsClear(const uchar* bits, qsizetype stride, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bits + y * stride) + area.x();
+    uint32_t any = 0;
+    for (int x = 0; x < area.width(); ++x) any |= row[x];
+    if (any) return false;
+  }
+  return true;
+}
+
+bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+                 const QTransform& final) {
+  if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
+  Plan plan;
+  if (!MakePlan(target, clipRect, source, part, final, plan)) return false;
+  if (plan.fill.isEmpty()) return true;
+  uchar* const bits = target.bits();
+  const int width = target.width(), height = target.height();
+  const qsizetype stride = target.bytesPerLine();
+  const QImage::Format format = target.format();
+  auto band = [&](int first, int end) {
+    const QRect rows(plan.fill.x(), plan.fill.y() + first, plan.fill.width(), end - first);
+    // Over clear black the painter's composite leaves each sample as it is;
+    // over anything else it draws these rows itself (clipped to them, the
+    // same pixels as drawn whole).
+    if (RowsClear(bits, stride, rows)) {
+      for (int y = rows.top(); y <= rows.bottom(); ++y)
+        SampleRow(plan, source, y, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
+      return;
+    }
+    QImage view(bits, width, height, stride, format);
+    QPainter p(&view);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setClipRect(rows);
+    p.setWorldTransform(final);
+    p.drawImage(part, source, part);
+  };
+  rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
+  return true;
+}
+
+// Whether the sampling above gives the painter's pixels on this machine
+// (the painter picks its routines by the processor): a small picture of
+// every kind of pixel, drawn both ways through a few placements.
+bool AgreesWithPainter() {
+  static const bool agrees = [] {
+    if (!__builtin_cpu_supports("sse4.1")) return false;
+    QImage picture(67, 41, QImage::Format_ARGB32);
+    uint32_t seed = 2463534242u;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        const int region = (x / 9 + y / 7) % 4;  // opaque, clear, see-through, anything
+        uint32_t px = seed & 0xFFFFFFu;
+        if (region == 0) px |= 0xFF000000u;
+        if (region == 1) px = (seed & 8) ? 0 : px;
+        if (region == 2) px |= ((seed >> 24) | 1) << 24;
+        if (region == 3) px = seed;
+        reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = px;
+      }
+    const QTransform placements[] = {QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
+                                     QTransform(1, 0, 0, 1.25, 0.5, 0), QTransform(2, 0, 0, 2, -9, -4)};
+    for (const QTransform& placed : placements) {
+      QImage painted(59, 43, QImage::Format_ARGB32);
+      painted.fill(0);
+      QImage sampled = painted.copy();
+      {
+        QPainter p(&painted);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setWorldTransform(placed);
+        p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
+      }
+      if (!DrawSampled(sampled, nullptr, picture, QRectF(picture.rect()), placed) || sampled != painted) return false;
+    }
+    return true;
+  }();
+  return agrees;
+}
+
+}  // namespace
+
+bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+                     const QTransform& final) {
+  return AgreesWithPainter() && DrawSampled(target, clipRect, source, part, final);
+}
+
+}  // namespace Gdiplus

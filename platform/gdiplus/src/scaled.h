@@ -1,0 +1,19 @@
+#pragma once
+// Upright, scaled, smooth draws of straight-alpha pictures onto
+// straight-alpha frames, with the painter's own pixels but without its
+// per-pixel gathering.
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
+namespace Gdiplus {
+
+// Draws the part of source (whole pixels) onto target through final, as a
+// painter with smooth image transforms and no antialiasing would, under a
+// clip of at most one device rectangle (null for none). False, having
+// drawn nothing, when the draw is not of the kind handled here: the caller
+// draws it.
+bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+                     const QTransform& final);
+
+}  // namespace Gdiplus
