@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +42,21 @@ void CatchTermination(std::function<void()> onSignal) {
     notifier->setEnabled(false);
     g_requested = true;
     if (onSignal) onSignal();
+    // A message box or modal form on show runs a loop of its own, which
+    // quit() does not end: each is dismissed as its Cancel (or No) would,
+    // innermost first, so that the program ends while one is open.
+    for (int open = 0; open < 16; ++open) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) break;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box && box->escapeButton())
+        box->escapeButton()->click();
+      else if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
+      if (QApplication::activeModalWidget() == modal) break;  // it would not go
+    }
     QCoreApplication::quit();
   });
   RestoreTerminationHandlers();

@@ -332,3 +332,20 @@ TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersCom
   EXPECT_EQ(steps, 1);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
 }
+
+TEST_F(KitTest, ATerminationSignalDismissesTheOpenMessageBoxAndModalForm) {
+  kit::CatchTermination({});
+  TSkinForm form(nullptr, "frmTerm");
+  form.resize(200, 100);
+  int answer = 0;
+  // Inside the form's modal run a real question opens; the signal comes
+  // while both are open.
+  kit::testing::OnNextModal([&](TSkinForm*) {
+    QTimer::singleShot(0, [] { std::thread([] { kill(getpid(), SIGTERM); }).join(); });
+    answer = kit::MessageBox(&form, "Save the project?", "Question", MB_YESNOCANCEL | MB_ICONQUESTION);
+  });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_TRUE(kit::TerminationRequested());
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+}
