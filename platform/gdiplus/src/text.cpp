@@ -531,6 +531,22 @@ std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const Q
   return edges;
 }
 
+// The picture a band paints over a target's pixels, kept by each thread
+// while the target stays where it is, so that its painter's buffers are not
+// made again for every band of every frame.
+QImage& BandPicture(const QImage& target, uchar* bits) {
+  static QThreadStorage<QImage*> pictures;
+  if (!pictures.hasLocalData()) pictures.setLocalData(new QImage);
+  QImage& picture = *pictures.localData();
+  if (picture.constBits() != bits || picture.size() != target.size() ||
+      picture.bytesPerLine() != target.bytesPerLine() || picture.format() != target.format())
+    picture = QImage(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
+  picture.setDotsPerMeterX(target.dotsPerMeterX());
+  picture.setDotsPerMeterY(target.dotsPerMeterY());
+  picture.setDevicePixelRatio(target.devicePixelRatio());
+  return picture;
+}
+
 }  // namespace
 
 Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
@@ -570,11 +586,7 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
-    QImage picture(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
-    picture.setDotsPerMeterX(target.dotsPerMeterX());
-    picture.setDotsPerMeterY(target.dotsPerMeterY());
-    picture.setDevicePixelRatio(target.devicePixelRatio());
-    GpGraphics band{&picture, graphics->world, graphics->clip};
+    GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
     const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, true,
                                      QRect(edges[first], 0, edges[end] - edges[first], target.height()));
     if (drawn != Ok) failed = drawn;
