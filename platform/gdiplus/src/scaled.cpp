@@ -189,46 +189,10 @@ __attribute__((target("sse4.1"))) void Widen(__m128i pixels0, __m128i pixels1, i
 // opaque block rounded to 8 bits, any other divided by its alpha through an
 // approximate reciprocal refined once; pixels past the last whole block go
 // one by one, with the division to 16 bits first.
-__attribute__((target("sse4.1"))) inline __m128i Reciprocal(__m128 a, float scale) {
-  __m128 r = _mm_rcp_ps(a);
-  r = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(r, _mm_mul_ps(r, a)));
-  return _mm_castps_si128(_mm_mul_ps(r, _mm_set1_ps(scale)));
-}
-
 __attribute__((target("sse4.1"))) inline __m128i Round8(__m128i v32) {
   v32 = _mm_add_epi32(v32, _mm_set1_epi32(128));
   v32 = _mm_sub_epi32(v32, _mm_srli_epi32(v32, 8));
   return _mm_srli_epi32(v32, 8);
-}
-
-__attribute__((target("sse4.1"))) void StoreBlock(__m128i p01, __m128i p23, uint32_t* out) {
-  const __m128i alpha = _mm_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm_setzero_si128();
-  const bool clear = _mm_testz_si128(p01, alpha) && _mm_testz_si128(p23, alpha);
-  if (clear) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), zero);
-    return;
-  }
-  if (_mm_testc_si128(p01, alpha) && _mm_testc_si128(p23, alpha)) {
-    const __m128i lo = _mm_packus_epi32(Round8(_mm_unpacklo_epi16(p01, zero)), Round8(_mm_unpackhi_epi16(p01, zero)));
-    const __m128i hi = _mm_packus_epi32(Round8(_mm_unpacklo_epi16(p23, zero)), Round8(_mm_unpackhi_epi16(p23, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
-    return;
-  }
-  const __m128i a01 = _mm_srli_epi64(p01, 48), a23 = _mm_srli_epi64(p23, 48);
-  const __m128i alphas = _mm_packus_epi32(a01, a23);
-  const __m128 af = _mm_cvtepi32_ps(alphas);
-  const __m128i alpha8 = _mm_slli_epi32(Round8(alphas), 24);
-  const __m128 inverse = _mm_castsi128_ps(Reciprocal(af, 255.0f));
-  auto scaled = [&](__m128i channels, __m128 by) { return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(channels), by)); };
-  __m128i c0 = scaled(_mm_unpacklo_epi16(p01, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)));
-  __m128i c1 = scaled(_mm_unpackhi_epi16(p01, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(1, 1, 1, 1)));
-  __m128i c2 = scaled(_mm_unpacklo_epi16(p23, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2)));
-  __m128i c3 = scaled(_mm_unpackhi_epi16(p23, zero), _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(3, 3, 3, 3)));
-  c0 = _mm_andnot_si128(_mm_cmpeq_epi64(a01, zero), _mm_packus_epi32(c0, c1));
-  c2 = _mm_andnot_si128(_mm_cmpeq_epi64(a23, zero), _mm_packus_epi32(c2, c3));
-  const __m128i bytes = _mm_packus_epi16(c0, c2);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_blendv_epi8(bytes, alpha8, _mm_set1_epi32(int(0xFF000000u))));
 }
 
 __attribute__((target("sse4.1"))) uint32_t StoreOne(__m128i p) {
@@ -342,11 +306,6 @@ __attribute__((target("avx2"))) void SampleBlocks(const Plan& plan, const uint32
   for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, out + 4 * b);
 }
 
-bool HaveWide() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
-
 // One frame row, sampled and stored into out (fill.width() pixels).
 __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, uint32_t* out) {
   const double cy = y + 0.5, cx = plan.fill.x() + 0.5;
@@ -360,20 +319,16 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
   const int* left = plan.left.data();
   const int* right = plan.right.data();
   const uint16_t* weight = plan.weight.data();
-  int first = 0;
-  if (HaveWide()) {
-    SampleBlocks(plan, upper, lower, disty, out);
-    first = int(plan.blocks.size()) * 4;
-  }
-  for (const int width = plan.fill.width(); first < width; first += 4) {
-    const int n = std::min(4, width - first);
+  SampleBlocks(plan, upper, lower, disty, out);
+  // The last pixels, fewer than four.
+  const int first = int(plan.blocks.size()) * 4, n = plan.fill.width() - first;
+  if (n > 0) {
     const int* l = left + first;
     const int* r = right + first;
     auto gather = [&](const uint32_t* line, __m128i* wide) {
-      const int l2 = n > 2 ? l[2] : l[0], r2 = n > 2 ? r[2] : r[0], l3 = n > 3 ? l[3] : l[0], r3 = n > 3 ? r[3] : r[0];
-      const int l1 = n > 1 ? l[1] : l[0], r1 = n > 1 ? r[1] : r[0];
+      const int l1 = n > 1 ? l[1] : l[0], r1 = n > 1 ? r[1] : r[0], l2 = n > 2 ? l[2] : l[0], r2 = n > 2 ? r[2] : r[0];
       Widen(_mm_setr_epi32(int(line[l[0]]), int(line[r[0]]), int(line[l1]), int(line[r1])),
-            _mm_setr_epi32(int(line[l2]), int(line[r2]), int(line[l3]), int(line[r3])), n, wide);
+            _mm_setr_epi32(int(line[l2]), int(line[r2]), 0, 0), n, wide);
     };
     __m128i v[4], w[4];
     gather(upper, v);
@@ -388,11 +343,7 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
       const __m128i m = _mm_mulhi_epu16(v[i], shares);
       v[i] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
     }
-    if (n == 4) {
-      StoreBlock(_mm_unpacklo_epi64(v[0], v[1]), _mm_unpacklo_epi64(v[2], v[3]), out + first);
-    } else {
-      for (int i = 0; i < n; ++i) out[first + i] = StoreOne(v[i]);
-    }
+    for (int i = 0; i < n; ++i) out[first + i] = StoreOne(v[i]);
   }
 }
 
@@ -443,7 +394,8 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
 // every kind of pixel, drawn both ways through a few placements.
 bool AgreesWithPainter() {
   static const bool agrees = [] {
-    if (!__builtin_cpu_supports("sse4.1")) return false;
+    // The painter widens in blocks of four pixels only in its AVX2 routine.
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
     QImage picture(67, 41, QImage::Format_ARGB32);
     uint32_t seed = 2463534242u;
     for (int y = 0; y < picture.height(); ++y)
