@@ -9,11 +9,12 @@
 //       grey by default, for buttons on a dark panel)
 //   picture <file.bmp> <width> <height> <#rrggbb> [style]
 //       one picture; style flat (default), gradient, groove, thumb, start,
-//       end, frame or title; a groove is a band of kit::kGrooveBand
-//       pixels across the picture's middle
+//       end, frame, title or badge:<glyph> (a window icon: the gradient
+//       with a white glyph); a groove is a band of kit::kGrooveBand pixels
+//       across the picture's middle
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
-// minus left right up down check folder music text, dropdown (a small dark
+// minus left right up down check folder music text photo disc, dropdown (a small dark
 // arrow at the right end, beside a caption), and label:<text> for a short
 // caption drawn into the picture (keypads).
 #include <QColor>
@@ -64,6 +65,19 @@ void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink
     const QPointF at(r.right() - r.height() * 0.7, c.y());
     tri(at + QPointF(-d * 1.4, -d * 0.7), at + QPointF(d * 1.4, -d * 0.7), at + QPointF(0, d * 0.9));
   }
+  else if (glyph == "photo") {
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(c.x() - h, c.y() - h * 0.75, 2 * h, 1.5 * h));
+    p.setBrush(ink);
+    tri(c + QPointF(-h * 0.8, h * 0.6), c + QPointF(-h * 0.1, -h * 0.2), c + QPointF(h * 0.6, h * 0.6));
+    p.drawEllipse(c + QPointF(h * 0.45, -h * 0.3), h * 0.18, h * 0.18);
+  }
+  else if (glyph == "disc") {
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, h * 0.95, h * 0.95);
+    p.setBrush(ink);
+    p.drawEllipse(c, h * 0.22, h * 0.22);
+  }
   else if (glyph == "check") { p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({c + QPointF(-h, 0), c + QPointF(-h * 0.3, h * 0.7), c + QPointF(h, -h * 0.7)})); }
   else if (glyph == "folder") { p.setBrush(Qt::NoBrush); p.drawPolygon(QPolygonF({c + QPointF(-h, -h * 0.6), c + QPointF(-h * 0.2, -h * 0.6), c + QPointF(0, -h * 0.3), c + QPointF(h, -h * 0.3), c + QPointF(h, h * 0.7), c + QPointF(-h, h * 0.7)})); }
   else if (glyph == "music") { p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28); p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h)); p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6)); }
@@ -103,7 +117,13 @@ QImage Picture(int w, int h, QColor base, const QString& style) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(base);
   QPainter p(&img);
-  if (style == "gradient" || style == "title") {
+  if (style.startsWith("badge:")) {
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, base.lighter(125));
+    g.setColorAt(1, base.darker(110));
+    p.fillRect(img.rect(), g);
+    Glyph(p, style.mid(6), QRectF(0, 0, w, h), Qt::white);
+  } else if (style == "gradient" || style == "title") {
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, base.lighter(style == "title" ? 135 : 115));
     g.setColorAt(1, base.darker(style == "title" ? 115 : 105));
