@@ -68,8 +68,9 @@ TEST_F(ViewThreads, TheCursorFollowsWhileThePlayerPullsTheSameClips) {
   // From then until the end (4 s) the view keeps the cursor in sight.
   EXPECT_TRUE(ui_.PumpUntil([&] { return view_->GetHScroll() > 0; }, 120000));
   ASSERT_TRUE(ui_.PumpUntil([&] { return ends_.load() > 0; }, 120000));
-  ui_.Pump();
-  EXPECT_TRUE(view_->IsViewEnabled()) << "the end of play enables editing again";
+  // The host hears of the end before the view's enabling is posted to it.
+  EXPECT_TRUE(ui_.PumpUntil([&] { return view_->IsViewEnabled(); }, 120000))
+      << "the end of play enables editing again";
 }
 
 // The UI thread stretches, trims and moves elements of every track, as the
