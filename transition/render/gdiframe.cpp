@@ -103,9 +103,15 @@ void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
       }
       lower(0, t0);
       lower(t1, w);
-      // An opaque top hides what lies under it.
-      if (!Gdiplus::AllOpaque(t, t1 - t0)) lower(t0, t1);
-      Gdiplus::BlendPixelsOver(d + t0, t, t1 - t0);
+      // Where the top is opaque it hides what lies under it (rows of a
+      // picture of another shape than the frame's are opaque in part).
+      constexpr int kPiece = 128;
+      for (int x = t0; x < t1; x += kPiece) {
+        const int n = std::min(kPiece, t1 - x);
+        const Gdiplus::ARGB* s = t + (x - t0);
+        if (!Gdiplus::AllOpaque(s, n)) lower(x, x + n);
+        Gdiplus::BlendPixelsOver(d + x, s, n);
+      }
     }
   });
 }

@@ -393,16 +393,30 @@ bool AllOpaque(const ARGB* pixels, int n) {
 
 void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
   const uint32_t factor = static_cast<uint32_t>(std::lround(opacity * 65536));
-  // At full opacity an opaque pixel replaces the one under it: an opaque
-  // row, the usual frame, is one copy.
-  if (factor >= 65536 && AllOpaque(src, n)) {
-    std::memcpy(dst, src, static_cast<size_t>(n) * 4);
-    return;
-  }
-  for (int x = 0; x < n; ++x) {
-    const ARGB px = src[x];
-    const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
-    dst[x] = BlendStraight(dst[x], px & 0xFFFFFFu, sa);
+  // A frame's rows are mostly opaque, or wholly transparent beside a
+  // picture of another shape: piece by piece, at full opacity an opaque
+  // piece replaces what is under it in one copy, and a piece whose alphas
+  // are all 0 changes nothing.
+  constexpr int kPiece = 128;
+  for (int at = 0; at < n; at += kPiece) {
+    const int count = std::min(kPiece, n - at);
+    const ARGB* s = src + at;
+    ARGB* d = dst + at;
+    ARGB all = 0xFFFFFFFFu, any = 0;
+    for (int i = 0; i < count; ++i) {
+      all &= s[i];
+      any |= s[i];
+    }
+    if (factor >= 65536 && all >= 0xFF000000u) {
+      std::memcpy(d, s, static_cast<size_t>(count) * 4);
+      continue;
+    }
+    if (any < 0x01000000u) continue;
+    for (int x = 0; x < count; ++x) {
+      const ARGB px = s[x];
+      const uint32_t sa = factor >= 65536 ? (px >> 24) : ((px >> 24) * factor + 32768) >> 16;
+      d[x] = BlendStraight(d[x], px & 0xFFFFFFu, sa);
+    }
   }
 }
 

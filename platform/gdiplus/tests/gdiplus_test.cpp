@@ -96,6 +96,35 @@ TEST(DrawImage, IntegerPointIsAnExactCopy) {
     }
 }
 
+// A row with a long run of alpha 0 (colour bits set), an opaque run and
+// translucent pixels, runs meeting at odd places, drawn at a whole-pixel
+// point over a translucent background: each pixel as when drawn alone.
+TEST(DrawImage, WidePlacementsBlendEachPixelAsAlone) {
+  constexpr int kW = 700;
+  Frame src(kW, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t colour = 0x123456u * uint32_t(x + 1) & 0xFFFFFFu;
+      const uint32_t alpha = x < 301 + y ? 0 : x < 555 ? 0xFF : uint32_t(x * 37 + y) & 0xFF;
+      src.px[size_t(y) * kW + x] = alpha << 24 | colour;
+    }
+  constexpr uint32_t kBackground = 0x80402010u;
+  Frame wide(kW + 3, 3, kBackground);
+  Graphics g = wide.graphics();
+  ASSERT_EQ(g.DrawImage(src.bitmap.get(), 3, 1), Ok);
+  int wrong = 0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Frame one(1, 1, kBackground);
+      Graphics g1 = one.graphics();
+      ASSERT_EQ(g1.DrawImage(src.bitmap.get(), 0, 0, x, y, 1, 1, UnitPixel), Ok);
+      wrong += wide.at(x + 3, y + 1) != one.at(0, 0);
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wide.at(100, 1), kBackground);
+  EXPECT_EQ(wide.at(400, 1), src.at(397, 0));
+}
+
 TEST(DrawImage, PartAtPointAndScaledRectangle) {
   Frame src = CodedPicture(8, 6);
   Frame dst(20, 20, 0);
