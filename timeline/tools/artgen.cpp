@@ -52,7 +52,8 @@ void CellBackground(QPainter& p, int w, int h) {
   p.drawLine(w - 1, 4, w - 1, h - 5);
   p.setRenderHint(QPainter::Antialiasing);
   Frame(p, QRectF(5, 7, 113, 106), QColor(0xF6, 0xF6, 0xF6));
-  Frame(p, QRectF(127, 26, 72, 69), QColor(0xF6, 0xF6, 0xF6));
+  // Room below the transition picture for its time, centred on (131, 87, 70, 8).
+  Frame(p, QRectF(126, 25, 75, 74), QColor(0xF6, 0xF6, 0xF6));
   // A small arrow between the two: the clip runs into its transition.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x9A, 0x9A, 0x9A));
