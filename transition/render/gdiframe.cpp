@@ -89,13 +89,7 @@ void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
         }
         std::memset(d + x0, 0, static_cast<size_t>(from - x0) * 4);
         std::memset(d + to, 0, static_cast<size_t>(x1 - to) * 4);
-        const Gdiplus::ARGB* s = b + (from - b0);
-        if (Gdiplus::AllOpaque(s, to - from)) {
-          std::memcpy(d + from, s, static_cast<size_t>(to - from) * 4);
-          return;
-        }
-        std::memset(d + from, 0, static_cast<size_t>(to - from) * 4);
-        Gdiplus::BlendPixelsOver(d + from, s, to - from);
+        Gdiplus::LayPixelsOverClear(d + from, b + (from - b0), to - from);
       };
       if (!t) {
         lower(0, w);

@@ -420,6 +420,11 @@ void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
   }
 }
 
+void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
+  // What the blend gives over transparent black, in one pass.
+  for (int i = 0; i < n; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
+}
+
 Canvas::Canvas(GpGraphics* g) {
   if (!g || !g->target || g->target->isNull()) return;
   if (!painter_.begin(g->target)) return;
