@@ -437,9 +437,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Cores at the largest size, on a shorter show.
-  const int few = std::min(photos, 3);
-  const Show held[] = {{few, k2160, "show", 1}, {few, k2160, "show", 4}, {few, k2160, "show", 0}};
+  // Cores at the largest size, on the same show.
+  const Show held[] = {{photos, k2160, "show", 1}, {photos, k2160, "show", 4}, {photos, k2160, "show", 0}};
   const std::vector<Measured> cores = InTurn(2, {[&] { return RenderDocument(self, dir, held[0], 1); },
                                                  [&] { return RenderDocument(self, dir, held[1], 1); },
                                                  [&] { return RenderDocument(self, dir, held[2], 1); }});
@@ -470,8 +469,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // What the frames hold, to compare builds by.
+  // What the frames hold, to compare builds by, on a short show.
   if (ok) {
+    const int few = std::min(photos, 3);
     std::string show, zoom;
     ok = !Failed("checksum", RenderDocument(self, dir, {few, k720, "show-sum"}, 1, &show)) &&
          !Failed("checksum", RenderDocument(self, dir, {few, k720, "zoom-sum"}, 1, &zoom));
