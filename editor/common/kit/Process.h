@@ -28,3 +28,10 @@ bool TerminationRequested();
 void RestoreTerminationHandlers();
 
 }  // namespace kit
+
+namespace kit::testing {
+// Tests that send themselves a signal, several in one process: forgets the
+// handling (pipe, notifier, the signal seen) and puts the default reactions
+// back, so that CatchTermination installs afresh.
+void ForgetTermination();
+}  // namespace kit::testing

@@ -15,6 +15,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 bool g_requested = false;
+QSocketNotifier* g_notifier = nullptr;
 
 void OnSignal(int) {
   const char c = 1;
@@ -35,7 +36,7 @@ void FallBackToOffscreen(const char* program) {
 
 void CatchTermination(std::function<void()> onSignal) {
   if (g_pipe[0] >= 0 || !qApp || ::pipe(g_pipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
+  auto* notifier = g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, onSignal = std::move(onSignal)] {
     char c;
     (void)!read(g_pipe[0], &c, 1);
@@ -73,3 +74,18 @@ void RestoreTerminationHandlers() {
 }
 
 }  // namespace kit
+
+namespace kit::testing {
+
+void ForgetTermination() {
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+  delete g_notifier;
+  g_notifier = nullptr;
+  for (int& fd : g_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_requested = false;
+}
+
+}  // namespace kit::testing

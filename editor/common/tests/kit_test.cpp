@@ -330,7 +330,7 @@ TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersCom
   std::raise(SIGHUP);
   QCoreApplication::processEvents();
   EXPECT_EQ(steps, 1);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+  kit::testing::ForgetTermination();
 }
 
 TEST_F(KitTest, ATerminationSignalDismissesTheOpenMessageBoxAndModalForm) {
@@ -347,5 +347,5 @@ TEST_F(KitTest, ATerminationSignalDismissesTheOpenMessageBoxAndModalForm) {
   EXPECT_EQ(form.ShowModal(), mrCancel);
   EXPECT_EQ(answer, IDCANCEL);
   EXPECT_TRUE(kit::TerminationRequested());
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+  kit::testing::ForgetTermination();
 }
