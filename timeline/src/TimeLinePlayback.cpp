@@ -284,7 +284,7 @@ std::array<int64_t, 6> CTimeLineDoc::OpenFormat() const {
 void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   CClipObject* clip = MediaClip(index);
   if (!clip || !slot) return;
-  const int64_t start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
+  const int64_t start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
   const int64_t end = GetMediaTrackLength(index + 1);
   if (ahead_.clip == clip && ahead_.index == index && ahead_.start == start && ahead_.end == end &&
       aheadFormat_ == OpenFormat() && videoPosition_ <= start) {
@@ -331,7 +331,7 @@ void CTimeLineDoc::OpenAhead(int index) {
   EndGivenUp(clip);
   ahead_.index = index;
   ahead_.clip = clip;
-  ahead_.start = index > 0 ? GetMediaTrackLength(index) - GetMediaTransitionOutTime(index - 1) : 0;
+  ahead_.start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
   ahead_.end = GetMediaTrackLength(index + 1);
   aheadFormat_ = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
