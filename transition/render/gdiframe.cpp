@@ -25,8 +25,7 @@ bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64
   if (result.GetLastStatus() != Ok || from.GetLastStatus() != Ok || to.GetLastStatus() != Ok) return false;
   Graphics canvas(&result);
   if (canvas.GetLastStatus() != Ok) return false;
-  for (int y = 0; y < out.height && clear == PixelClear::Cleared; ++y)
-    std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+  if (clear == PixelClear::Cleared) ClearFrame(out);
   // Positions outside the transition are taken as its nearer end, as p is.
   const int64_t within = std::clamp<int64_t>(position, 0, std::max<int64_t>(duration, 0));
   GdiScene scene{canvas,   from,   to, a.width, a.height, duration, within, TransitionProgress(duration, position),
@@ -66,8 +65,7 @@ void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
   const tagVideoFrame &out = *scene.frames.out, &under = FrameOf(scene, base.image), &over = FrameOf(scene, top.image);
   if (Overlap(out, under) || Overlap(out, over)) {
     // The result is one of the pictures: the draws read what they write.
-    for (int y = 0; y < out.height; ++y)
-      std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+    ClearFrame(out);
     DrawImageAt(scene, base.image, base.x, base.y);
     DrawImageAt(scene, top.image, top.x, top.y);
     return;
@@ -103,7 +101,11 @@ void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
       for (int x = t0; x < t1; x += kPiece) {
         const int n = std::min(kPiece, t1 - x);
         const Gdiplus::ARGB* s = t + (x - t0);
-        if (!Gdiplus::AllOpaque(s, n)) lower(x, x + n);
+        if (Gdiplus::AllOpaque(s, n)) {
+          std::memcpy(d + x, s, static_cast<size_t>(n) * 4);
+          continue;
+        }
+        lower(x, x + n);
         Gdiplus::BlendPixelsOver(d + x, s, n);
       }
     }

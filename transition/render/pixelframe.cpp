@@ -102,13 +102,17 @@ float TransitionProgress(int64_t duration, int64_t position) {
 
 int FadeMix(double p) { return static_cast<int>((1.0 - p) * 255.0); }
 
+void ClearFrame(const tagVideoFrame& frame) {
+  for (int y = 0; y < frame.height; ++y)
+    std::memset(frame.bits + static_cast<ptrdiff_t>(y) * frame.pitch, 0, static_cast<size_t>(frame.width) * 4);
+}
+
 PixelStart BeginPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
                                 PixelCanvas* canvas, PixelClear clear) {
   if (!frames || !CheckTransitionFrames(*frames, duration)) return PixelStart::Failed;
   if (duration == 0) return PixelStart::Done;
   const tagVideoFrame &a = *frames->from, &b = *frames->to, &out = *frames->out;
-  for (int y = 0; y < out.height && clear == PixelClear::Cleared; ++y)
-    std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
+  if (clear == PixelClear::Cleared) ClearFrame(out);
   *canvas = {out.bits, a.bits, b.bits, out.width, out.height, out.pitch, a.pitch, b.pitch,
              TransitionProgress(duration, position), ExactTransitionProgress(duration, position)};
   return PixelStart::Draw;

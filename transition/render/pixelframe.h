@@ -97,6 +97,9 @@ inline int RoundHalfUp(double x) { return static_cast<int>(x + 0.5); }
 
 enum class PixelStart { Failed, Done, Draw };
 
+// Every pixel of the frame transparent black.
+void ClearFrame(const tagVideoFrame& frame);
+
 // Whether the result frame is cleared before the member draws: members
 // that write every pixel whatever the position skip the pass.
 enum class PixelClear { Cleared, Covered };

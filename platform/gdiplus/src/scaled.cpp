@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <QPainter>
-#include <QThread>
-#include <QThreadPool>
 
 #include "RowSlices.h"
 
@@ -96,7 +94,7 @@ bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source,
       !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
     return false;
   // Rows and columns sampled independently of each other.
-  if (inv.m12() != 0 || inv.m21() != 0 || int(inv.m12() * kFixed) != 0) return false;
+  if (inv.m12() != 0 || inv.m21() != 0) return false;
   const QRectF mapped = final.mapRect(part);
   const int x1 = qRound(mapped.x()), y1 = qRound(mapped.y()), x2 = qRound(mapped.right()),
             y2 = qRound(mapped.bottom());

@@ -28,6 +28,28 @@ Frame CodedPicture(int w, int h) {
   return f;
 }
 
+// The frame as the painter leaves it drawing the whole picture smoothly
+// through world, under clip when given.
+QImage PainterDrawn(const Frame& frame, const Frame& picture, const QTransform& world,
+                    const QPainterPath* clip = nullptr) {
+  QImage out = QImage(reinterpret_cast<const uchar*>(frame.px.data()), frame.w, frame.h, QImage::Format_ARGB32).copy();
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (clip) p.setClipPath(*clip);
+  p.setWorldTransform(world);
+  const QImage source(reinterpret_cast<const uchar*>(picture.px.data()), picture.w, picture.h, QImage::Format_ARGB32);
+  p.drawImage(QRectF(source.rect()), source, QRectF(source.rect()));
+  return out;
+}
+
+// How many pixels of the frame differ from the expected picture's.
+int DifferingPixels(const Frame& f, const QImage& expected) {
+  int wrong = 0;
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x) wrong += f.at(x, y) != reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+  return wrong;
+}
+
 std::set<std::pair<int, int>> Painted(const Frame& f, uint32_t background) {
   std::set<std::pair<int, int>> out;
   for (int y = 0; y < f.h; ++y)
@@ -403,18 +425,9 @@ TEST(Clip, RectangleClippedDrawsMatchThePainter) {
     if (c.translucent) source.px[5 * 24 + 6] = 0x80FF8040u;
     Frame f(24, 18);
     for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0x40000000u * (i % 4) + 0x102030u * (i % 7);
-    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
-    expected = expected.copy();
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      QPainterPath clip;
-      clip.addRect(QRectF(c.clip.X, c.clip.Y, c.clip.Width, c.clip.Height));
-      p.setClipPath(clip);
-      p.translate(c.x, c.y);
-      const QImage picture(reinterpret_cast<const uchar*>(source.px.data()), source.w, source.h, QImage::Format_ARGB32);
-      p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
-    }
+    QPainterPath clip;
+    clip.addRect(QRectF(c.clip.X, c.clip.Y, c.clip.Width, c.clip.Height));
+    const QImage expected = PainterDrawn(f, source, QTransform::fromTranslate(c.x, c.y), &clip);
     Graphics g = f.graphics();
     ASSERT_EQ(g.SetClip(c.clip, CombineModeReplace), Ok);
     ASSERT_EQ(g.DrawImage(source.bitmap.get(), c.x, c.y), Ok);
@@ -461,8 +474,6 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       for (size_t i = 0; i < source.px.size(); i += 97) source.px[i] = (source.px[i] & 0xFFFFFFu) | 0x60000000u;
     Frame f(kW, kH);
     for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0xFF000000u | 0x102030u * (i % 7);
-    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
-    expected = expected.copy();
 
     Graphics g = f.graphics();
     QPainterPath clipPath;
@@ -490,24 +501,16 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
         }
       ASSERT_EQ(g.SetClip(&cells, CombineModeReplace), Ok);
     }
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      if (c.clip != ClipKind::None) p.setClipPath(clipPath);
-      // The layer's matrices hold single precision.
-      p.setWorldTransform(QTransform(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()),
-                                     float(c.world.m22()), float(c.world.dx()), float(c.world.dy())));
-      const QImage picture(reinterpret_cast<const uchar*>(source.px.data()), source.w, source.h, QImage::Format_ARGB32);
-      p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
-    }
+    // The layer's matrices hold single precision.
+    const QImage expected = PainterDrawn(f, source,
+                                         QTransform(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()),
+                                                    float(c.world.m22()), float(c.world.dx()), float(c.world.dy())),
+                                         c.clip != ClipKind::None ? &clipPath : nullptr);
     const Matrix world(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()), float(c.world.m22()),
                        float(c.world.dx()), float(c.world.dy()));
     ASSERT_EQ(g.SetTransform(&world), Ok);
     ASSERT_EQ(g.DrawImage(source.bitmap.get(), 0, 0), Ok);
-    int wrong = 0;
-    for (int y = 0; y < f.h; ++y)
-      for (int x = 0; x < f.w; ++x) wrong += f.at(x, y) != reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
-    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_EQ(DifferingPixels(f, expected), 0) << c.name;
   }
 }
 
@@ -553,30 +556,17 @@ TEST(DrawImage, ScaledPicturesMatchThePainter) {
     Frame f(c.w, c.h);
     if (c.busyFrame)
       for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0x30000000u * (i % 5) + 0x1020F0u * (i % 3);
-    QImage expected(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32);
-    expected = expected.copy();
     const RectF clip(10.5f, 7.25f, float(c.w) - 30.75f, float(c.h) - 15.5f);
     const Matrix world(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy));
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-      if (c.clip) {
-        QPainterPath path;
-        path.addRect(QRectF(clip.X, clip.Y, clip.Width, clip.Height));
-        p.setClipPath(path);
-      }
-      p.setWorldTransform(QTransform(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy)));
-      const QImage source(reinterpret_cast<const uchar*>(picture.px.data()), c.pw, c.ph, QImage::Format_ARGB32);
-      p.drawImage(QRectF(source.rect()), source, QRectF(source.rect()));
-    }
+    QPainterPath clipPath;
+    clipPath.addRect(QRectF(clip.X, clip.Y, clip.Width, clip.Height));
+    const QTransform placed(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy));
+    const QImage expected = PainterDrawn(f, picture, placed, c.clip ? &clipPath : nullptr);
     Graphics g = f.graphics();
     if (c.clip) ASSERT_EQ(g.SetClip(clip, CombineModeReplace), Ok);
     ASSERT_EQ(g.SetTransform(&world), Ok);
     ASSERT_EQ(g.DrawImage(picture.bitmap.get(), 0, 0), Ok);
-    int wrong = 0;
-    for (int y = 0; y < f.h; ++y)
-      for (int x = 0; x < f.w; ++x) wrong += f.at(x, y) != reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
-    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_EQ(DifferingPixels(f, expected), 0) << c.name;
   }
 }
 
