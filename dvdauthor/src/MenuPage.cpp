@@ -68,6 +68,12 @@ ExplorerInstance* CreateMenuList(QWidget* parent, NotifyCallback callback, void*
   return e;
 }
 
+// Tiles of a list of 16:9 pictures keep the width of their 4:3 size and
+// take the pictures' own height, so that a wide picture fills its tile.
+QSize TileFor(QSize normal, bool wide) { return wide ? QSize(normal.width(), (normal.width() * 9 + 8) / 16) : normal; }
+
+constexpr QSize kLayoutTile(80, 60), kTemplateTile(120, 90);
+
 // The selected item's reserved id; nullopt without a selection.
 std::optional<unsigned> SelectedId(ExplorerInstance* e) {
   unsigned id = kNoId;
@@ -112,11 +118,12 @@ void TfrmDiscwright::EnterMenuPage() {
   cmbTemplateType->setCurrentIndex(DMGetDVDAspect(document_) == DVDAspectNormal ? 1 : 0);
   --loading_;
   ClearColorChoice();
+  const bool wide = LayoutKind() == MenuWideLayout;
   layoutExplorer_ = CreateMenuList(pnlLayout, &TfrmDiscwright::LayoutExplorerCallback, this, true, 0xFFF2F1F1,
-                                   QSize(80, 60));
+                                   TileFor(kLayoutTile, wide));
   FillResourceList(layoutExplorer_, unsigned(LayoutKind()));
   templateExplorer_ = CreateMenuList(pnlTemplateList, &TfrmDiscwright::TemplateExplorerCallback, this, false,
-                                     0xFFF6F6F6, QSize(120, 90));
+                                     0xFFF6F6F6, TileFor(kTemplateTile, wide));
   FillTemplateList(templateExplorer_, TemplateAspect());
 
   CMenuDocument* page = DMGetMenuDocumentFromDVD(menuPageIndex_, document_);
@@ -455,6 +462,10 @@ void TfrmDiscwright::MenuAspectChanged() {
   DMSetMenuDocument(DMGetMenuDocumentFromDVD(0, document_), menuInstance_);
   ClearColorChoice();
   menuPageIndex_ = 0;
+  const bool wide = LayoutKind() == MenuWideLayout;
+  const QSize templateTile = TileFor(kTemplateTile, wide), layoutTile = TileFor(kLayoutTile, wide);
+  OrvoSetThumbnailSize(templateTile.width(), templateTile.height(), templateExplorer_);
+  OrvoSetThumbnailSize(layoutTile.width(), layoutTile.height(), layoutExplorer_);
   FillTemplateList(templateExplorer_, TemplateAspect());
   FillResourceList(layoutExplorer_, unsigned(LayoutKind()));
   DMSetMenuAspect(TemplateAspect(), menuInstance_);

@@ -5,6 +5,7 @@
 // description). A pop-up that holds the mouse while shown and reports the
 // clicked entry through OnSelectItem.
 #include <QBrush>
+#include <QFontMetrics>
 #include <QPen>
 #include <QPixmap>
 #include <QStringList>
@@ -89,6 +90,11 @@ class TOrvoComBobox : public QWidget {
   const QTimer& ScrollTimer() const { return timer_; }
   // One step of the auto-scroll (what each timer tick does).
   void ScrollStep();
+
+  // An entry's description as drawn: lines that break only between words
+  // and fit the width, at most maxLines of them; a word too long for a
+  // line, or text past the last line, ends in an ellipsis.
+  static QStringList DescriptionLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines);
 
  protected:
   void paintEvent(QPaintEvent*) override;

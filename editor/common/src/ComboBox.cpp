@@ -209,14 +209,46 @@ void TOrvoComBobox::paintEvent(QPaintEvent*) {
       p.drawText(QRect(typeWidth_ + 41, 50 * i + 6, w - typeWidth_ - 47, 18), Qt::AlignLeft | Qt::AlignTop,
                  cat->Titles[k]);
       p.setFont(normal);
-      p.drawText(QRect(QPoint(typeWidth_ + 41, 50 * i + 23), QPoint(w - 7, 50 * i + 52)),
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cat->Descriptions[k]);
+      const QRect box(QPoint(typeWidth_ + 41, 50 * i + 23), QPoint(w - 7, 50 * i + 52));
+      const QFontMetrics metrics(normal);
+      const QStringList lines =
+          DescriptionLines(cat->Descriptions[k], metrics, box.width(), std::max(1, box.height() / metrics.lineSpacing()));
+      for (int l = 0; l < lines.size(); ++l)
+        p.drawText(QRect(box.left(), box.top() + l * metrics.lineSpacing(), box.width(), metrics.lineSpacing()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[l]);
     }
   }
   for (int arrow = 0; arrow < ArrowCount; ++arrow) {
     arrowShown_[arrow] = ArrowShown(static_cast<Arrow>(arrow));
     if (arrowShown_[arrow]) DrawArrow(p, static_cast<Arrow>(arrow));
   }
+}
+
+QStringList TOrvoComBobox::DescriptionLines(const QString& text, const QFontMetrics& metrics, int width,
+                                            int maxLines) {
+  // Qt's own wrapping also breaks inside words ("H.264" after its point);
+  // descriptions name codecs and sizes, so they break at spaces only.
+  const QStringList words = text.simplified().split(' ', Qt::SkipEmptyParts);
+  const QString dots = QStringLiteral("\u2026");
+  QStringList lines;
+  for (qsizetype n = 0; n < words.size() && lines.size() < maxLines;) {
+    QString line;
+    for (; n < words.size(); ++n) {
+      const QString joined = line.isEmpty() ? words[n] : line + ' ' + words[n];
+      if (metrics.horizontalAdvance(joined) > width) break;
+      line = joined;
+    }
+    if (line.isEmpty()) line = metrics.elidedText(words[n++], Qt::ElideRight, width);  // wider than a line
+    if (lines.size() + 1 == maxLines && n < words.size() && !line.endsWith(dots)) {
+      // Words are left over: the last line gives up whole words for the dots.
+      while (line.contains(' ') && metrics.horizontalAdvance(line + dots) > width) line.truncate(line.lastIndexOf(' '));
+      line = metrics.horizontalAdvance(line + dots) > width
+                 ? metrics.elidedText(line + ' ' + words[n], Qt::ElideRight, width)  // one word: cut inside it
+                 : line + dots;
+    }
+    lines << line;
+  }
+  return lines;
 }
 
 void TOrvoComBobox::ScrollStep() {

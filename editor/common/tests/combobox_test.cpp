@@ -86,6 +86,41 @@ TEST(ComboxStrList, IdsStayInsideTheirTable) {
   EXPECT_EQ(cat.GetItemID(-1), 0);
 }
 
+TEST_F(ComboTest, DescriptionsBreakBetweenWordsAndEndInDotsWhenCut) {
+  const QFontMetrics fm(list.font());
+  const QString text = "H.265 in Matroska: HD video in about half the size of H.264";
+  const QString dots = QStringLiteral("\u2026");
+  struct Case {
+    const char* what;
+    int width, maxLines;
+    bool cut;  // the text does not all fit
+  } cases[] = {
+      {"one wide line", fm.horizontalAdvance(text) + 4, 2, false},
+      {"two lines at a width that splits the codec name", fm.horizontalAdvance(text.left(text.size() - 3)), 2, false},
+      {"narrow, cut on its last line", fm.horizontalAdvance("H.265 in Matroska:"), 2, true},
+      {"narrower than one word", fm.horizontalAdvance("H.2"), 3, true},
+  };
+  const QStringList words = text.split(' ');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList lines = TOrvoComBobox::DescriptionLines(text, fm, c.width, c.maxLines);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.size(), c.maxLines);
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), c.width) << line.toStdString();
+    EXPECT_EQ(lines.last().endsWith(dots), c.cut);
+    if (c.cut) continue;
+    // Whole words only, every one of them, in order.
+    EXPECT_EQ(lines.join(' ').split(' '), words);
+  }
+  // Words that fit are never cut even when the text is: the dots follow a whole word.
+  const QStringList cut = TOrvoComBobox::DescriptionLines(text, fm, fm.horizontalAdvance("H.265 in Matroska:"), 2);
+  for (const QString& line : cut) {
+    QString plain = line;
+    plain.remove(dots);
+    for (const QString& word : plain.split(' ', Qt::SkipEmptyParts)) EXPECT_TRUE(words.contains(word)) << word.toStdString();
+  }
+}
+
 TEST_F(ComboTest, RowsAndPlacement) {
   Fill(1, 10);
   EXPECT_EQ(list.size(), QSize(500, 180));
