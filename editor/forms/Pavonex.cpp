@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <QScreen>
 #include <QStyle>
 #include <QUuid>
@@ -37,6 +39,12 @@ constexpr int kStatusHeight = 23;
 constexpr int kEffectWidth = 240;
 constexpr int kFrameWidth = 600;
 constexpr int kFrameHeight = 376;
+constexpr int kPictureHeight = 338;  // the preview panel; the frame's strip below it holds the player controls
+constexpr int kFrameMargin = 8;
+// The smallest window: the preview, scaled down, still beside the expanded
+// effect panel and above the bottom panel.
+constexpr int kMinWidth = 800;
+constexpr int kMinHeight = 600;
 constexpr int64_t kUnitsPerMs = 10000;
 
 const char* const kMediaFilter =
@@ -123,6 +131,7 @@ TfrmPavonex::TfrmPavonex(QWidget* owner) : TSkinForm(owner, "frmPavonex"), windo
   QFont f("Tahoma");
   f.setPointSize(8);
   setFont(f);
+  setMinimumSize(kMinWidth, kMinHeight);
   resize(995, 756);
   setWindowTitle(editor::kProductCaption);
   BuildTitleAndMenuBar();
@@ -617,21 +626,37 @@ void TfrmPavonex::FitToWorkArea() {
   if (g != geometry()) setGeometry(g);
 }
 
+QRect TfrmPavonex::PreviewFrame(int width, int height, int panelWidth) {
+  const int middle = height - kBottomHeight - kTitleHeight - kMenuHeight - kStatusHeight;
+  // Where the frame at its own size would reach under the effect panel or
+  // the bottom panel, it shrinks to the room left; its control strip keeps
+  // its height so that the controls stay whole below the picture.
+  const int roomWidth = width - panelWidth - 1 - 2 * kFrameMargin;
+  const int roomPicture = middle - 2 * kFrameMargin - (kFrameHeight - kPictureHeight);
+  const double scale = std::clamp(std::min(double(roomWidth) / kFrameWidth, double(roomPicture) / kPictureHeight), 0.1, 1.0);
+  const int frameWidth = int(std::lround(kFrameWidth * scale));
+  const int frameHeight = int(std::lround(kPictureHeight * scale)) + kFrameHeight - kPictureHeight;
+  const int left = std::max(kFrameMargin, (width - panelWidth - frameWidth) / 2);
+  const int top = std::max(kFrameMargin, (middle - frameHeight) / 2) + kTitleHeight + kMenuHeight;
+  return {left, top, frameWidth, frameHeight};
+}
+
 QPoint TfrmPavonex::PreviewOrigin(int width, int height, int panelWidth) {
-  const int left = std::max(8, (width - panelWidth - kFrameWidth) / 2);
-  const int top = std::max(8, (height - kBottomHeight - kTitleHeight - kMenuHeight - kStatusHeight - kFrameHeight) / 2) +
-                  kTitleHeight + kMenuHeight;
-  return {left, top};
+  return PreviewFrame(width, height, panelWidth).topLeft();
 }
 
 void TfrmPavonex::LayoutPreview() {
-  const QPoint o = PreviewOrigin(width(), height(), pnlEffect->width());
-  ImgPlayOuter->move(o);
-  pnlPreview->move(o);
-  tbProgress->move(tbProgress->x(), o.y() + 349);
-  btnPlay->move(o.x() + 8, o.y() + 339);
-  btnStop->move(btnPlay->x() + btnPlay->width(), o.y() + 344);
-  tbProgress->move(btnStop->x() + btnStop->width() + 10, tbProgress->y());
+  const QRect frame = PreviewFrame(width(), height(), pnlEffect->width());
+  const QPoint o = frame.topLeft();
+  // The controls keep their places under the picture: measured from the
+  // frame's lower edge they are where the full-size frame has them.
+  const int below = frame.height() - kFrameHeight;
+  ImgPlayOuter->setGeometry(frame);
+  pnlPreview->setGeometry(o.x(), o.y(), frame.width(), frame.height() - (kFrameHeight - kPictureHeight));
+  btnPlay->move(o.x() + 8, o.y() + 339 + below);
+  btnStop->move(btnPlay->x() + btnPlay->width(), o.y() + 344 + below);
+  tbProgress->setGeometry(btnStop->x() + btnStop->width() + 10, o.y() + 349 + below,
+                          frame.width() - (kFrameWidth - 514), tbProgress->height());
   // Centred in the preview panel, which is hidden while it shows.
   btnQuickAddMedia->move(o.x() + (pnlPreview->width() - btnQuickAddMedia->width()) / 2,
                          o.y() + (pnlPreview->height() - btnQuickAddMedia->height()) / 2);

@@ -160,7 +160,10 @@ class TfrmPavonex : public TSkinForm {
   // Where the chooser goes for an anchor point (screen coordinates) on a
   // screen of the given size: centred above the point, kept on the screen.
   static QPoint PlaceChooser(QPoint anchor, QSize chooser, QSize screen);
-  // The preview's top-left corner for a window size and effect panel width.
+  // The preview frame's place and size for a window size and effect panel
+  // width: its own size, centred, where that fits; shrunk to the room left
+  // where it would reach under the effect panel or the bottom panel.
+  static QRect PreviewFrame(int width, int height, int panelWidth);
   static QPoint PreviewOrigin(int width, int height, int panelWidth);
 
   // ---- controls ----

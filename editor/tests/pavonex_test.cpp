@@ -47,17 +47,43 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
 
 TEST_F(PavonexTest, ThePreviewIsCentredAndItsControlsHangBelowIt) {
   EXPECT_EQ(TfrmPavonex::PreviewOrigin(1280, 1024, 7), QPoint(336, 214));
-  EXPECT_EQ(TfrmPavonex::PreviewOrigin(700, 500, 240), QPoint(8, 65));  // both at least 8
+  // Where the frame at its size would reach under the effect panel or the
+  // bottom panel it shrinks, its control strip kept, and stays clear of both.
+  struct Case {
+    int width, height, panel;
+    QRect frame;
+  } cases[] = {
+      {995, 756, 240, QRect(77, 80, 600, 376)},
+      {857, 800, 240, QRect(8, 102, 600, 376)},
+      {856, 800, 240, QRect(8, 102, 599, 375)},
+      {800, 800, 240, QRect(8, 118, 543, 344)},
+      {800, 600, 240, QRect(92, 65, 376, 250)},
+      {800, 600, 7, QRect(208, 65, 376, 250)},
+  };
+  for (const Case& c : cases) {
+    const QRect frame = TfrmPavonex::PreviewFrame(c.width, c.height, c.panel);
+    EXPECT_EQ(frame, c.frame) << c.width << "x" << c.height << " panel " << c.panel;
+    EXPECT_LT(frame.right(), c.width - c.panel - 1);
+    EXPECT_LE(frame.bottom(), c.height - 254 - 23);
+  }
   auto* w = Show();
   const QPoint o = w->ImgPlayOuter->pos();
   EXPECT_EQ(o, TfrmPavonex::PreviewOrigin(w->width(), w->height(), w->pnlEffect->width()));
   EXPECT_EQ(w->btnPlay->pos(), o + QPoint(8, 339));
   EXPECT_EQ(w->btnStop->pos(), QPoint(o.x() + 8 + 35, o.y() + 344));
   EXPECT_EQ(w->tbProgress->pos(), QPoint(o.x() + 8 + 35 + 23 + 10, o.y() + 349));
-  // The quick-add button stays centred on the preview when the panel moves it.
+  // The expanded panel on this 800-pixel screen: the preview shrinks beside
+  // it, the controls stay whole on its strip, the quick-add button centred.
   w->btnSize->click();
-  const QPoint moved = w->ImgPlayOuter->pos();
-  EXPECT_EQ(w->btnQuickAddMedia->pos(), moved + QPoint((600 - 165) / 2, (338 - 155) / 2));
+  const QRect frame = w->ImgPlayOuter->geometry();
+  EXPECT_EQ(frame, TfrmPavonex::PreviewFrame(w->width(), w->height(), 240));
+  EXPECT_FALSE(frame.intersects(w->pnlEffect->geometry()));
+  EXPECT_EQ(w->pnlPreview->geometry(), QRect(frame.topLeft(), QSize(frame.width(), frame.height() - 38)));
+  for (QWidget* c : std::initializer_list<QWidget*>{w->btnPlay, w->btnStop, w->tbProgress}) {
+    EXPECT_TRUE(frame.contains(c->geometry())) << c->objectName().toStdString();
+    EXPECT_FALSE(c->geometry().intersects(w->pnlPreview->geometry())) << c->objectName().toStdString();
+  }
+  EXPECT_EQ(w->btnQuickAddMedia->geometry().center(), w->pnlPreview->geometry().center());
 }
 
 TEST_F(PavonexTest, TheRecentListKeepsFiveNewestFirstWithoutDuplicates) {
