@@ -25,6 +25,9 @@ QString FolderOf(const QString& path);
 // The same without the trailing '/' (the root stays "/").
 QString FolderOfNoSlash(const QString& path);
 
+// What narration controls tell on a machine without a capture device.
+inline const QString kNoCaptureDevice = QStringLiteral("No recording device was found");
+
 // The narration folder: "WavDirPath" of "Record Setting" when that folder
 // exists; else the default folder, made when missing (a failure is shown),
 // and the three record settings are written back.

@@ -19,6 +19,7 @@
 #include "About.h"
 #include "EditorConfig.h"
 #include "HandOver.h"
+#include "QVSoundCapture.h"
 #include "QVTimeLine.h"
 #include "QVTransition.h"
 #include "RecordSetting.h"
@@ -441,6 +442,11 @@ void TfrmPavonex::FormShow() {
   // window was hidden, finds the project as it was).
   if (shownOnce_) return;
   shownOnce_ = true;
+  // Narration cannot work without a capture device: the button is off and
+  // says why, rather than failing when pressed.
+  captureDevice_ = QVGetSoundCaptureDeviceCount() > 0;
+  btnRecord->setEnabled(captureDevice_);
+  if (!captureDevice_) btnRecord->setToolTip(editor::kNoCaptureDevice);
   CreateTimeLine();
   Maximise(true);
   pnlPreview->move(ImgPlayOuter->pos());
@@ -700,9 +706,10 @@ void TfrmPavonex::SetEmptyState(bool empty) {
 }
 
 void TfrmPavonex::SetPlayingState(bool playing) {
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAddMedia, btnAddMusic, btnRecord, btnRecordSet, btnDVDExport,
+  for (QWidget* w : std::initializer_list<QWidget*>{btnAddMedia, btnAddMusic, btnRecordSet, btnDVDExport,
                                                     btnVideoExport, btnExplorer})
     w->setEnabled(!playing);
+  btnRecord->setEnabled(!playing && captureDevice_);
   btnTimeLineMagnify->setEnabled(!playing && btnViewMode->Tag == 1);
   btnTimeLineMinimize->setEnabled(btnTimeLineMagnify->isEnabled());
   for (QWidget* frame : {FraTextEffect1, fraDecorate1})

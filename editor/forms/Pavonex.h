@@ -238,5 +238,8 @@ class TfrmPavonex : public TSkinForm {
   QStringList args_;
   bool destroyed_ = false;
   bool shownOnce_ = false;
+  // A capture device was found at the first show; without one the record
+  // button stays off.
+  bool captureDevice_ = true;
   bool keepCrashCopy_ = false;
 };

@@ -67,6 +67,12 @@ void TfrmRecordSetting::Prepare() {
   for (int i = 0, n = QVGetSoundCaptureDeviceCapsCount(); i < n; ++i)
     cmbFormat->addItem(Wide(QVGetSoundCaptureDeviceCapsDes(i)));
   cmbFormat->setCurrentIndex(cmbFormat->count() > 0 ? 0 : -1);
+  // Lists with nothing to choose say why and stay shut; the settings still
+  // save, with nothing selected.
+  cmbDevice->setPlaceholderText(cmbDevice->count() > 0 ? QString() : editor::kNoCaptureDevice);
+  cmbFormat->setPlaceholderText(cmbFormat->count() > 0 || cmbDevice->count() == 0 ? QString() : "No recording format");
+  cmbDevice->setEnabled(cmbDevice->count() > 0);
+  cmbFormat->setEnabled(cmbFormat->count() > 0);
   default_ = editor::DefaultRecordFolder();
   const bool hadConfig = QFileInfo::exists(editor::ConfigPath());
   if (hadConfig) {

@@ -185,6 +185,7 @@ TEST_F(PavonexTest, AFailedLoadIsToldThroughTheQueueAndPlayPositionsMoveTheBar) 
 }
 
 TEST_F(PavonexTest, ANarrationThatCannotStartIsToldAtOnceAndNamedByAGuid) {
+  UseCaptureDevices(1, false);
   auto* w = Show();
   AddPictures({Picture("pics/a.png")});
   kit::PromptScript script;
@@ -195,14 +196,22 @@ TEST_F(PavonexTest, ANarrationThatCannotStartIsToldAtOnceAndNamedByAGuid) {
       << w->LastRecordPath().toStdString();
   EXPECT_TRUE(w->LastRecordPath().startsWith(editor::DefaultRecordFolder()));
   EXPECT_EQ(w->btnViewMode->Tag, 1);
-  if (w->btnRecord->Tag == 0) {  // the start failed
-    ASSERT_EQ(script.Calls().size(), 1u);
-    EXPECT_EQ(script.Calls()[0].text, "Sorry. Failed to record.");
-    EXPECT_TRUE(w->btnPlay->isEnabled());
-  } else {
-    w->btnRecord->click();
-  }
+  ASSERT_EQ(script.Calls().size(), 1u);
+  EXPECT_EQ(script.Calls()[0].text, "Sorry. Failed to record.");
+  EXPECT_TRUE(w->btnPlay->isEnabled());
   EXPECT_EQ(w->btnRecord->Tag, 0);
+}
+
+TEST_F(PavonexTest, WithoutACaptureDeviceTheRecordButtonStaysOffAndSaysWhy) {
+  UseCaptureDevices(0);
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  EXPECT_FALSE(w->btnRecord->isEnabled());
+  EXPECT_EQ(w->btnRecord->toolTip(), editor::kNoCaptureDevice);
+  w->SetPlayingState(true);
+  w->SetPlayingState(false);
+  EXPECT_FALSE(w->btnRecord->isEnabled());
+  EXPECT_TRUE(w->btnAddMusic->isEnabled());
 }
 
 }  // namespace

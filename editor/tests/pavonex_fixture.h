@@ -10,7 +10,9 @@
 
 #include "EditorConfig.h"
 #include "Pavonex.h"
+#include "QVSoundCapture.h"
 #include "QVTimeLine.h"
+#include "dsound/dsound.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
 #include "test_paths.h"
@@ -35,7 +37,30 @@ struct PavonexTest : ::testing::Test {
   void TearDown() override {
     main.reset();  // its destroy deinitialises the timeline libraries
     unsetenv("QV_USER_DIR");
+    if (testDevices) {
+      QVDeinitializeSoundDevice();
+      dsound::UseSystemCaptureDevices();
+    }
   }
+
+  // Capture devices in place of the machine's, the capture library started
+  // afresh over them: silent ones that record, or ones that cannot be opened.
+  void UseCaptureDevices(int count, bool opens = true) {
+    dsound::TestCaptureSetup setup;
+    for (int i = 0; i < count; ++i) {
+      dsound::TestCaptureDevice d;
+      d.description = u"Test Microphone " + std::u16string(1, char16_t(u'1' + i));
+      d.pcmName = "capture";
+      d.config = opens ? "pcm.capture { type null }" : "pcm.capture { type";
+      d.formats = {{8000, 16, 2}};
+      setup.devices.push_back(d);
+    }
+    QVDeinitializeSoundDevice();
+    dsound::UseTestCaptureDevices(setup);
+    testDevices = true;
+    QVInitializeSoundDevice();
+  }
+  bool testDevices = false;
 
   QString Path(const std::string& rel) const { return QString::fromStdString((dir / rel).string()); }
 

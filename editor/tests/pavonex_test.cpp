@@ -273,6 +273,7 @@ TEST_F(PavonexTest, ASavedProjectOpensAgainWithItsClips) {
 namespace {
 
 TEST_F(PavonexTest, PlayingAndRecordingLockWhatWouldDisturbThem) {
+  UseCaptureDevices(1);
   auto* w = Show();
   AddPictures({Picture("pics/a.png")});
   w->btnViewMode->Tag = 1;

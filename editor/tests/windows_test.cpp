@@ -1,5 +1,6 @@
 // The small windows: narration settings, the about box and the splash.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "About.h"
@@ -13,15 +14,43 @@ namespace {
 
 using WindowsTest = PavonexTest;
 
-TEST_F(WindowsTest, NarrationSettingsWithoutDevicesStoreNoSelectionAndTheDefaultFolder) {
+TEST_F(WindowsTest, NarrationSettingsListTheDevicesOrSayThereIsNone) {
+  struct Case {
+    const char* what;
+    int devices;
+    bool opens;
+    int storedDevice, storedFormat;
+    QString devicePlaceholder, formatPlaceholder;
+  } cases[] = {
+      {"no device", 0, true, -1, -1, editor::kNoCaptureDevice, ""},
+      {"a device that cannot be opened", 1, false, 0, -1, "", "No recording format"},
+      {"two devices", 2, true, 0, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(editor::ConfigPath());
+    UseCaptureDevices(c.devices, c.opens);
+    TfrmRecordSetting dlg(nullptr);
+    dlg.Prepare();
+    EXPECT_EQ(dlg.cmbDevice->count(), c.devices);
+    EXPECT_EQ(dlg.cmbDevice->isEnabled(), c.devices > 0);
+    EXPECT_EQ(dlg.cmbFormat->isEnabled(), c.storedFormat == 0);
+    EXPECT_EQ(dlg.cmbDevice->placeholderText(), c.devicePlaceholder);
+    EXPECT_EQ(dlg.cmbFormat->placeholderText(), c.formatPlaceholder);
+    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "DeviceIndex", 5), c.storedDevice);
+    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "FormatIndex", 5), c.storedFormat);
+    if (c.devices == 0) {
+      dlg.show();
+      ui.Pump();
+      kit::testing::SaveGrab(&dlg, "pavonex-record-setting-no-device");
+    }
+  }
+}
+
+TEST_F(WindowsTest, NarrationSettingsStoreTheDefaultFolderAndAChosenOne) {
+  UseCaptureDevices(1);
   TfrmRecordSetting dlg(nullptr);
   dlg.Prepare();
-  // This machine has no capture device; the lists hold what the library lists.
-  if (dlg.cmbDevice->count() == 0) {
-    EXPECT_EQ(dlg.cmbFormat->count(), 0);
-    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "DeviceIndex", 5), -1);
-    EXPECT_EQ(editor::ReadConfigInt("Record Setting", "FormatIndex", 5), -1);
-  }
   EXPECT_EQ(editor::ReadConfigString("Record Setting", "WavDirPath", ""), editor::DefaultRecordFolder());
   EXPECT_TRUE(QFileInfo(editor::DefaultRecordFolder()).isDir());
   dlg.show();
