@@ -1,6 +1,8 @@
 // The device: fixed-function state kept here, drawn through generated
 // shaders into a framebuffer object of the back-buffer size.
 #include <GLES3/gl3.h>
+// After gl3.h, which defines what it needs.
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -273,6 +275,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   // Layers are drawn in one pass only where the arithmetic the pass copies
   // is known to be the renderer's own blend: the software renderer's.
   bool blendKnown_;
+  bool reverseRows_;
   UINT width_, height_;
   bool lockable_;
   GLuint framebuffer_ = 0, colour_ = 0;
@@ -337,6 +340,7 @@ Device::Device(std::shared_ptr<GlContext> gl, const AdapterInfo& adapter, const 
     : gl_(std::move(gl)),
       maxSize_(adapter.maxSize),
       blendKnown_(adapter.renderer.starts_with("llvmpipe")),
+      reverseRows_(adapter.reverseRows),
       width_(params.BackBufferWidth),
       height_(params.BackBufferHeight),
       lockable_(params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER),
@@ -428,15 +432,26 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE typ
   return D3D_OK;
 }
 
-// GL rows run bottom-up: they are read a band at a time into a block that
-// stays in cache, and turned over on the way to the caller's rows.
+// GL rows run bottom-up. Where the GL can write them top row first, or the
+// caller's rows run bottom-up too, they go straight to the caller's rows;
+// else they are read a band at a time into a block that stays in cache and
+// turned over on the way.
 bool Device::ReadPixels(unsigned char* rows, ptrdiff_t pitch) {
   if (!gl_->Bind()) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (pitch % 4 == 0 && (pitch < 0 || reverseRows_)) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>((pitch < 0 ? -pitch : pitch) / 4));
+    if (pitch > 0) glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pitch > 0 ? rows : rows + static_cast<ptrdiff_t>(height_ - 1) * pitch);
+    if (pitch > 0) glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return glGetError() == GL_NO_ERROR;
+  }
   constexpr UINT kBand = 16;
   const size_t row = static_cast<size_t>(width_) * 4;
   readBack_.resize(row * std::min(kBand, height_));
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
   for (UINT first = 0; first < height_; first += kBand) {
     const UINT n = std::min(kBand, height_ - first);
     glReadPixels(0, first, width_, n, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
@@ -751,6 +766,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, i
          static_cast<uint8_t>(s.texCoordIndex), s.texture.get() != nullptr};
   }
   key.layers = static_cast<uint8_t>(count);
+  key.blackUnder = count > 0 && (clearColour_ & 0xFFFFFF) == 0;
   const Program* program = programs_.Get(key);
   if (!program) return D3DERR_INVALIDCALL;
 

@@ -106,7 +106,7 @@ std::string LayerChains(const PipelineKey& key) {
     s += "  diffuse = vec4(vColor.rgb, vLayerAlpha" + Index(l) + ");\n  current = diffuse;\n";
     for (int i = 0; i < last; ++i) s += Combine(key.stages[i], "tex" + Index(i));
     s += Combine(key.stages[last], "layer" + Index(l));
-    s += "  under = Over(current, under);\n";
+    s += l == 0 && key.blackUnder ? "  under = OverBlack(current, under);\n" : "  under = Over(current, under);\n";
   }
   s += "  fragColor = (under / 255.0).bgra;\n";
   return s;
@@ -125,7 +125,11 @@ std::string FragmentShaderSource(const PipelineKey& key) {
          "vec3 Scale(vec3 c, float a) {\n  vec3 p = c * a;\n  return floor((p + floor(p / 256.0) + 128.0) / 256.0);\n}\n"
          "vec4 Over(vec4 colour, vec4 under) {\n"
          "  vec4 c = roundEven(clamp(colour, 0.0, 1.0) * 255.0);\n"
-         "  return vec4(min(Scale(c.rgb, c.a) + Scale(under.rgb, 255.0 - c.a), vec3(255.0)), under.a);\n}\n";
+         "  return vec4(min(Scale(c.rgb, c.a) + Scale(under.rgb, 255.0 - c.a), vec3(255.0)), under.a);\n}\n"
+         // Over zeros the second product is zero and the sum at most 255.
+         "vec4 OverBlack(vec4 colour, vec4 under) {\n"
+         "  vec4 c = roundEven(clamp(colour, 0.0, 1.0) * 255.0);\n"
+         "  return vec4(Scale(c.rgb, c.a), under.a);\n}\n";
   }
   s += "void main() {\n";
   s += "  vec4 diffuse = vColor;\n  vec4 current = diffuse;\n  vec2 offset = vec2(0.0);\n  vec4 tex;\n";

@@ -35,6 +35,9 @@ struct PipelineKey {
   // with the byte arithmetic of the target's "source alpha over" blend,
   // starting from a known colour: the bytes as many blended passes give.
   uint8_t layers = 0;
+  // The known colour under the layers has no red, green or blue: the first
+  // layer is laid over it as its own scaled colour.
+  bool blackUnder = false;
   auto operator<=>(const PipelineKey&) const = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "d3d9/d3d9.h"
 
@@ -64,6 +65,19 @@ EGLDisplay Display() {
   return display;
 }
 
+namespace {
+
+// Whether a space-separated extension list names `name` whole.
+bool HasExtension(std::string_view list, std::string_view name) {
+  for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ProbeAdapter(AdapterInfo& info) {
   // The adapter does not change while the process runs: asked once.
   static std::mutex mutex;
@@ -87,6 +101,8 @@ bool ProbeAdapter(AdapterInfo& info) {
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
     ok = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
     info.renderer = renderer ? renderer : "";
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    info.reverseRows = extensions && HasExtension(extensions, "GL_ANGLE_pack_reverse_row_order");
     info.maxSize = static_cast<unsigned>(std::max(0, std::min({texture, renderbuffer, viewport[0], viewport[1]})));
     ok = ok && info.maxSize > 0;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

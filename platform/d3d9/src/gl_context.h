@@ -20,6 +20,7 @@ EGLDisplay Display();
 struct AdapterInfo {
   std::string renderer;
   unsigned maxSize = 0;  // largest texture and render target side
+  bool reverseRows = false;  // reads can write rows top row first
 };
 
 // What the adapter can do, learnt once from a throw-away context; false

@@ -173,6 +173,20 @@ TEST_F(DeviceTest, FrameSizedQuadPointSampledCopiesEveryTexel) {
   dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   DrawFullQuad(0xFFFFFFFF);
   EXPECT_EQ(ReadBack(), texels);
+  // Read into the caller's rows: padded, at a pitch the GL cannot step
+  // through, and bottom-up. Only the rows' own bytes are written.
+  const int row = 37 * 4;
+  for (int pitch : {row, row + 8, row + 2, -row, -(row + 4)}) {
+    const size_t step = static_cast<size_t>(pitch < 0 ? -pitch : pitch);
+    std::vector<unsigned char> rows(step * 23, 0xAB);
+    unsigned char* top = pitch > 0 ? rows.data() : rows.data() + step * 22;
+    ASSERT_EQ(d3d9::ReadBackBuffer(dev_, top, pitch), D3D_OK) << pitch;
+    for (int y = 0; y < 23; ++y) {
+      const unsigned char* got = top + static_cast<ptrdiff_t>(y) * pitch;
+      EXPECT_EQ(std::memcmp(got, &texels[y * 37], row), 0) << pitch << " row " << y;
+      for (size_t i = row; i < step; ++i) ASSERT_EQ(got[i], 0xAB) << pitch << " row " << y;
+    }
+  }
   t->Release();
 }
 
@@ -385,7 +399,7 @@ class LayersTest : public DeviceTest {
   // The clear, with a pass of A already drawn over it when `overDrawn`,
   // then the layers: through DrawLayers, or pass by pass.
   std::vector<uint32_t> Draw(const std::vector<d3d9::Layer>& layers, bool overDrawn, bool asLayers) {
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80336699, 1.0f, 0);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, clear_, 1.0f, 0);
     dev_->BeginScene();
     SetAlpha(1);
     if (overDrawn) {
@@ -409,6 +423,7 @@ class LayersTest : public DeviceTest {
 
   IDirect3DTexture9 *a_ = nullptr, *b_ = nullptr, *bump_ = nullptr;
   IDirect3DVertexBuffer9* vb_ = nullptr;
+  D3DCOLOR clear_ = 0x80336699;
 };
 
 int Differing(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) {
@@ -427,13 +442,18 @@ TEST_F(LayersTest, OnePassGivesTheBytesOfThePassesOneByOne) {
   // Either side of a byte's rounding edge: (k + 1/2) / 255.
   for (int k : {0, 77, 127, 200, 254})
     for (int n : {-3, -1, 0, 1, 3}) weights.emplace_back(Ulps((k + 0.5f) / 255, n), Ulps((254 - k + 0.5f) / 255, -n));
-  for (bool overDrawn : {false, true})
-    for (auto [first, second] : weights) {
-      const std::vector<d3d9::Layer> layers = {{a_, first}, {b_, second}};
-      const std::vector<uint32_t> passes = Draw(layers, overDrawn, false);
-      ASSERT_EQ(Differing(Draw(layers, overDrawn, true), passes), 0)
-          << first << " " << second << (overDrawn ? " over a pass" : "");
-    }
+  // Black under the layers (opaque or clear) has a pass of its own.
+  for (D3DCOLOR clear : {0x80336699u, 0xFF000000u, 0x00000000u}) {
+    clear_ = clear;
+    for (bool overDrawn : {false, true})
+      for (auto [first, second] : weights) {
+        const std::vector<d3d9::Layer> layers = {{a_, first}, {b_, second}};
+        const std::vector<uint32_t> passes = Draw(layers, overDrawn, false);
+        ASSERT_EQ(Differing(Draw(layers, overDrawn, true), passes), 0)
+            << std::hex << clear << std::dec << " " << first << " " << second << (overDrawn ? " over a pass" : "");
+      }
+  }
+  clear_ = 0x80336699;
   // One layer and three, and the states left behind are the last layer's.
   for (const std::vector<d3d9::Layer>& layers :
        {std::vector<d3d9::Layer>{{b_, 0.6f}}, std::vector<d3d9::Layer>{{a_, 1}, {b_, 0.4f}, {a_, 0.2f}}}) {
