@@ -2,6 +2,8 @@
 #include "EffectTemplateCustomize.h"
 
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 #include "QVTextEffect.h"
@@ -43,6 +45,7 @@ const PhaseCalls kPhases[3] = {QV_PHASE_CALLS(Entrance), QV_PHASE_CALLS(Remain),
 
 constexpr int kCustom = int(TextPosition::Custom);
 constexpr int kMaxDuration = 6000000;
+constexpr int kPhaseBoxWidth = 258;  // three across the form, 10 pixels from its edges
 
 QString Str(const WCHAR* s) { return s ? QString::fromUtf16(s) : QString(); }
 }  // namespace
@@ -81,9 +84,8 @@ TfrmEffectTemplateCustomize::TfrmEffectTemplateCustomize(QWidget* owner, CTextEf
   btnDelete = MakeButton(this, "btnDelete", "ClipButton", 708, 392, "Delete");
   btnDelete->setEnabled(false);
 
-  BuildPhase(0, "Entrance", 10);
-  BuildPhase(1, "Remain", 274);
-  BuildPhase(2, "Exit", 538);
+  for (int p = 0; p < 3; ++p)
+    BuildPhase(p, QStringList{"Entrance", "Remain", "Exit"}[p], 10 + p * (kPhaseBoxWidth + 3));
 
   btnApply = MakeButton(this, "btnApply", "ClipButton", 620, 584, "OK");
   btnCancle = MakeButton(this, "btnCancle", "ClipButton", 708, 584, "Cancel");
@@ -126,26 +128,46 @@ void TfrmEffectTemplateCustomize::BuildPhase(int p, const QString& name, int x) 
   Phase& ph = phases[p];
   ph.box = new QGroupBox(name, this);
   ph.box->setObjectName("gb" + name);
-  ph.box->setGeometry(x, 430, 254, 146);
+  ph.box->setGeometry(x, 430, kPhaseBoxWidth, 146);
   QWidget* b = ph.box;
   QStringList effects;
   for (int i = 0; i < kPhases[p].count(); ++i) effects << Str(kPhases[p].name(i));
   const QStringList anchors{"Near", "Center", "Far", "Custom"};
-  MakeLabel(b, "lbl" + name + "Name", "Name:", 8, 20, 110);
-  ph.cmbName = MakeCombo(b, "cmb" + name + "Name", effects, 120, 18, 126);
+  // Three boxes side by side leave little room: the columns are measured in
+  // the box's font, so that no label runs under its control and the anchor
+  // lists show their longest entry whole. The first three rows' controls
+  // start after their own short labels, the two position rows' after theirs.
+  const QFontMetrics fm(b->font());
+  const auto widest = [&fm](const QStringList& texts, int extra) {
+    int w = 0;
+    for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t) + extra);
+    return w;
+  };
+  const int labelWidth = widest({"Name:", "Duration:", "Direction:"}, 2);
+  const int positionLabelWidth = widest({"Horizontal Position:", "Vertical Position:"}, 2);
+  const int x0 = 8 + labelWidth + 4, xp = 8 + positionLabelWidth + 4, right = kPhaseBoxWidth - 8;
+  const int unitWidth = widest({"millsecond"}, 2);
+  const int anchorWidth = widest(anchors, 30);
+  const int positionWidth = right - xp - anchorWidth - 4;
+  MakeLabel(b, "lbl" + name + "Name", "Name:", 8, 20, labelWidth);
+  ph.cmbName = MakeCombo(b, "cmb" + name + "Name", effects, x0, 18, right - x0);
   ph.cmbName->setCurrentIndex(effects.isEmpty() ? -1 : 0);
-  MakeLabel(b, "lbl" + name + "Duration", "Duration:", 8, 44, 110);
-  ph.seDuration = new TSpinEdit(b, "se" + name + "Duration", 0, kMaxDuration, 120, 42, 64);
+  MakeLabel(b, "lbl" + name + "Duration", "Duration:", 8, 44, labelWidth);
+  ph.seDuration = new TSpinEdit(b, "se" + name + "Duration", 0, kMaxDuration, x0, 42, right - unitWidth - 4 - x0);
   ph.seDuration->setValue(1000);
-  MakeLabel(b, "lbl" + name + "Unit", "millsecond", 188, 44, 64);
-  MakeLabel(b, "lbl" + name + "Direction", "Direction:", 8, 68, 110);
-  ph.cmbDirection = MakeCombo(b, "cmb" + name + "Direction", {"None", "Left", "Top", "Right", "Bottom"}, 120, 66, 126);
-  MakeLabel(b, "lbl" + name + "HPosition", "Horizontal Position:", 8, 92, 112);
-  ph.cmbHPosition = MakeCombo(b, "cmb" + name + "HPosition", anchors, 120, 90, 66);
-  ph.seHPosition = new TSpinEdit(b, "se" + name + "HPosition", -1000, 1000, 190, 90, 56);
-  MakeLabel(b, "lbl" + name + "VPosition", "Vertical Position:", 8, 116, 112);
-  ph.cmbVPosition = MakeCombo(b, "cmb" + name + "VPosition", anchors, 120, 114, 66);
-  ph.seVPosition = new TSpinEdit(b, "se" + name + "VPosition", -1000, 1000, 190, 114, 56);
+  MakeLabel(b, "lbl" + name + "Unit", "millsecond", right - unitWidth, 44, unitWidth);
+  MakeLabel(b, "lbl" + name + "Direction", "Direction:", 8, 68, labelWidth);
+  ph.cmbDirection =
+      MakeCombo(b, "cmb" + name + "Direction", {"None", "Left", "Top", "Right", "Bottom"}, x0, 66, right - x0);
+  MakeLabel(b, "lbl" + name + "HPosition", "Horizontal Position:", 8, 92, positionLabelWidth);
+  ph.cmbHPosition = MakeCombo(b, "cmb" + name + "HPosition", anchors, xp, 90, anchorWidth);
+  ph.seHPosition = new TSpinEdit(b, "se" + name + "HPosition", -1000, 1000, right - positionWidth, 90, positionWidth);
+  MakeLabel(b, "lbl" + name + "VPosition", "Vertical Position:", 8, 116, positionLabelWidth);
+  ph.cmbVPosition = MakeCombo(b, "cmb" + name + "VPosition", anchors, xp, 114, anchorWidth);
+  ph.seVPosition = new TSpinEdit(b, "se" + name + "VPosition", -1000, 1000, right - positionWidth, 114, positionWidth);
+  // The position edits are narrow: their text takes the arrows' room (the
+  // keys and the wheel still step them).
+  for (TSpinEdit* e : {ph.seHPosition, ph.seVPosition}) e->setButtonSymbols(QAbstractSpinBox::NoButtons);
 
   const PhaseCalls& c = kPhases[p];
   connect(ph.cmbName, &QComboBox::currentIndexChanged, this, [this, &c](int i) {

@@ -171,6 +171,7 @@ TEST_F(CustomizeTest, AnchorsEnableTheirCustomValueAndTemplatesKeepCaptionAndFon
   EXPECT_FALSE(f.btnDelete->isEnabled()) << "a delivered template";
   PumpUntil([&] { return f.pnlTextEffectTemplatePreview->grab().toImage().pixel(5, 5) != 0xFF202020u; });
   kit::testing::SaveGrab(&f, "effect_template_customize");
+  EXPECT_EQ(kit::testing::CaptionFaults(&f), "");
 }
 
 TEST_F(CustomizeTest, DeleteSelectsTheTemplateBeforeAndStopsAtTheFirst) {
