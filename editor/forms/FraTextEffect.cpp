@@ -82,12 +82,15 @@ void TFraTextEffect::Layout(int w, int h) {
     lbTextEffect->setGeometry(0, 0, 220, h);
     return;
   }
-  const int below = 6 + 80 + 6 + 26 + 6 + 24 + 6 + 26;
-  const int listHeight = std::max(60, h - below);
+  // The rows under the caption keep their height; in a short panel the
+  // caption gives up height before the list goes below a few rows.
+  const int rows = 6 + 6 + 26 + 6 + 24 + 6 + 26, minList = 60;
+  const int memoHeight = std::clamp(h - rows - minList, 40, 80);
+  const int listHeight = std::max(minList, h - rows - memoHeight);
   lbTextEffect->setGeometry(0, 0, w, listHeight);
   int y = listHeight + 6;
-  mmCaption->setGeometry(0, y, w, 80);
-  y += 86;
+  mmCaption->setGeometry(0, y, w, memoHeight);
+  y += memoHeight + 6;
   btnFont->setGeometry(0, y, 80, 26);
   btnCustomizeTemplate->setGeometry(std::max(86, w - 110), y, std::min(110, w - 86), 26);
   y += 32;

@@ -84,6 +84,19 @@ TEST_F(PavonexTest, ThePreviewIsCentredAndItsControlsHangBelowIt) {
     EXPECT_FALSE(c->geometry().intersects(w->pnlPreview->geometry())) << c->objectName().toStdString();
   }
   EXPECT_EQ(w->btnQuickAddMedia->geometry().center(), w->pnlPreview->geometry().center());
+
+  // The smallest window still shows the whole player beside the whole panel.
+  w->btnNormal->click();
+  w->resize(400, 300);
+  ui.Pump();
+  EXPECT_EQ(w->size(), QSize(800, 600));
+  EXPECT_FALSE(w->ImgPlayOuter->geometry().intersects(w->pnlEffect->geometry()));
+  EXPECT_LE(w->ImgPlayOuter->geometry().bottom(), w->pnlBottom->y());
+  kit::testing::SaveGrab(w, "pavonex-800x600");
+  EXPECT_EQ(kit::testing::CaptionFaults(w->pnlEffect), "");
+  w->btnDecorate->click();
+  EXPECT_EQ(kit::testing::CaptionFaults(w->pnlEffect), "");
+  kit::testing::SaveGrab(w, "pavonex-800x600-decorate");
 }
 
 TEST_F(PavonexTest, TheRecentListKeepsFiveNewestFirstWithoutDuplicates) {
