@@ -186,8 +186,14 @@ void TfrmImageProcessing::BuildControls() {
   btnCancelFilter = MakeButton(tsFilter, "btnCancelFilter", "ClipButton", 734, 11, "Cancel");
   btnOkFilter = MakeButton(tsFilter, "btnOkFilter", "ClipButton", 822, 11, "OK");
 
-  btn90 = MakeButton(tsRotate, "btn90", "ClipEndPoint", 10, 9, "90");
-  btnMinus90 = MakeButton(tsRotate, "btnMinus90", "ClipStartPoint", 48, 9, "90");
+  btn90 = MakeButton(tsRotate, "btn90", "ClipRotateRight", 10, 9, "90");
+  btnMinus90 = MakeButton(tsRotate, "btnMinus90", "ClipRotateLeft", 48, 9, "90");
+  // The caption sits inside the ring of the turn picture, on its colour.
+  for (QWidget* b : {btn90, btnMinus90}) {
+    QPalette light = b->palette();
+    light.setColor(QPalette::ButtonText, Qt::white);
+    b->setPalette(light);
+  }
   btnHFlip = MakeButton(tsRotate, "btnHFlip", "ClipButton", 96, 11, "H_Flip");
   btnVFlip = MakeButton(tsRotate, "btnVFlip", "ClipButton", 184, 11, "V_Flip");
   btnRotateReset = MakeButton(tsRotate, "btnRotateReset", "ClipButton", 290, 11, "Reset");

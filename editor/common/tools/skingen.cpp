@@ -26,7 +26,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "kit/SkinMetrics.h"
 
@@ -82,6 +84,23 @@ void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink
   else if (glyph == "folder") { p.setBrush(Qt::NoBrush); p.drawPolygon(QPolygonF({c + QPointF(-h, -h * 0.6), c + QPointF(-h * 0.2, -h * 0.6), c + QPointF(0, -h * 0.3), c + QPointF(h, -h * 0.3), c + QPointF(h, h * 0.7), c + QPointF(-h, h * 0.7)})); }
   else if (glyph == "music") { p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28); p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h)); p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6)); }
   else if (glyph.startsWith("label:")) { QFont f; f.setPixelSize(int(s * 0.9)); f.setBold(true); p.setFont(f); p.drawText(r, Qt::AlignCenter, glyph.mid(6)); }
+  else if (glyph == "turnright" || glyph == "turnleft") {
+    // An open ring with a head: room inside for a caption such as "90".
+    const bool right = glyph == "turnright";
+    const double R = s * 0.78;
+    p.setPen(QPen(ink, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R), (right ? 60 : 120) * 16, (right ? -300 : 300) * 16);
+    // The head sits at the ring's upper end and points the way it turns.
+    const double end = (right ? 240.0 : -60.0) * std::numbers::pi / 180;
+    const QPointF tip = c + QPointF(std::cos(end), std::sin(end)) * R;
+    const QPointF d = right ? QPointF(-std::sin(end), std::cos(end)) : QPointF(std::sin(end), -std::cos(end));
+    const QPointF n(-d.y(), d.x());
+    const double k = s * 0.32;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    tri(tip + d * k, tip - d * (k * 0.3) + n * (k * 0.75), tip - d * (k * 0.3) - n * (k * 0.75));
+  }
   else if (glyph == "text") { QFont f; f.setPixelSize(int(s)); f.setBold(true); p.setFont(f); p.drawText(r, Qt::AlignCenter, "T"); }
   p.restore();
 }
