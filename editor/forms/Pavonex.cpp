@@ -8,12 +8,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
 #include <QScreen>
 #include <QStyle>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include "About.h"
