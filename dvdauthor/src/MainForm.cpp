@@ -21,6 +21,7 @@
 #include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/PXConst.h"
+#include "kit/PathField.h"
 #include "kit/Prompts.h"
 #include "win32/copydata.h"
 
@@ -99,6 +100,7 @@ QString FromW(const WCHAR* s) { return s ? QString::fromUtf16(s) : QString(); }
 
 TButtonEdit::TButtonEdit(QWidget* parent, const QString& name) : QLineEdit(parent) {
   setObjectName(name);
+  kit::ShowPathFromStart(this);
   button = addAction(QIcon(QPixmap(GetSkinFile("DWBrowse_up.bmp"))), QLineEdit::TrailingPosition);
   button->setObjectName(name + "Button");
   button->setText("...");

@@ -8,6 +8,7 @@
 #include "EditorConfig.h"
 #include "QVSoundCapture.h"
 #include "kit/Folders.h"
+#include "kit/PathField.h"
 #include "kit/Prompts.h"
 
 namespace {
@@ -35,6 +36,7 @@ TfrmRecordSetting::TfrmRecordSetting(QWidget* owner) : TSkinForm(owner, "frmReco
   beSavePath = new QLineEdit(this);
   beSavePath->setObjectName("beSavePath");
   beSavePath->setReadOnly(true);
+  kit::ShowPathFromStart(beSavePath);
   beSavePath->setGeometry(90, 102, 206, 22);
   btnBrowse = MakeButton(this, "btnBrowse", "RecordBrowse", 300, 102);
   btnOK = MakeButton(this, "btnOK", "AboutButton", 337 - 96, 167 - 34, "OK");

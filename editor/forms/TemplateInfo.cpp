@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "kit/PathField.h"
 #include "kit/Prompts.h"
 
 TfrmTemplateInfo::TfrmTemplateInfo(QWidget* owner) : TSkinForm(owner, "frmTemplateInfo") {
@@ -19,9 +20,10 @@ TfrmTemplateInfo::TfrmTemplateInfo(QWidget* owner) : TSkinForm(owner, "frmTempla
   lblIconFile = MakeLabel(this, "lblIconFile", "Icon File:", 16, 82, 70);
   beIconFile = new QLineEdit(this);
   beIconFile->setObjectName("beIconFile");
-  beIconFile->setGeometry(90, 80, 220, 22);
+  kit::ShowPathFromStart(beIconFile);
+  beIconFile->setGeometry(90, 80, 218, 22);
   btnIconFile = MakeButton(this, "btnIconFile", "ClipButton", 314, 78, "...");
-  btnIconFile->setGeometry(314, 80, 26, 22);
+  btnIconFile->setGeometry(312, 80, 28, 22);
   btnOK = MakeButton(this, "btnOK", "ClipButton", 260, 114, "OK");
   connect(btnIconFile, &QAbstractButton::clicked, this, [this] { ChooseIcon(); });
   connect(btnOK, &QAbstractButton::clicked, this, [this] { Confirm(); });

@@ -18,6 +18,7 @@
 #include "kit/Folders.h"
 #include "kit/Log.h"
 #include "kit/PXConst.h"
+#include "kit/PathField.h"
 #include "kit/Prompts.h"
 
 const TVideoOutCategory kVideoOutCategoryTable[kVideoOutCategories] = {
@@ -177,6 +178,7 @@ TfrmVideoOut::TfrmVideoOut(QWidget* owner, CTimeLineInstance* instance)
   beOutFile = new QLineEdit(pnlSettings);
   beOutFile->setObjectName("beOutFile");
   beOutFile->setReadOnly(true);
+  kit::ShowPathFromStart(beOutFile);
   beOutFile->setGeometry(110, 248, 390, 24);
   beOutFileButton = beOutFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
   beOutFileButton->setObjectName("beOutFileButton");

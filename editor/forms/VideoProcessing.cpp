@@ -15,6 +15,7 @@
 #include "kit/Bindings.h"
 #include "kit/Folders.h"
 #include "kit/Log.h"
+#include "kit/PathField.h"
 #include "kit/Prompts.h"
 #include "pixfx.h"
 #include "win32/wstring.h"
@@ -393,6 +394,7 @@ void TfrmVideoProcessing::BuildPages() {
   beImage->setObjectName("beImage");
   beImage->setGeometry(72, 62, 200, 22);
   beImage->setReadOnly(true);
+  kit::ShowPathFromStart(beImage);
   btnImage = MakeButton(tsWatermark, "btnImage", "ClipButton", 280, 60, "...");
   lblTransparency = MakeLabel(tsWatermark, "lblTransparency", "Transparency", 380, 8, 90);
   atbWatermarkTransparency = new TOrvoTrackBar(tsWatermark, "atbWatermarkTransparency");

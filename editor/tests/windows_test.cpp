@@ -43,6 +43,7 @@ TEST_F(WindowsTest, NarrationSettingsListTheDevicesOrSayThereIsNone) {
       dlg.show();
       ui.Pump();
       kit::testing::SaveGrab(&dlg, "pavonex-record-setting-no-device");
+      EXPECT_EQ(kit::testing::CaptionFaults(&dlg), "");
     }
   }
 }
@@ -56,6 +57,7 @@ TEST_F(WindowsTest, NarrationSettingsStoreTheDefaultFolderAndAChosenOne) {
   dlg.show();
   ui.Pump();
   kit::testing::SaveGrab(&dlg, "pavonex-record-setting");
+  EXPECT_EQ(kit::testing::CaptionFaults(&dlg), "");
 
   // A chosen folder gets the program's own folder inside it.
   std::filesystem::create_directories(dir / "d/Audio");

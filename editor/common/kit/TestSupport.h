@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -42,13 +43,17 @@ inline QString SaveGrab(QWidget* w, const QString& name) {
 
 // The shown buttons, labels and check boxes under root whose caption does
 // not fit their width, that overlap a sibling of theirs or that reach past
-// their parent's edges, by object name (empty when every caption shows
-// whole and alone).
+// their parent's edges, and the fields too narrow for their text that show
+// its end instead of its start, by object name (empty when every caption
+// shows whole and alone).
 inline std::string CaptionFaults(QWidget* root) {
   QStringList faults;
   QList<QWidget*> captioned;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(root)) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(w);
+        e && !e->hasFocus() && e->cursorPosition() != 0 && e->fontMetrics().horizontalAdvance(e->text()) > e->width() - 8)
+      faults << QStringLiteral("%1 shows the end of its text").arg(w->objectName());
     int needed = -1;
     if (auto* b = dynamic_cast<TPictureButton*>(w); b && !b->text().isEmpty())
       needed = b->fontMetrics().horizontalAdvance(b->text()) + 16;  // 8 pixels of air each side

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include "kit/Folders.h"
 #include "kit/Log.h"
+#include "kit/PathField.h"
 #include "kit/PictureButton.h"
 #include "kit/Prompts.h"
 #include "kit/SkinForm.h"
@@ -279,6 +282,25 @@ TEST_F(KitTest, PromptsTakeScriptedAnswersAndRecordEachCall) {
   EXPECT_FALSE(calls[3].scripted);
   EXPECT_EQ(calls[6].kind, kit::PromptCall::SaveFile);
   EXPECT_TRUE(QFile::exists(kit::testing::ContactSheetFolder() + "kit-prompts/prompt-1.png"));
+}
+
+TEST_F(KitTest, APathSetByTheProgramShowsItsStartWhileTypingKeepsTheCursor) {
+  QLineEdit edit;
+  edit.resize(80, 22);
+  kit::ShowPathFromStart(&edit);
+  const QString path = "/home/someone/Documents/a folder with a long name/show.mp4";
+  edit.setText(path);
+  EXPECT_EQ(edit.cursorPosition(), 0);
+  edit.setText(path + ".bak");  // a second text from the program, as a changed extension
+  EXPECT_EQ(edit.cursorPosition(), 0);
+
+  edit.setCursorPosition(edit.text().size());
+  for (const char c : {'x', 'y'}) {
+    QKeyEvent press(QEvent::KeyPress, c - 'a' + Qt::Key_A, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(&edit, &press);
+  }
+  EXPECT_EQ(edit.text(), path + ".bakxy");
+  EXPECT_EQ(edit.cursorPosition(), edit.text().size());
 }
 
 TEST_F(KitTest, FiltersConvertToQtsForm) {

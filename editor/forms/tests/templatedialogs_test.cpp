@@ -61,6 +61,7 @@ TEST_F(TemplateInfoTest, OkChecksNameThenIconInTurn) {
         if (c.name == "-") form.edtTemplateName->clear();
       }
       kit::testing::SaveGrab(&form, c.mode == 0 ? "template_info_motion" : "template_info_text");
+      EXPECT_EQ(kit::testing::CaptionFaults(&form), "");
       form.btnOK->click();
       closed = form.ModalResult() == mrOk;
       if (!closed) form.SetModalResult(mrCancel);

@@ -118,6 +118,7 @@ TEST_F(VideoOutTest, ShowStoresAllVideoAndAppliesTheFirstVisibleEntry) {
   kit::testing::SaveGrab(popup, "videoout-popup");
   popup->hide();
   kit::testing::SaveGrab(out.get(), "videoout-idle");
+  EXPECT_EQ(kit::testing::CaptionFaults(out.get()), "");
 }
 
 TEST_F(VideoOutTest, CategoriesReplaceTheEntryAndTheExtension) {
