@@ -24,6 +24,12 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   EXPECT_EQ(w->btnSize->Tag, 1);
   EXPECT_EQ(w->pnlEffect->width(), w->btnSize->width());
   kit::testing::SaveGrab(w, "pavonex-empty");
+  // The buttons on the dark frame show its colour round their rounded faces.
+  const QImage shot = w->grab().toImage();
+  const QRgb frame = shot.pixel(w->ImgPlayOuter->pos() + QPoint(10, 10));
+  for (QWidget* b : std::initializer_list<QWidget*>{w->btnQuickAddMedia, w->btnPlay, w->btnStop})
+    for (const QPoint corner : {b->geometry().topLeft(), b->geometry().bottomRight()})
+      EXPECT_EQ(shot.pixel(corner), frame) << b->objectName().toStdString();
   w->btnSize->click();
   EXPECT_EQ(w->btnSize->Tag, 0);
   EXPECT_EQ(w->pnlEffect->width(), 240);
