@@ -150,6 +150,7 @@ void TfrmResourceSel::ExplorerNotice(unsigned code, intptr_t param, int64_t valu
   const bool userItem = param == 1 && IsUserResourceItem(explorer_, kind_, index);
   if (kind_ == 2) {
     EnableAreaEditor(userItem);
+    ShowFramePicture(param == 1 ? index : -1);
     if (userItem) LoadFrameArea(ReservedIdOf(explorer_, index));
   } else if (kind_ <= 1 || (kind_ >= 5 && kind_ <= 7)) {
     btnDel->setEnabled(userItem);
@@ -164,7 +165,6 @@ void TfrmResourceSel::EnableAreaEditor(bool on) {
 
 void TfrmResourceSel::LoadFrameArea(int id) {
   loadingArea_ = true;
-  const int index = ResourceIndexOfId(kind_, id);
   const int maxW = DMGetFrameMaxWidth(id), maxH = DMGetFrameMaxHeight(id);
   seX->setMaximum(maxW);
   seW->setMaximum(maxW);
@@ -175,14 +175,20 @@ void TfrmResourceSel::LoadFrameArea(int id) {
   seY->setValue(r.y);
   seW->setValue(r.width);
   seH->setValue(r.height);
-  // The frame's picture beside the numbers.
-  if (CQVMemoryStream* icon = DMGetMenuResourceIconData(kind_, index)) {
+  loadingArea_ = false;
+}
+
+void TfrmResourceSel::ShowFramePicture(int index) {
+  // Built-in frames show theirs too, and no selection shows none rather
+  // than the frame chosen before.
+  QPixmap shown;
+  if (CQVMemoryStream* icon = index >= 0 ? DMGetMenuResourceIconData(kind_, index) : nullptr) {
     QPixmap p;
     p.loadFromData(static_cast<const uchar*>(icon->GetData()), uint(icon->GetLength()));
-    imgBorder1->setPixmap(p.scaled(imgBorder1->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!p.isNull()) shown = p.scaled(imgBorder1->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     BKFreeMemoryStream(icon);
   }
-  loadingArea_ = false;
+  imgBorder1->setPixmap(shown);
 }
 
 void TfrmResourceSel::SetFrameArea() {
@@ -219,6 +225,7 @@ void TfrmResourceSel::DeleteSelected() {
   DMDeleteMenuResource(kind_, id);
   OrvoDeleteSelClip(explorer_);
   EnableAreaEditor(false);
+  ShowFramePicture(-1);
 }
 
 void TfrmResourceSel::Confirm() {

@@ -52,6 +52,8 @@ class TfrmResourceSel : public TSkinForm {
  private:
   void EnableAreaEditor(bool on);
   void LoadFrameArea(int id);
+  // The picture of frame index beside the area's numbers; none below 0.
+  void ShowFramePicture(int index);
 
   unsigned kind_;
   ExplorerInstance* explorer_ = nullptr;

@@ -141,6 +141,8 @@ TEST_F(MenuDialogsTest, PickerRefusesOkWithoutASelectionAndKeepsBuiltInFramesLoc
     EXPECT_FALSE(form.btnDel->isEnabled());
     EXPECT_FALSE(form.btnSet->isEnabled());
     EXPECT_FALSE(form.seW->isEnabled());
+    // A built-in frame is locked but shown.
+    EXPECT_FALSE(form.imgBorder1->pixmap().isNull());
     kit::testing::SaveGrab(&form, "dw_resourcesel_kind2");
     EXPECT_EQ(CaptionFaults(&form), "");
     form.btnOK->click();
@@ -185,6 +187,7 @@ TEST_F(MenuDialogsTest, PickerImportsFramesEditsTheirAreaAndDeletesThemWithoutAQ
     EXPECT_EQ(DMGetMenuResourceCount(2), builtIn + 1);
     EXPECT_FALSE(form.btnDel->isEnabled());
     EXPECT_FALSE(form.seX->isEnabled());
+    EXPECT_TRUE(form.imgBorder1->pixmap().isNull());  // not the deleted frame's
     form.btnCancel->click();
   });
   EXPECT_EQ(form.ShowModal(), mrCancel);
