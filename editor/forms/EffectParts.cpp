@@ -69,6 +69,10 @@ bool CorrectSpin(TSpinEdit* edit, const QString& dash) {
 
 TMemo::TMemo(QWidget* parent, const QString& name, int maxLength) : QPlainTextEdit(parent), maxLength_(maxLength) {
   setObjectName(name);
+  // Lines wrap at the memo's width, so a horizontal bar never has anything
+  // to scroll (the one the scroll area keeps after a narrow layout showed
+  // empty under the text).
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (cutting_) return;
     const QString text = toPlainText();

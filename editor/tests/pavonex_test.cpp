@@ -1,6 +1,8 @@
 // The main window: its empty state, layout, project workflow, recent list,
 // folders, crash copy and configuration.
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "pavonex_fixture.h"
 #include "kit/Folders.h"
@@ -36,6 +38,8 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   EXPECT_EQ(w->btnSize->PictureUp().toImage(), kit::LoadSkinPicture("Push_up.bmp").toImage());
   EXPECT_EQ(w->pnlEffect->geometry().right(), w->width() - 2);
   kit::testing::SaveGrab(w, "pavonex-effect-panel");
+  // The caption, laid out narrow while the panel was shut, wraps without a scroll bar.
+  EXPECT_FALSE(w->FraTextEffect1->findChild<QPlainTextEdit*>("mmCaption")->horizontalScrollBar()->isVisible());
   // Both frames fit the narrow panel: nothing cut off at its edge.
   EXPECT_EQ(kit::testing::CaptionFaults(w->pnlEffect), "");
   w->btnDecorate->click();
