@@ -160,8 +160,8 @@ TfrmVideoOut::TfrmVideoOut(QWidget* owner, CTimeLineInstance* instance)
   const char* videoNames[] = {"lblVideoCodec", "lblResolution", "lblFrameRate", "lblVideoBitrate"};
   const char* audioNames[] = {"lblAudioCodec", "lblSampleRate", "lblAudioBitrate", "lblChannel"};
   for (int i = 0; i < 4; ++i) {
-    MakeLabel(gbVideo, videoNames[i], videoLabels[i], 10, 26 + i * 30, 80);
-    MakeLabel(gbAudio, audioNames[i], audioLabels[i], 10, 26 + i * 30, 80);
+    MakeLabel(gbVideo, videoNames[i], videoLabels[i], 10, 26 + i * 30, 82);
+    MakeLabel(gbAudio, audioNames[i], audioLabels[i], 10, 26 + i * 30, 82);
   }
   cmbVideoCodecName = Combo(gbVideo, "cmbVideoCodecName", 92, 24, 182);
   cmbResolution = Combo(gbVideo, "cmbResolution", 92, 54, 182);
@@ -627,7 +627,8 @@ void TfrmVideoOut::StartClicked() {
   if (QFileInfo::exists(path) &&
       kit::MessageBox(this, QString("The video file(%1) exists. Do you want to replace it?").arg(path), "Question",
                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    beOutFile->selectAll();
+    // All of the name selected, its start in view.
+    beOutFile->setSelection(beOutFile->text().size(), -beOutFile->text().size());
     beOutFile->setFocus();
     return;
   }

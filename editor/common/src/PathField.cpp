@@ -3,11 +3,13 @@
 namespace kit {
 
 void ShowPathFromStart(QLineEdit* edit) {
-  // setText clears the modified flag, typing sets it.
+  // A new text, or the same one set again, puts the cursor at its end; the
+  // user's own cursor is in a field with the focus or an edited text
+  // (setText clears the modified flag, typing sets it).
   auto show = [edit] {
-    if (!edit->isModified()) edit->setCursorPosition(0);
+    if (!edit->hasFocus() && !edit->isModified() && edit->cursorPosition() != 0) edit->setCursorPosition(0);
   };
-  QObject::connect(edit, &QLineEdit::textChanged, edit, show);
+  QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, show);
   show();
 }
 

@@ -293,8 +293,15 @@ TEST_F(KitTest, APathSetByTheProgramShowsItsStartWhileTypingKeepsTheCursor) {
   EXPECT_EQ(edit.cursorPosition(), 0);
   edit.setText(path + ".bak");  // a second text from the program, as a changed extension
   EXPECT_EQ(edit.cursorPosition(), 0);
+  edit.setText(edit.text());  // the same text again, as when a window is shown again
+  EXPECT_EQ(edit.cursorPosition(), 0);
 
-  edit.setCursorPosition(edit.text().size());
+  // In the user's hands the cursor goes where the user puts it.
+  edit.show();
+  edit.activateWindow();
+  edit.setFocus();
+  ASSERT_TRUE(ui_.PumpUntil([&] { return edit.hasFocus(); }));
+  edit.end(false);
   for (const char c : {'x', 'y'}) {
     QKeyEvent press(QEvent::KeyPress, c - 'a' + Qt::Key_A, Qt::NoModifier, QString(QChar(c)));
     QApplication::sendEvent(&edit, &press);

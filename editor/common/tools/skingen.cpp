@@ -9,9 +9,10 @@
 //       grey by default, for buttons on a dark panel)
 //   picture <file.bmp> <width> <height> <#rrggbb> [style]
 //       one picture; style flat (default), gradient, groove, thumb, start,
-//       end, frame, title or badge:<glyph> (a window icon: the gradient
-//       with a white glyph); a groove is a band of kit::kGrooveBand pixels
-//       across the picture's middle
+//       end, frame, title, badge:<glyph> (a window icon: the gradient
+//       with a white glyph) or chosen[:#rrggbb] (a disabled button face
+//       ringed in the colour, corners as for buttons); a groove is a band
+//       of kit::kGrooveBand pixels across the picture's middle
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
 // minus left right up down check folder music text photo disc, dropdown (a small dark
@@ -133,6 +134,17 @@ QImage ButtonFace(int w, int h, QColor base, const QString& glyph, int state, QC
 }
 
 QImage Picture(int w, int h, QColor base, const QString& style) {
+  if (style.startsWith("chosen")) {
+    // The chosen one of a row of buttons while the row is disabled: the
+    // disabled face ringed in the button's own colour.
+    QImage img = ButtonFace(w, h, base, QString(), 3, QColor(style.section(':', 1)));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(base, 2));
+    const double radius = std::min(w, h) / 5.0;
+    p.drawRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), radius - 1, radius - 1);
+    return img;
+  }
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(base);
   QPainter p(&img);

@@ -191,6 +191,7 @@ TEST_F(VideoOutTest, DetailListsFollowTheBlockAndWriteOnlyOnChoice) {
   EXPECT_TRUE(out->gbVideo->isVisible());
   EXPECT_EQ(out->btnDetail->Tag, 1);
   kit::testing::SaveGrab(out.get(), "videoout-details");
+  EXPECT_EQ(kit::testing::CaptionFaults(out.get()), "");  // the name set again on show, its start still in view
 }
 
 TEST_F(VideoOutTest, OutputNameDialogKeepsAFittingNameOnly) {
