@@ -1,6 +1,9 @@
 #include "kit/PictureButton.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
+
+#include <algorithm>
 
 #include "kit/Folders.h"
 
@@ -56,7 +59,16 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPixmap& pic = CurrentPicture();
   if (!pic.isNull()) {
-    p.drawPixmap(rect(), pic);
+    if (pic.size() == size()) {
+      p.drawPixmap(0, 0, pic);
+    } else {
+      // A face stretched to another size keeps its rounded corners: only
+      // the edges and the middle are stretched.
+      const int corner = std::min({pic.width(), pic.height()}) / 3;
+      const int c = std::min({corner, width() / 2, height() / 2});
+      qDrawBorderPixmap(&p, rect(), QMargins(c, c, c, c), pic, QRect(QPoint(), pic.size()),
+                        QMargins(c, c, c, c));
+    }
   } else {
     const QColor face = !isEnabled() ? QColor(0xC8, 0xC8, 0xC8) : isDown() ? QColor(0x9C, 0xB4, 0xD8)
                         : hot_state_ ? QColor(0xD8, 0xE4, 0xF4) : QColor(0xEE, 0xEE, 0xEE);

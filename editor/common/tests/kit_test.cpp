@@ -249,6 +249,18 @@ TEST_F(KitTest, PictureButtonShowsEachStatesPicture) {
   EXPECT_NE(up.pixel(17, 4), down.pixel(17, 4));
   EXPECT_NE(up.pixel(17, 4), dis.pixel(17, 4));
   kit::testing::SaveGrab(&form, "kit-skinned-form");
+
+  // A button wider and lower than its picture keeps the picture's corners.
+  TPictureButton wide(nullptr, "btnWide");
+  wide.LoadSkin("KitTestPlay");
+  wide.resize(120, 30);
+  const QImage stretched = wide.grab().toImage();
+  const int corner = 35 / 3;
+  for (int y = 0; y < corner; ++y)
+    for (int x = 0; x < corner; ++x) {
+      ASSERT_EQ(stretched.pixel(x, y), up.pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(stretched.pixel(119 - x, 29 - y), up.pixel(34 - x, 34 - y)) << x << "," << y;
+    }
 }
 
 TEST_F(KitTest, PromptsTakeScriptedAnswersAndRecordEachCall) {
