@@ -65,6 +65,8 @@ TEST_F(PavonexTest, TheContextMenuFollowsTheTrackAndNeedsASelection) {
   EXPECT_EQ(w->miDeleteAll->text(), "&Delete All Media");
   EXPECT_TRUE(w->miApplySettingsToAll->isEnabled());
   EXPECT_TRUE(w->btnStyles->isEnabled());
+  popups.back()->resize(popups.back()->sizeHint());
+  kit::testing::SaveGrab(popups.back(), "pavonex-timeline-menu");
 
   // Delete All on the media track empties it and marks the project.
   w->HandleTimeLineEvent(2013, Ref(0, ListMedia), At(40, 30));

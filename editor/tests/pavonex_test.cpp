@@ -118,6 +118,11 @@ TEST_F(PavonexTest, TheRecentListKeepsFiveNewestFirstWithoutDuplicates) {
   QStringList entries;
   for (int n = 1; n <= 5; ++n) entries << w->ReadRecentFile(n);
   EXPECT_EQ(entries, (QStringList{"/p/3.pxs", "/p/6.pxs", "/p/5.pxs", "/p/4.pxs", "/p/2.pxs"}));
+  w->BuildRecentMenu();  // as the next start builds it
+  w->btnFile->click();
+  ASSERT_EQ(popups.size(), 1u);
+  popups[0]->resize(popups[0]->sizeHint());
+  kit::testing::SaveGrab(popups[0], "pavonex-file-menu");
 
   // A missing project chosen from the list is told and taken out.
   kit::PromptScript script;
