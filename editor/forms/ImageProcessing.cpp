@@ -157,10 +157,10 @@ void TfrmImageProcessing::BuildControls() {
   for (const auto& c : kFontColors) cmbFontColor->addItem(c.name, QVariant::fromValue(c.color));
   seFontSize = Spin(tsText, "seFontSize", 452, 1, 200);
   seFontSize->setValue(8);
-  btnBold = MakeButton(tsText, "btnBold", "ClipVolumeUp", 522, 13, "B");
-  btnItalic = MakeButton(tsText, "btnItalic", "ClipVolumeUp", 548, 13, "I");
-  btnUnderline = MakeButton(tsText, "btnUnderline", "ClipVolumeUp", 574, 13, "U");
-  btnStrikeOut = MakeButton(tsText, "btnStrikeOut", "ClipVolumeUp", 600, 13, "S");
+  btnBold = MakeButton(tsText, "btnBold", "ClipLetter", 522, 13, "B");
+  btnItalic = MakeButton(tsText, "btnItalic", "ClipLetter", 548, 13, "I");
+  btnUnderline = MakeButton(tsText, "btnUnderline", "ClipLetter", 574, 13, "U");
+  btnStrikeOut = MakeButton(tsText, "btnStrikeOut", "ClipLetter", 600, 13, "S");
   tbAlpha = Slider(tsText, "tbAlpha", 630, 150, 255, 255);
   btnBack = MakeButton(tsText, "btnBack", "ClipButton", 790, 11, "OK");
 
@@ -253,7 +253,15 @@ void TfrmImageProcessing::BuildControls() {
     FontChanged(ImageFontAlpha);
     if (!loading_) cmbFont->setFocus();
   };
-  for (TPictureButton* b : {btnBold, btnItalic, btnUnderline, btnStrikeOut}) {
+  // Each letter in the style it toggles.
+  for (int i = 0; TPictureButton* b : {btnBold, btnItalic, btnUnderline, btnStrikeOut}) {
+    QFont letter = b->font();
+    letter.setBold(i == 0);
+    letter.setItalic(i == 1);
+    letter.setUnderline(i == 2);
+    letter.setStrikeOut(i == 3);
+    b->setFont(letter);
+    ++i;
     b->setCheckable(true);
     connect(b, &QAbstractButton::toggled, [this] {
       FontChanged(ImageFontStyle);
