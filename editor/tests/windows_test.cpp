@@ -117,6 +117,14 @@ TEST_F(WindowsTest, TheAboutBoxShowsTheVersionAndOnlyAWebLinkFromTheLinkFile) {
     EXPECT_TRUE(about.lblHomePage->text().contains(c.shown));
     if (c.file) kit::testing::SaveGrab(&about, "about-box");
   }
+  // The longer name of the other program shows whole.
+  QWidget owner;
+  owner.setWindowTitle("Brentiax Discwright Tessaly Edition");
+  TfrmAbout about(&owner);
+  about.show();
+  ui.Pump();
+  EXPECT_EQ(about.lblProduct->text().toStdString(), owner.windowTitle().toStdString());
+  kit::testing::SaveGrab(&about, "about-box-discwright");
   unsetenv("QV_DATA_DIR");
 }
 

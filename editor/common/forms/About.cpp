@@ -14,6 +14,10 @@ void MakeBoxTitle(TSkinForm* box, QLabel*& picture, QLabel*& label, const QStrin
   box->AddDragHandle(label);
 }
 
+namespace {
+constexpr int kBannerPixels = 20, kSmallestBannerPixels = 14;
+}  // namespace
+
 TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
   setFixedSize(440, 278);
   setObjectName("frmAbout");
@@ -25,7 +29,11 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TSkinForm(owner, "frmAbout") {
   Img->setPixmap(kit::LoadSkinPicture("AboutBanner.bmp"));
   Img->setScaledContents(true);
   lblProduct = MakeLabel(Img, "lblProduct", QString(), 20, 0, 380, 90);
-  lblProduct->setStyleSheet("color: white; font-size: 20px; font-weight: bold; background: transparent;");
+  lblProduct->setStyleSheet("color: white; background: transparent;");
+  QFont banner = lblProduct->font();
+  banner.setBold(true);
+  banner.setPixelSize(kBannerPixels);
+  lblProduct->setFont(banner);
   labelName = MakeLabel(this, "labelName", QString("Version: %1").arg(GetFileVersionText()), 24, 140, 392, 18);
   lblHomePage = MakeLabel(this, "lblHomePage", QString(), 24, 166, 392, 18);
   lblHomePage->setCursor(Qt::PointingHandCursor);
@@ -43,6 +51,13 @@ void TfrmAbout::FormShow() {
   link_ = GetLinkURL("Product");
   // The banner carries the name of the program that opened the box.
   const QString product = parentWidget() ? parentWidget()->window()->windowTitle() : QString();
+  // A longer name takes a smaller type before it loses its end.
+  QFont banner = lblProduct->font();
+  banner.setPixelSize(kBannerPixels);
+  while (banner.pixelSize() > kSmallestBannerPixels &&
+         QFontMetrics(banner).horizontalAdvance(product) > lblProduct->width())
+    banner.setPixelSize(banner.pixelSize() - 1);
+  lblProduct->setFont(banner);
   lblProduct->setText(lblProduct->fontMetrics().elidedText(product, Qt::ElideRight, lblProduct->width()));
   lblHomePage->setText(QString("<a href=\"%1\">%1</a>").arg(link_.toHtmlEscaped()));
   if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
