@@ -15,7 +15,7 @@
 //       of kit::kGrooveBand pixels across the picture's middle
 // Thumbs and markers stand on pure magenta, which the kit loads as
 // transparent. Glyphs: none play pause stop record close minimize maximize restore plus
-// minus left right up down check folder music text photo disc, dropdown (a small dark
+// minus left right up down check folder music muted text photo disc, dropdown (a small dark
 // arrow at the right end, beside a caption), and label:<text> for a short
 // caption drawn into the picture (keypads).
 #include <QColor>
@@ -83,7 +83,13 @@ void Glyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& ink
   }
   else if (glyph == "check") { p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({c + QPointF(-h, 0), c + QPointF(-h * 0.3, h * 0.7), c + QPointF(h, -h * 0.7)})); }
   else if (glyph == "folder") { p.setBrush(Qt::NoBrush); p.drawPolygon(QPolygonF({c + QPointF(-h, -h * 0.6), c + QPointF(-h * 0.2, -h * 0.6), c + QPointF(0, -h * 0.3), c + QPointF(h, -h * 0.3), c + QPointF(h, h * 0.7), c + QPointF(-h, h * 0.7)})); }
-  else if (glyph == "music") { p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28); p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h)); p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6)); }
+  else if (glyph == "music" || glyph == "muted") {
+    p.drawEllipse(c + QPointF(-h * 0.5, h * 0.6), h * 0.35, h * 0.28);
+    p.drawLine(c + QPointF(-h * 0.18, h * 0.6), c + QPointF(-h * 0.18, -h));
+    p.drawLine(c + QPointF(-h * 0.18, -h), c + QPointF(h * 0.6, -h * 0.6));
+    // Sound off: the note struck through.
+    if (glyph == "muted") p.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
+  }
   else if (glyph.startsWith("label:")) { QFont f; f.setPixelSize(int(s * 0.9)); f.setBold(true); p.setFont(f); p.drawText(r, Qt::AlignCenter, glyph.mid(6)); }
   else if (glyph == "turnright" || glyph == "turnleft") {
     // An open ring with a head: room inside for a caption such as "90".
