@@ -1,6 +1,7 @@
 #include "MenuText.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <cstring>
 
 #include "About.h"
@@ -26,6 +27,10 @@ constexpr int kFaceMax = 31;
 QIcon Swatch(uint32_t color) {
   QPixmap p(14, 14);
   p.fill(kit::ColorRefToQColor(color));
+  // An outline, so that white and the light colours show on a white list.
+  QPainter outline(&p);
+  outline.setPen(QColor(0x80, 0x80, 0x80));
+  outline.drawRect(0, 0, p.width() - 1, p.height() - 1);
   return QIcon(p);
 }
 
