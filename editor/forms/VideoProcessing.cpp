@@ -156,7 +156,7 @@ void TfrmVideoProcessing::BuildControls() {
   lblTrimStop = MakeLabel(this, "lblTrimStop", "00:00:00", 430, 380, 64);
   MakeLabel(this, "lblCapTrimLength", "Length:", 500, 380, 50);
   lblTrimLength = MakeLabel(this, "lblTrimLength", "00:00:00", 550, 380, 64);
-  lblCurrentPos = MakeLabel(this, "lblCurrentPos", "00:00:00", 640, 380, 64);
+  lblCurrentPos = MakeLabel(this, "lblCurrentPos", "00:00:00", 640, 380, 60);
   MakeLabel(this, "lblSlash", "/", 700, 380, 10);
   lblTotalLength = MakeLabel(this, "lblTotalLength", "00:00:00", 712, 380, 64);
   btnMaxVolume = MakeButton(this, "btnMaxVolume", "ClipSoundOn", 20, 412);

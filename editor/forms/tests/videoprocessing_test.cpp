@@ -96,6 +96,7 @@ struct VideoDialogTest : ::testing::Test {
     Drawn(form);
     if (!before.isNull()) EXPECT_TRUE(ui.PumpUntil([&] { return OutputView(form) != before; })) << name;
     kit::testing::SaveGrab(form, name);
+    EXPECT_EQ(kit::testing::CaptionFaults(form), "") << name;
   }
   std::vector<std::string> TrimCalls() const {
     std::vector<std::string> out;
