@@ -469,7 +469,9 @@ bool TfrmImageProcessing::LoadClip() {
     ok = OrvoLoadFromDataColor(color, w, h, data, editor_);
     if (ok) {
       OrvoGetImageSize(&w, &h, editor_);
-      lblInfo->setText(QString("Color size: %1 x %2").arg(w).arg(h));
+      infoText_ = QString("Color size: %1 x %2").arg(w).arg(h);
+      infoPath_.clear();
+      ShowInfo();
     } else {
       WriteLog(QString("Failed to load color: %1").arg(color), llInfo);
     }
@@ -478,7 +480,9 @@ bool TfrmImageProcessing::LoadClip() {
     ok = OrvoLoadFromData(win32::FromUtf8(path.toStdString()).c_str(), data, editor_);
     if (ok) {
       OrvoGetImageSize(&w, &h, editor_);
-      lblInfo->setText(QString("Image size: %1 x %2, File Name: %3").arg(w).arg(h).arg(path));
+      infoText_ = QString("Image size: %1 x %2, File Name: ").arg(w).arg(h);
+      infoPath_ = path;
+      ShowInfo();
     } else {
       WriteLog(QString("Failed to load file: %1").arg(path), llInfo);
     }
@@ -692,6 +696,14 @@ void TfrmImageProcessing::ShowZoom() {
 
 // ---- window ----------------------------------------------------------------------------------
 
+void TfrmImageProcessing::ShowInfo() {
+  // A file name too long for the line loses its middle, so that both the
+  // folder it starts with and the file's own name stay readable.
+  const QFontMetrics metrics = lblInfo->fontMetrics();
+  const int room = lblInfo->width() - metrics.horizontalAdvance(infoText_);
+  lblInfo->setText(infoText_ + metrics.elidedText(infoPath_, Qt::ElideMiddle, std::max(room, 0)));
+}
+
 void TfrmImageProcessing::resizeEvent(QResizeEvent* e) {
   TSkinForm::resizeEvent(e);
   const int w = width(), h = height();
@@ -704,6 +716,7 @@ void TfrmImageProcessing::resizeEvent(QResizeEvent* e) {
   pnlCanvas->setGeometry(6, 30 + kToolBarHeight, w - 12, h - 30 - kToolBarHeight - kBottomBarHeight - 20);
   pnlBottom->setGeometry(0, h - kBottomBarHeight - 20, w, kBottomBarHeight);
   lblInfo->setGeometry(10, h - 20, w - 40, 18);
+  ShowInfo();
   if (auto* grip = findChild<QSizeGrip*>("grip")) grip->move(w - 16, h - 16);
   LayoutBottomBar();
   if (btnActualSize) {

@@ -88,6 +88,8 @@ class TfrmImageProcessing : public TSkinForm {
   void ShowZoom();
   void LayoutBottomBar();
   void EnableSteps();
+  // The information line: infoText_ followed by infoPath_, shortened to fit.
+  void ShowInfo();
 
   const TImageClipCalls* calls_;
   CTimeLineInstance* instance_ = nullptr;
@@ -99,6 +101,7 @@ class TfrmImageProcessing : public TSkinForm {
   int pictureW_ = 0, pictureH_ = 0;
   int effectId_ = -1, paramCount_ = 0;
   int loading_ = 0;
+  QString infoText_, infoPath_;
 };
 
 // Opens the dialog on media clip index of the timeline's count clips; the

@@ -175,6 +175,13 @@ TEST_F(ImageDialogTest, EveryToolPageShows) {
     p.close->click();
     EXPECT_EQ(form->pgcToolBar->currentWidget(), form->tsHome);
   }
+  // In a narrow window the file name loses its middle, not its end.
+  form->resize(560, form->height());
+  const QString info = form->lblInfo->text();
+  EXPECT_TRUE(info.startsWith("Image size: 320 x 240, File Name: /")) << info.toStdString();
+  EXPECT_TRUE(info.endsWith("/photo.png")) << info.toStdString();
+  EXPECT_TRUE(info.contains(QChar(0x2026))) << info.toStdString();
+  EXPECT_LE(form->lblInfo->fontMetrics().horizontalAdvance(info), form->lblInfo->width());
 }
 
 // A track of one photo kept by a real timeline document.
