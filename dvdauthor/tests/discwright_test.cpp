@@ -191,6 +191,8 @@ TEST_F(DiscwrightTest, RecentEntriesAreListedAndAnInvalidOneIsReportedAndRemoved
     if (a->objectName().startsWith("miRecent")) captions << a->text();
   ASSERT_EQ(captions.size(), 5);
   EXPECT_EQ(captions[0], "1." + paths[0]);
+  f->pmFile->resize(f->pmFile->sizeHint());
+  kit::testing::SaveGrab(f->pmFile, "discwright-file-menu");
 
   kit::PromptScript script;
   f->OpenRecent(2);
