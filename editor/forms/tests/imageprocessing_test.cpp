@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <vector>
@@ -156,7 +157,13 @@ TEST_F(ImageDialogTest, ArrowsTypedOnAFocusedButtonReachTheCanvas) {
 }
 
 TEST_F(ImageDialogTest, EveryToolPageShows) {
-  track = {{0, photo}};
+  // In a folder whose name alone is wider than the narrow window's line, so
+  // that the file name must be shortened wherever the tests run.
+  const std::filesystem::path folder = dir / ("photos of a long summer " + std::string(60, 'x'));
+  std::filesystem::create_directories(folder);
+  const QString longPhoto = QString::fromStdString((folder / "photo.png").string());
+  ASSERT_TRUE(QFile::copy(photo, longPhoto));
+  track = {{0, longPhoto}};
   auto form = Open(0);
   ui.Pump();
   kit::testing::SaveGrab(form.get(), "image_edit_home");
