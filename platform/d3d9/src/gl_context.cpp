@@ -44,6 +44,15 @@ EGLContext NewContext(EGLDisplay display) {
   return context;
 }
 
+// Whether a space-separated extension list names `name` whole.
+bool HasExtension(std::string_view list, std::string_view name) {
+  for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 EGLDisplay Display() {
@@ -56,27 +65,14 @@ EGLDisplay Display() {
   EGLDisplay made = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (made == EGL_NO_DISPLAY || !eglInitialize(made, nullptr, nullptr)) return EGL_NO_DISPLAY;
   const char* extensions = eglQueryString(made, EGL_EXTENSIONS);
-  if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") ||
-      !std::strstr(extensions, "EGL_KHR_no_config_context")) {
+  if (!extensions || !HasExtension(extensions, "EGL_KHR_surfaceless_context") ||
+      !HasExtension(extensions, "EGL_KHR_no_config_context")) {
     eglTerminate(made);
     return EGL_NO_DISPLAY;
   }
   display = made;
   return display;
 }
-
-namespace {
-
-// Whether a space-separated extension list names `name` whole.
-bool HasExtension(std::string_view list, std::string_view name) {
-  for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
-    const size_t end = at + name.size();
-    if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool ProbeAdapter(AdapterInfo& info) {
   // The adapter does not change while the process runs: asked once.
