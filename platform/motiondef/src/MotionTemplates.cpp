@@ -358,7 +358,7 @@ std::vector<unsigned char> DrawTemplateIcon(const CMotionContext& body) {
   constexpr uint32_t kGround = 0xFF262626, kRim = 0xFFF0F0F0, kMark = 0xFFFFFFFF, kFadedMark = 0xFF8C8C8C;
   const bool moves = std::any_of(body.begin(), body.end(), [](const ObjectMotion& m) { return !(m.At(0) == m.At(1)); });
   const bool camera = moves && body.size() == 1 && body[0].At(0).zoom >= 1 && body[0].At(1).zoom >= 1;
-  const double k = moves ? 0.55 : 1.0;
+  constexpr double k = 0.55;  // the frame's size while something moves
   const double cx = kIconWidth / 2.0, cy = kIconHeight / 2.0;
   tagVideoFrame icon{}, card{};
   std::vector<unsigned char> png;
@@ -390,33 +390,28 @@ std::vector<unsigned char> DrawTemplateIcon(const CMotionContext& body) {
     if (camera) {
       // The picture stands still; the frame's view of it moves and zooms.
       drawCard(kCardColors[0], kRim, MotionState{0, 0, k, 0});
-      double x[2], y[2], w[2], h[2];
+      double x[2], y[2];
       for (int end = 0; end < 2; ++end) {
         const MotionState s = body[0].At(end);
         x[end] = cx - k * s.x * kIconWidth / s.zoom;
         y[end] = cy - k * s.y * kIconHeight / s.zoom;
-        w[end] = k * kIconWidth / s.zoom;
-        h[end] = k * kIconHeight / s.zoom;
-        frameOutline(x[end], y[end], w[end], h[end], end ? kMark : kFadedMark);
+        frameOutline(x[end], y[end], k * kIconWidth / s.zoom, k * kIconHeight / s.zoom, end ? kMark : kFadedMark);
       }
       arrow(x[0], y[0], x[1], y[1]);
+    } else if (!moves) {
+      // Cards with a light rim, so overlapping objects stay apart.
+      for (size_t i = 0; i < body.size(); ++i)
+        drawCard(kCardColors[i % std::size(kCardColors)], kRim, body[i].At(0.5));
     } else {
       for (size_t i = 0; i < body.size(); ++i) {
         const uint32_t colour = kCardColors[i % std::size(kCardColors)];
-        // A card with a light rim, so overlapping objects stay apart.
-        if (!moves) {
-          drawCard(colour, kRim, body[i].At(0.5));
-          continue;
-        }
         drawCard(Faded(colour, kGround), Faded(kRim, kGround), Shrunk(body[i].At(0), k));
         drawCard(colour, kRim, Shrunk(body[i].At(1), k));
       }
-      if (moves) {
-        frameOutline(cx, cy, k * kIconWidth, k * kIconHeight, kMark);
-        for (const ObjectMotion& m : body) {
-          const MotionState a = Shrunk(m.At(0), k), b = Shrunk(m.At(1), k);
-          arrow(cx + a.x * kIconWidth, cy + a.y * kIconHeight, cx + b.x * kIconWidth, cy + b.y * kIconHeight);
-        }
+      frameOutline(cx, cy, k * kIconWidth, k * kIconHeight, kMark);
+      for (const ObjectMotion& m : body) {
+        const MotionState a = Shrunk(m.At(0), k), b = Shrunk(m.At(1), k);
+        arrow(cx + a.x * kIconWidth, cy + a.y * kIconHeight, cx + b.x * kIconWidth, cy + b.y * kIconHeight);
       }
     }
     CQVMemoryStream s;
