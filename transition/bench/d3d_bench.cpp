@@ -11,8 +11,6 @@
 // which a loaded machine changes less than the wall clock. With --checksums
 // it prints instead a checksum of every pixel each row draws at several
 // sizes and positions, which a change to the 3D layer must leave as it is.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -23,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "d3d9/d3dx9.h"
 #include "d3dcontext.h"
 #include "render/d3dtransitions.h"
@@ -31,7 +30,8 @@
 namespace {
 
 constexpr int64_t kDuration = 10'000'000;
-constexpr int kFrames = 60;
+// Frames in a row's series; a quick run takes a few.
+int Frames() { return qvbench::Quick() ? 4 : 60; }
 
 struct Size {
   int w, h;
@@ -162,11 +162,11 @@ void CpuCrossfade(benchmark::State& state, Size size) {
 void Series(benchmark::State& state, Size size, FrameFn render) {
   for (auto _ : state) {
     bool ok = false;
-    const std::vector<double> fade = FrameTimes(size, ShaderCrossfade, kFrames / 2, &ok);
+    const std::vector<double> fade = FrameTimes(size, ShaderCrossfade, Frames() / 2, &ok);
     CpuPerFrame cpu;
-    const std::vector<double> times = ok ? FrameTimes(size, render, kFrames, &ok, &cpu) : std::vector<double>{};
+    const std::vector<double> times = ok ? FrameTimes(size, render, Frames(), &ok, &cpu) : std::vector<double>{};
     if (!ok) {
-      state.SkipWithError("no 3D device, or a frame failed");
+      qvbench::Fail(state, "no 3D device, or a frame failed");
       return;
     }
     const double median = Median(times);
@@ -246,9 +246,5 @@ bool PrintChecksums() {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--checksums") == 0) return PrintChecksums() ? 0 : 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qvbench::RunBenchmarks(argc, argv);
 }

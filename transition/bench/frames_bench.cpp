@@ -7,8 +7,6 @@
 // --row-hashes[=FIRST-LAST] the program prints a digest of every 2D row's pictures over
 // many positions and sizes instead, so a change meant to keep the pictures
 // can be checked against the build before it.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "TransitionCatalogue.h"
+#include "bench_main.h"
 #include "test_support.h"
 
 namespace {
@@ -91,7 +90,8 @@ void CopyThreeFrames(benchmark::State& state, Size size) {
 // in the same stretch of time as the rows, so a busy machine slows both
 // alike. Medians, so a frame the scheduler interrupts does not count.
 // Counters: "x_copies", the family's rows' median times on average over the
-// copies' median; "worst_row" and "worst_x_copies", the slowest row.
+// copies' median; "worst_row" and "worst_x_copies", the slowest row;
+// "rows_timed", how many of its rows the run reached.
 void FamilyFrame(benchmark::State& state, Size size, Family family) {
   struct Row {
     int32_t id;
@@ -102,6 +102,10 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
   for (const TransitionEntry& row : TransitionTable())
     for (const IdRange& range : family.ids)
       if (row.render && row.id >= range.first && row.id <= range.last) rows.push_back({row.id, row.render, {}});
+  if (rows.empty()) {
+    qvbench::Fail(state, "the family has no rows");
+    return;
+  }
   TestFrame a = PictureA(size.w, size.h), b = PictureB(size.w, size.h), out(size.w, size.h);
   const tagTransitionFrames frames = {a.get(), b.get(), out.get()};
   ThreeCopies copies(size);
@@ -116,7 +120,7 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
     const double took = Seconds(start);
     state.SetIterationTime(took);
     if (!ok) {
-      state.SkipWithError("a transition failed");
+      qvbench::Fail(state, "a transition failed");
       return;
     }
     row.seconds.push_back(took);
@@ -130,9 +134,13 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
   }
   const double copy = Median(copySeconds);
   if (copy <= 0) return;
+  // Rows a short run did not reach count for nothing, not as free.
   double sum = 0, worst = 0;
   int32_t worstId = 0;
+  int timed = 0;
   for (const Row& row : rows) {
+    if (row.seconds.empty()) continue;
+    ++timed;
     const double median = Median(row.seconds);
     sum += median;
     if (median > worst) {
@@ -140,7 +148,8 @@ void FamilyFrame(benchmark::State& state, Size size, Family family) {
       worstId = row.id;
     }
   }
-  state.counters["x_copies"] = sum / static_cast<double>(rows.size()) / copy;
+  state.counters["x_copies"] = sum / timed / copy;
+  state.counters["rows_timed"] = timed;
   state.counters["worst_row"] = worstId;
   state.counters["worst_x_copies"] = worst / copy;
 }
@@ -255,9 +264,5 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
   }
   Register(eachRow);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qvbench::RunBenchmarks(static_cast<int>(args.size()), args.data());
 }

@@ -1,14 +1,13 @@
 // Time per 1280 x 720 frame of every effect at its defaults, sliced and
 // single-threaded, beside the time of one frame copy measured in the same
 // run ("copies" = effect time / copy time).
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "VideoFrame.h"
+#include "bench_main.h"
 #include "pixfx.h"
 #include "slices.h"
 
@@ -91,7 +90,11 @@ void BM_Effect(benchmark::State& state, tagEffectValues values, int threads) {
   pixfx::SetSliceThreads(threads);
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    OrvoDoEffect(&f.dst, &values, 0);
+    if (!OrvoDoEffect(&f.dst, &values, 0)) {
+      pixfx::SetSliceThreads(0);
+      qvbench::Fail(state, "the effect did not run");
+      return;
+    }
     benchmark::ClobberMemory();
   }
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
@@ -99,7 +102,7 @@ void BM_Effect(benchmark::State& state, tagEffectValues values, int threads) {
   state.counters["copies"] = ns / double(state.iterations()) / copyNs;
 }
 
-const bool registered = [] {
+void RegisterEffects() {
   static Defaults all;
   OrvoEnumEffect(TakeEffect, &all);
   for (size_t i = 0; i < all.effects.size(); ++i) {
@@ -108,9 +111,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("BM_Effect/" + all.names[i] + "/single").c_str(), BM_Effect, all.effects[i], 1)
         ->Unit(benchmark::kMillisecond);
   }
-  return true;
-}();
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterEffects();
+  return qvbench::RunBenchmarks(argc, argv);
+}
