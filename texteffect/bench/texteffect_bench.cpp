@@ -1,10 +1,14 @@
 // Time per 1280 x 720 frame of every row of the three catalogues drawing a
-// 20-character caption at 48 points halfway through its phase, beside one
-// plain copy of such a frame measured in the same run. The "x_copy" counter
-// is the row's time in frame copies; "ms" its wall time per frame (a row
-// should stay under 1 ms), "cpu_ms" the processor time of all its threads
-// per frame. Wall time: the painter may hand large fills to
-// Qt's pool and wait for them, which the caller pays for.
+// 20-character caption at 48 points at five points of its phase (its start,
+// a quarter, halfway, three quarters and its end), beside one plain copy of
+// such a frame measured in the same run. Each row's counters are those of
+// its slowest phase point: "ms" its wall time per frame (a row should stay
+// under 1 ms at every point), "at" that point as a fraction of the phase,
+// "x_copy" the time in frame copies, "cpu_ms" the processor time of all the
+// process's threads per frame over the five points. Wall time: the painter
+// may hand large fills to Qt's pool and wait for them, which the caller pays
+// for. After the rows, one line a row names its worst point, and the last
+// line the slowest row of all.
 //
 // texteffect_bench --checksum prints one checksum of every pixel of every
 // row drawn at several points of its phase, two sizes and two places (one
@@ -13,7 +17,6 @@
 // own: the font engine keeps state per thread that shifts later outlined
 // glyphs by a fraction of a pixel after some earlier draws, so a thread's
 // history would count too.
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +25,10 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TextEffect.h"
+#include "bench_main.h"
 #include "catalogue.h"
 #include "gdiplus/gdiplus.h"
 #include "text_canvas.h"
@@ -63,7 +68,28 @@ void FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(FrameCopy)->UseRealTime();
 
-void Row(benchmark::State& state, TextEffectPhase phase, int position) {
+constexpr int kPoints = 5;  // 0, 1/4, 1/2, 3/4 and 1 of the phase
+
+struct Worst {
+  std::string row;
+  double ms = 0;
+  int point = 0;  // in quarters of the phase
+};
+
+// Each row's slowest phase point, in registration order; the library runs a
+// row a few times to settle its iterations, and the last run is the one kept.
+std::vector<Worst>& Worsts() {
+  static std::vector<Worst> worsts;
+  return worsts;
+}
+
+std::string Ascii(const WCHAR* text) {
+  std::string s;
+  for (; text && *text; ++text) s += *text < 128 ? char(*text) : '?';
+  return s;
+}
+
+void Row(benchmark::State& state, TextEffectPhase phase, int position, size_t slot) {
   const CTextElementMgr& catalogue = TextEffectCatalogue(phase);
   CTextEffectBase base;
   base.SetTextEffectID(catalogue.GetID(position));
@@ -73,20 +99,50 @@ void Row(benchmark::State& state, TextEffectPhase phase, int position) {
   tagOrvoFont font = texttest::MakeFont(u"Arial", 48, 0xFF202020);
   const std::u16string caption = u"Twenty characters ok";
   texttest::TestFrame frame(kW, kH);
-  int drawn = 0;
-  int64_t frames = 0;
+  // One round untimed: a row's first draws fill the font engine's caches,
+  // which later frames find filled.
+  for (int point = 0; point < kPoints; ++point)
+    DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font, kSecond * point / (kPoints - 1),
+                       kSecond);
+  double seconds[kPoints] = {};
+  int64_t rounds = 0;
   const double cpuStart = ProcessSeconds();
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    drawn += DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font, kSecond / 2, kSecond);
-    ++frames;
+    for (int point = 0; point < kPoints; ++point) {
+      const auto start = std::chrono::steady_clock::now();
+      const int drawn = DispatchTextEffect(catalogue, &base, frame.frame(), caption.c_str(), &font,
+                                           kSecond * point / (kPoints - 1), kSecond);
+      seconds[point] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!drawn) {
+        qvbench::Fail(state, "a frame was not drawn");
+        return;
+      }
+    }
+    ++rounds;
   }
-  if (drawn != frames) state.SkipWithError("a frame was not drawn");
-  if (frames == 0) return;
-  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  if (rounds == 0) return;
+  const int worst = int(std::max_element(seconds, seconds + kPoints) - seconds);
+  const double perFrame = seconds[worst] / rounds;
   state.counters["ms"] = perFrame * 1e3;
-  state.counters["cpu_ms"] = (ProcessSeconds() - cpuStart) / frames * 1e3;
+  state.counters["at"] = worst / double(kPoints - 1);
+  state.counters["cpu_ms"] = (ProcessSeconds() - cpuStart) / (rounds * kPoints) * 1e3;
   state.counters["x_copy"] = perFrame / FrameCopySeconds();
+  Worsts()[slot].ms = perFrame * 1e3;
+  Worsts()[slot].point = worst;
+}
+
+// One line a timed row, then the slowest of all.
+void PrintWorsts() {
+  static const char* const kPointNames[kPoints] = {"0", "1/4", "1/2", "3/4", "1"};
+  const Worst* slowest = nullptr;
+  for (const Worst& w : Worsts()) {
+    if (w.ms <= 0) continue;
+    std::printf("%-40s worst %.3f ms at %s of its phase\n", w.row.c_str(), w.ms, kPointNames[w.point]);
+    if (!slowest || w.ms > slowest->ms) slowest = &w;
+  }
+  if (slowest)
+    std::printf("slowest row: %s, %.3f ms at %s of its phase (target at most 1 ms)\n", slowest->row.c_str(),
+                slowest->ms, kPointNames[slowest->point]);
 }
 
 // FNV-1a over every row's pixels.
@@ -123,20 +179,23 @@ uint64_t EveryRowChecksum() {
   return hash;
 }
 
-const bool registered = [] {
+// The catalogues' renderers link themselves in while the library loads, so
+// the rows are registered from main, once they all exist.
+void RegisterRows() {
   const std::pair<TextEffectPhase, const char*> phases[] = {
       {TextEffectPhase::Entrance, "entrance"}, {TextEffectPhase::Remain, "remain"}, {TextEffectPhase::Exit, "exit"}};
   for (const auto& [phase, name] : phases) {
     const CTextElementMgr& catalogue = TextEffectCatalogue(phase);
     for (int i = 0; i < catalogue.GetCount(); ++i) {
       if (!catalogue.GetRenderer(i)) continue;
-      benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(i)).c_str(), Row, phase, i)
+      const std::string row = std::string(name) + "/" + std::to_string(i);
+      Worsts().push_back({row + " (" + Ascii(catalogue.GetName(i)) + ")"});
+      benchmark::RegisterBenchmark(row.c_str(), Row, phase, i, Worsts().size() - 1)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
     }
   }
-  return true;
-}();
+}
 
 }  // namespace
 
@@ -146,8 +205,12 @@ int main(int argc, char** argv) {
     std::printf("checksum of every row's pixels: %016llx\n", static_cast<unsigned long long>(EveryRowChecksum()));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  RegisterRows();
+  if (Worsts().empty()) {
+    std::fprintf(stderr, "no caption rows to time\n");
+    return 1;
+  }
+  const int status = qvbench::RunBenchmarks(argc, argv);
+  PrintWorsts();
+  return status;
 }
