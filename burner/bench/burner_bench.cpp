@@ -2,7 +2,7 @@
 // a reference measured in the same run: the image job beside
 // genisoimage -quiet -J -o over the same 200 MB of files (target: at least
 // 40 %), the burn beside a plain copy of the image file.
-// Usage: burner_bench [scratch folder]
+// Usage: burner_bench [scratch folder]   (QV_BENCH_QUICK=1: 2 MB of files)
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "QVBurner.h"
+#include "bench_quick.h"
 #include "starburn/StarBurn.h"
 
 extern char** environ;
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFiles = 20;
-constexpr size_t kFileSize = 10u << 20;  // 20 x 10 MB
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -67,8 +66,10 @@ int main(int argc, char** argv) {
   const fs::path root = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "burner_bench";
   fs::remove_all(root);
   fs::create_directories(root / "data");
-  std::vector<char> block(kFileSize);
-  for (size_t f = 0; f < kFiles; ++f) {
+  const bool quick = qvbench::Quick();
+  const size_t files = quick ? 2 : 20, fileSize = quick ? 1u << 20 : 10u << 20;  // 20 x 10 MB
+  std::vector<char> block(fileSize);
+  for (size_t f = 0; f < files; ++f) {
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u + f) >> 13);
     std::ofstream(root / "data" / ("clip" + std::to_string(f) + ".bin"), std::ios::binary).write(block.data(), block.size());
   }

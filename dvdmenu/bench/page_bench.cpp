@@ -9,23 +9,25 @@
 #include <vector>
 
 #include "Basekit.h"
+#include "bench_quick.h"
 #include "MenuDocument.h"
 #include "MenuResMgr.h"
 
 namespace {
 
+// 0 when a frame was not drawn.
 double FramesPerSecond(CMenuDocument& page, bool rebuild, int frames) {
   std::vector<uint32_t> pixels(720 * 480);
   tagVideoFrame frame{};
   frame.bits = reinterpret_cast<unsigned char*>(pixels.data());
   frame.width = 720, frame.height = 480, frame.pitch = 720 * 4, frame.size = 720 * 480 * 4;
   page.Seek(0);
-  page.GetNextVideoFrame(frame);  // warm up: the layer, the fonts
+  if (!page.GetNextVideoFrame(frame)) return 0;  // warm up: the layer, the fonts
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     if (rebuild) page.DropStaticLayer();
     page.Seek(0);
-    page.GetNextVideoFrame(frame);
+    if (!page.GetNextVideoFrame(frame)) return 0;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return frames / seconds;
@@ -47,8 +49,13 @@ int main() {
     t.pos = {20.0 + (i % 4) * 250, 10.0 + (i / 4) * 34};
     page.AddMenuText(&t);
   }
-  const double kept = FramesPerSecond(page, false, 60);
-  const double rebuilt = FramesPerSecond(page, true, 20);
+  const bool quick = qvbench::Quick();
+  const double kept = FramesPerSecond(page, false, quick ? 3 : 60);
+  const double rebuilt = FramesPerSecond(page, true, quick ? 2 : 20);
+  if (kept <= 0 || rebuilt <= 0) {
+    std::fprintf(stderr, "the menu page did not draw\n");
+    return 1;
+  }
   std::printf("menu page, 64 texts, 720 x 480: %.1f frames/s with the static layer kept, %.1f rebuilt each frame: "
               "%.1fx (target at least 3x)\n",
               kept, rebuilt, kept / rebuilt);

@@ -11,6 +11,7 @@
 #include "MenuResMgr.h"
 #include "MenuView.h"
 #include "QVDVDMenu.h"
+#include "bench_quick.h"
 #include "win32/uiharness.h"
 
 namespace {
@@ -51,8 +52,13 @@ int main() {
   const SpumuxButton r = page.GetTitlePos(5);
   const Gdiplus::RectF p = view->PageRect();
   ui.Click(view->Window(), int(p.X + (r.x + 5) * p.Width / 1024), int(p.Y + (r.y + 5) * p.Height / 576));
-  const double layered = Microseconds(view, true, 60);
-  const double full = Microseconds(view, false, 15);
+  if (!view) {
+    std::fprintf(stderr, "the menu edit view did not open\n");
+    return 1;
+  }
+  const bool quick = qvbench::Quick();
+  const double layered = Microseconds(view, true, quick ? 3 : 60);
+  const double full = Microseconds(view, false, quick ? 2 : 15);
   std::printf("menu edit view, 16 frames, 64 texts, 1280 x 720: a drag step %.0f us from the layers, %.0f us "
               "redrawn in full: %.1fx (target at least 3x)\n",
               layered, full, full / layered);

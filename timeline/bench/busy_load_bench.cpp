@@ -4,7 +4,7 @@
 // what busy work leaves over. Prints both times and their ratio (target:
 // at most 5).
 //
-//   busy_load_bench [photos]   (default 40)
+//   busy_load_bench [photos]   (default 40, 4 with QV_BENCH_QUICK=1)
 #include <unistd.h>
 
 #include <QImage>
@@ -22,6 +22,7 @@
 #include "Medialib.h"
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
+#include "bench_quick.h"
 #include "win32/wstring.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,8 @@ void WritePhoto(const fs::path& path, int index) {
   image.save(QString::fromStdString(path.string()), "JPG", 90);
 }
 
-// Seconds for one waiting add of every photo to a fresh document.
+// Seconds for one waiting add of every photo to a fresh document, negative
+// when a photo was not added.
 double TimedAdd(std::vector<std::u16string>& paths) {
   std::vector<WCHAR*> list;
   for (auto& p : paths) list.push_back(p.data());
@@ -52,14 +54,15 @@ double TimedAdd(std::vector<std::u16string>& paths) {
   const auto start = std::chrono::steady_clock::now();
   doc.AddMedias(list.data(), int(list.size()), true);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (doc.GetMediaCount() != int(list.size())) std::fprintf(stderr, "only %d photos added\n", doc.GetMediaCount());
-  return seconds;
+  if (doc.GetMediaCount() == int(list.size())) return seconds;
+  std::fprintf(stderr, "only %d photos added\n", doc.GetMediaCount());
+  return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : qvbench::Quick() ? 4 : 40;
   if (InitializeBasekit() != 0 || QVInitializeMedialib() != 1 || OrvoInitializeMultiStyles() != 1) return 1;
   const fs::path dir = fs::temp_directory_path() / ("busy-load-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
   stop = true;
   for (auto& t : busy) t.join();
   fs::remove_all(dir);
+  if (idle < 0 || loaded < 0) return 1;
   std::printf("%d photos: idle %.2f s, beside %u busy loops %.2f s, ratio %.2f (target <= 5)\n", count, idle, cores,
               loaded, loaded / idle);
   return 0;

@@ -13,7 +13,8 @@
 // full-size decoding takes (ratio <= 0.33), a slope of at most 0.15 MiB per
 // photo, and no wait of a seeking or closing caller over 100 ms.
 //
-//   load_bench [photos]   (default 160; loads of 5, photos / 4 and photos)
+//   load_bench [photos]   (default 160; loads of 5, photos / 4 and photos;
+//                          8 photos of 1000 x 750 with QV_BENCH_QUICK=1)
 #include <malloc.h>
 #include <unistd.h>
 
@@ -36,13 +37,14 @@
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
 #include "VideoFrame.h"
+#include "bench_quick.h"
 #include "win32/wstring.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+const int kPhotoWidth = qvbench::Quick() ? 1000 : 4000, kPhotoHeight = kPhotoWidth * 3 / 4;
 constexpr int kDistinctPhotos = 4;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int64_t kSecond = 10000000;
@@ -106,7 +108,9 @@ Load TimedLoad(std::vector<WCHAR*>& paths, int count) {
   doc->AddMedias(paths.data(), count, true);
   l.seconds = Since(start);
   l.bytes = SettledResident() - before;
-  if (doc->GetMediaCount() != count) std::fprintf(stderr, "only %d of %d photos added\n", doc->GetMediaCount(), count);
+  if (doc->GetMediaCount() == count) return l;
+  std::fprintf(stderr, "only %d of %d photos added\n", doc->GetMediaCount(), count);
+  l.seconds = -1;
   return l;
 }
 
@@ -125,6 +129,7 @@ double FullDecodeSeconds(const std::vector<fs::path>& photos) {
 }
 
 struct Waits {
+  bool ok = false;
   double seek = 0;   // the longest Seek while the track filled
   double frame = 0;  // the longest first frame after one of those
   int seeks = 0;
@@ -184,13 +189,14 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
   start = Clock::now();
   doc.reset();
   w.close = Since(start);
+  w.ok = true;
   return w;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int largest = argc > 1 ? std::max(8, std::atoi(argv[1])) : 160;
+  const int largest = argc > 1 ? std::max(8, std::atoi(argv[1])) : qvbench::Quick() ? 8 : 160;
   if (InitializeBasekit() != 0 || QVInitializeMedialib() != 1 || OrvoInitializeMultiStyles() != 1) return 1;
   const fs::path dir = fs::temp_directory_path() / ("load-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -213,7 +219,10 @@ int main(int argc, char** argv) {
   TimedLoad(paths, kDistinctPhotos);  // files in the page cache, libraries warm
   const double fullDecode = FullDecodeSeconds(distinct);
   std::vector<Load> loads;
-  for (int count : {5, largest / 4, largest}) loads.push_back(TimedLoad(paths, count));
+  for (int count : {5, largest / 4, largest}) {
+    loads.push_back(TimedLoad(paths, count));
+    if (loads.back().seconds < 0) return 1;
+  }
   for (const Load& l : loads)
     std::printf("%4d photos: loaded in %6.2f s = %5.1f ms a photo, %7.1f MiB = %.3f MiB a photo\n", l.photos,
                 l.seconds, l.seconds * 1000 / l.photos, l.bytes / kMiB, l.bytes / kMiB / l.photos);
@@ -230,6 +239,10 @@ int main(int argc, char** argv) {
               fullDecode * 1000);
 
   const Waits w = MeasureWaits(paths, largest);
+  if (!w.ok) {
+    std::fprintf(stderr, "no frame to pull into\n");
+    return 1;
+  }
   std::printf("during the fill: longest of %d seeks %.1f ms (%.1f ms once filled), clearing %.1f ms, closing %.1f ms "
               "(target < 100 ms)\n",
               w.seeks, w.seek * 1000, w.idleSeek * 1000, w.clear * 1000, w.close * 1000);

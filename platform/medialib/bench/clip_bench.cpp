@@ -1,6 +1,7 @@
 // How fast a 720p clip loads and decodes on one core: pictures at the
 // output size and its sound, against the clip's own running time. The
-// target is at least 3 times real time.
+// target is at least 3 times real time. A quick run (QV_BENCH_QUICK=1)
+// decodes a 1 s clip.
 #include <sched.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "Medialib.h"
+#include "bench_quick.h"
 #include "media_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,7 @@ int main() {
   spec.width = 1280;
   spec.height = 720;
   spec.fps = 25;
-  spec.seconds = 10;
+  spec.seconds = qvbench::Quick() ? 1 : 10;
   spec.h264 = true;
   spec.texture = true;
   fixtures::WriteVideo(file, spec);
@@ -50,10 +52,14 @@ int main() {
   for (audio->valid = 8192; clip.GetNextAudioFrame(*audio); audio->valid = 8192) bytes += audio->valid;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   fs::remove_all(dir);
+  if (frames == 0 || bytes == 0) {
+    std::fprintf(stderr, "no pictures or no sound were decoded\n");
+    return 1;
+  }
 
   const double ratio = (length / 1e7) / seconds;
   std::printf("720p clip: %.1f s of media (%d frames, %lld PCM bytes) in %.2f s on one core: %.1fx real time "
               "(target 3x) %s\n",
               length / 1e7, frames, static_cast<long long>(bytes), seconds, ratio, ratio >= 3.0 ? "OK" : "TOO SLOW");
-  return ratio >= 3.0 ? 0 : 2;
+  return qvbench::Verdict(ratio >= 3.0);
 }
