@@ -7,22 +7,27 @@
 // is pulled as the output engine pulls it, into a ring of frames it only
 // reads.
 //
-// The document's rate is that of its production from the first seek to the
-// last frame, every photo decoded on the way; the project is open already
-// (its photos probed and their thumbnails made), as it is when the output
-// engine pulls from it. ffmpeg's rate is that of its whole run. The rate of
-// the document's whole process (start, loading the project, rendering) is
-// printed beside it. Targets: at least 3x, 2.5x and 2x ffmpeg's frames per
-// second at the three sizes. Then the peak memory of shows of 5, 40 and 160
+// The fair ratio sets whole process against whole process: the document's
+// (start, loading the photos, their probes and thumbnails, rendering)
+// against ffmpeg's, ffmpeg decoding each JPEG at the same reduced size the
+// document's reader does (-lowres: the largest power-of-two reduction that
+// still covers the size the show needs). Targets: at least 3x, 2.5x and 2x
+// ffmpeg's frames per second at the three sizes. Printed beside it, the
+// earlier ratio: the document's production alone, from the first seek to the
+// last frame (the project open already, as when the output engine pulls
+// from it), against ffmpeg's whole run decoding every photo at full size. Then the peak memory of shows of 5, 40 and 160
 // photos (hard links to the generated ones): at most 0.15 MiB more per
 // photo.
 //
 // Then the document alone at 3840 x 2160 held to 1, 4 and every core (the
 // render time should fall at least 2x from 1 to 4), and a pan/zoom show:
 // each photo slowly zooming in, without transitions, beside ffmpeg's
-// zoompan on the same photos at 1280 x 720 (target: at least 1.5x its
-// frames per second). Last, a checksum of every pixel of a short show of
-// each kind, to compare builds by.
+// zoompan on the same photos at 1280 x 720, on the same fair terms (target:
+// at least 1.5x its frames per second). Last, a checksum of every pixel of a
+// short show of each kind, to compare builds by.
+//
+// QV_BENCH_QUICK=1: 2 photos, one round of the 720p show and of the pan/zoom
+// show against ffmpeg, nothing else.
 //
 //   slideshow_bench [photos]            (default 10; at least 2)
 //   slideshow_bench --render DIR COUNT WIDTH HEIGHT KIND CPUS
@@ -53,6 +58,7 @@
 #include "MultiClipObject.h"
 #include "MultiTransitionObject.h"
 #include "TimeLineDoc.h"
+#include "bench_quick.h"
 #include "win32/wstring.h"
 
 extern char** environ;
@@ -69,6 +75,7 @@ struct Size {
 constexpr Size kSizes[] = {{1280, 720, 3}, {1920, 1080, 2.5}, {3840, 2160, 2}};
 constexpr Size k720 = kSizes[0], k2160 = kSizes[2];
 constexpr double kZoomTo = 1.2;  // the pan/zoom show's slow zoom
+constexpr double kZoomTarget = 1.5;  // the least speed against zoompan
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 constexpr int kPhotoSeconds = 5, kTransitionSeconds = 1;
 constexpr int64_t kSecond = 10000000;
@@ -270,7 +277,23 @@ Measured RenderDocument(const fs::path& self, const fs::path& dir, const Show& s
   });
 }
 
-Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs) {
+// The JPEG decoder's reduction (ffmpeg's -lowres: 1/2, 1/4, 1/8) matching
+// the document's reader, which decodes a photo at the largest power-of-two
+// reduction no smaller than the picture the show needs.
+int LowresFor(const Show& show) {
+  const double zoom = show.kind.starts_with("zoom") ? kZoomTo : 1;
+  const double needW = show.size.width * zoom, needH = show.size.height * zoom;
+  // The photo fitted into that size, aspect kept.
+  const double fit = std::min(needW / kPhotoWidth, needH / kPhotoHeight);
+  const long fitW = std::max(1L, std::lround(kPhotoWidth * fit)), fitH = std::max(1L, std::lround(kPhotoHeight * fit));
+  const long reduction = std::min(kPhotoWidth / fitW, kPhotoHeight / fitH);
+  int level = 0;
+  while (level < 3 && reduction >= 2 << level) ++level;
+  return level;
+}
+
+// lowres: ffmpeg's JPEG decoder reduction, 0 for full size.
+Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs, int lowres = 0) {
   std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats",
                                    "-progress", "pipe:1"};
   std::string graph;
@@ -278,6 +301,7 @@ Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs) {
   const std::string w = std::to_string(show.size.width), h = std::to_string(show.size.height);
   const bool zoom = show.kind == "zoom";
   for (int i = 0; i < show.count; ++i) {
+    if (lowres > 0) argv.insert(argv.end(), {"-lowres", std::to_string(lowres)});
     argv.insert(argv.end(), {"-i", PhotoPath(dir, i).string()});
     const std::string in = "[" + std::to_string(i) + ":v]", out = "[v" + std::to_string(i) + "];";
     if (zoom) {
@@ -324,6 +348,7 @@ Measured RenderFfmpeg(const fs::path& dir, const Show& show, int runs) {
 }
 
 double Fps(const Measured& m) { return m.frames / m.renderSeconds; }
+double WholeFps(const Measured& m) { return m.frames / m.seconds; }
 
 // Keeps the faster of two measures (the larger peak memory), a failure
 // winning so that it is seen.
@@ -369,6 +394,35 @@ bool Failed(const char* what, const Measured& m) {
   return !m.ok;
 }
 
+// The document beside ffmpeg decoding at the document's reduced size and
+// at full size, in turn for rounds rounds. Prints the fair ratio (whole
+// processes, the same decode size) against the target, and the earlier one
+// beside it (the document's production alone against ffmpeg decoding at
+// full size). False when a render failed.
+template <typename Verdict>
+bool AgainstFfmpeg(const fs::path& self, const fs::path& dir, const Show& show, int rounds, const char* what,
+                   Verdict verdict) {
+  const int lowres = LowresFor(show);
+  std::vector<std::function<Measured()>> renders = {[&] { return RenderDocument(self, dir, show, 1); },
+                                                    [&] { return RenderFfmpeg(dir, show, 1, lowres); }};
+  if (lowres > 0) renders.push_back([&] { return RenderFfmpeg(dir, show, 1); });
+  const std::vector<Measured> m = InTurn(rounds, renders);
+  const Measured &document = m[0], &reduced = m[1], &full = m.back();
+  if (Failed("document", document) || Failed("ffmpeg", reduced) || Failed("ffmpeg at full size", full)) return false;
+  const bool zoom = show.kind.starts_with("zoom");
+  Print("document", show, document);
+  Print(zoom ? "zoompan" : "ffmpeg", show, reduced);
+  if (lowres > 0) Print(zoom ? "zoompan, full-size decode" : "ffmpeg, full-size decode", show, full);
+  const double target = zoom ? kZoomTarget : show.size.target;
+  const double fair = WholeFps(document) / WholeFps(reduced);
+  std::printf("  %s at %d x %d, whole processes, ffmpeg's JPEG decode at 1/%d size: %.2fx (target %.1fx) %s; "
+              "the document's production alone against ffmpeg at full size: %.2fx\n",
+              what, show.size.width, show.size.height, 1 << lowres, fair, target, verdict(fair >= target, "TOO SLOW"),
+              Fps(document) / WholeFps(full));
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -378,7 +432,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < std::atoi(argv[3]); ++i) WritePhoto(PhotoPath(argv[2], i), i);
     return 0;
   }
-  const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+  const bool quick = qvbench::Quick();
+  const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : quick ? 2 : 10;
 
   const fs::path dir = fs::temp_directory_path() / ("slideshow-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -393,28 +448,16 @@ int main(int argc, char** argv) {
   };
 
   std::printf("slideshow, %d fps, %d s per photo, %d s transitions\n", kFps, kPhotoSeconds, kTransitionSeconds);
-  std::vector<double> speeds;
   for (const Size& size : kSizes) {
-    const int runs = size.width > 2000 ? 2 : 3;
-    const Show show{photos, size};
-    const std::vector<Measured> m =
-        InTurn(runs, {[&] { return RenderDocument(self, dir, show, 1); }, [&] { return RenderFfmpeg(dir, show, 1); }});
-    const Measured &document = m[0], &ffmpeg = m[1];
-    if (Failed("document", document) || Failed("ffmpeg", ffmpeg)) {
-      ok = false;
-      break;
-    }
-    Print("document", show, document);
-    Print("ffmpeg", show, ffmpeg);
-    const double speed = Fps(document) / Fps(ffmpeg);
-    std::printf("  frames per second against ffmpeg at %d x %d: %.2fx (target %.1fx) %s; whole processes %.2fx\n",
-                size.width, size.height, speed, size.target, verdict(speed >= size.target, "TOO SLOW"),
-                (document.frames / document.seconds) / Fps(ffmpeg));
+    if (quick && size.width != k720.width) continue;
+    const int runs = quick ? 1 : size.width > 2000 ? 2 : 3;
+    ok = AgainstFfmpeg(self, dir, {photos, size}, runs, "frames per second against ffmpeg", verdict);
+    if (!ok) break;
   }
 
   // Memory: shows of 5, 40 and 160 photos at 720p, the photos beyond those
   // generated hard links to them.
-  if (ok) {
+  if (ok && !quick) {
     constexpr int kCounts[] = {5, 40, 160};
     std::error_code linked;
     for (int i = photos; i < kCounts[2] && !linked; ++i)
@@ -439,14 +482,16 @@ int main(int argc, char** argv) {
 
   // Cores at the largest size, on the same show.
   const Show held[] = {{photos, k2160, "show", 1}, {photos, k2160, "show", 4}, {photos, k2160, "show", 0}};
-  const std::vector<Measured> cores = InTurn(2, {[&] { return RenderDocument(self, dir, held[0], 1); },
-                                                 [&] { return RenderDocument(self, dir, held[1], 1); },
-                                                 [&] { return RenderDocument(self, dir, held[2], 1); }});
+  std::vector<Measured> cores;
+  if (!quick)
+    cores = InTurn(2, {[&] { return RenderDocument(self, dir, held[0], 1); },
+                       [&] { return RenderDocument(self, dir, held[1], 1); },
+                       [&] { return RenderDocument(self, dir, held[2], 1); }});
   for (size_t i = 0; i < cores.size(); ++i) {
     ok = ok && !Failed("held to cores", cores[i]);
     if (ok) Print("document", held[i], cores[i]);
   }
-  if (ok) {
+  if (ok && !quick) {
     const double one = cores[0].renderSeconds;
     const double four = one / cores[1].renderSeconds, all = one / cores[2].renderSeconds;
     std::printf("  render time at %d x %d, 1 core against 4: %.2fx (target 2x) %s; against every core: %.2fx\n",
@@ -455,22 +500,12 @@ int main(int argc, char** argv) {
 
   // Pan/zoom beside zoompan.
   if (ok) {
-    const Show show{photos, k720, "zoom"};
-    const std::vector<Measured> m =
-        InTurn(3, {[&] { return RenderDocument(self, dir, show, 1); }, [&] { return RenderFfmpeg(dir, show, 1); }});
-    const Measured &document = m[0], &ffmpeg = m[1];
-    ok = !Failed("pan/zoom document", document) && !Failed("zoompan", ffmpeg);
-    if (ok) {
-      Print("document", show, document);
-      Print("zoompan", show, ffmpeg);
-      const double speed = Fps(document) / Fps(ffmpeg);
-      std::printf("  pan/zoom frames per second against zoompan: %.2fx (target 1.5x) %s\n", speed,
-                  verdict(speed >= 1.5, "TOO SLOW"));
-    }
+    ok = AgainstFfmpeg(self, dir, {photos, k720, "zoom"}, quick ? 1 : 3,
+                       "pan/zoom frames per second against zoompan", verdict);
   }
 
   // What the frames hold, to compare builds by, on a short show.
-  if (ok) {
+  if (ok && !quick) {
     const int few = std::min(photos, 3);
     std::string show, zoom;
     ok = !Failed("checksum", RenderDocument(self, dir, {few, k720, "show-sum"}, 1, &show)) &&
@@ -480,5 +515,5 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   if (!ok) return 1;
-  return met ? 0 : 2;
+  return qvbench::Verdict(met);
 }

@@ -6,13 +6,16 @@
 // bitrates and threads). Every run is a process of its own, three times,
 // keeping the fastest.
 //
-// Printed ratios (targets): our frames per second over ffmpeg's (1.2x);
+// Printed ratios (targets): our frames per second over ffmpeg's (1.2x; for
+// the DVD both count the title's frames, though ours also makes the menu
+// and authors the disc);
 // our whole time over the time of encoding the same frames already
 // rendered, taken as ffmpeg re-encoding our own output (1.1x at most); our
 // peak memory with all the photos over half of them (no growth).
 //
 //   output_bench [photos] [outputjob]   (default 10 photos; the outputjob
 //                                        beside this program)
+// QV_BENCH_QUICK=1: 2 photos, each of our runs once, without ffmpeg.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +33,7 @@
 #include "Basekit.h"
 #include "Fmtcat.h"
 #include "TimeLineDoc.h"
+#include "bench_quick.h"
 #include "libraries.h"
 #include "win32/wstring.h"
 
@@ -75,10 +79,11 @@ Timed RunOnce(const std::vector<std::string>& argv, const fs::path& log) {
   return t;
 }
 
-// The fastest of three, with the largest peak memory seen.
+// The fastest of three (one in a quick run), with the largest peak memory
+// seen.
 Timed Best(const std::vector<std::string>& argv, const fs::path& log) {
   Timed best;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0, runs = qvbench::Quick() ? 1 : 3; i < runs; ++i) {
     const Timed t = RunOnce(argv, log);
     if (!t.ok) {
       std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
@@ -172,7 +177,8 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+  const bool quick = qvbench::Quick();
+  const int photos = argc > 1 ? std::max(2, std::atoi(argv[1])) : quick ? 2 : 10;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string outputjob = argc > 2 ? argv[2] : (self.parent_path() / "outputjob").string();
   if (!outputjob::StartLibraries()) return 1;
@@ -194,6 +200,22 @@ int main(int argc, char** argv) {
   const fs::path log = dir / "run.log";
 
   const Timed ours = Best({outputjob, "video", (dir / "show.pxs").string(), (dir / "ours.mp4").string()}, log);
+  // The DVD: our run also makes its 10 s menu page and authors the disc.
+  const Timed oursDvd =
+      Best({outputjob, "dvd", (dir / "dvd").string(), "--pal", "--16:9", "--ac3", (dir / "show.pxs").string()}, log);
+  auto row = [](const char* what, long frames, const Timed& t) {
+    std::printf("%-28s %5ld frames in %6.2f s = %6.1f fps, peak %6.1f MB\n", what, frames, t.seconds,
+                frames / t.seconds, t.peakKb / 1024.0);
+  };
+  const long menuFrames = 10 * 25 + 1;
+  if (quick) {
+    fs::remove_all(dir);
+    if (!ours.ok || !oursDvd.ok) return 1;
+    std::printf("slideshow of %d photos, %d s (quick: ffmpeg not run)\n", photos, seconds);
+    row("outputjob H.264 720p30", hdFrames, ours);
+    row("outputjob DVD (with menu)", dvdFrames + menuFrames, oursDvd);
+    return 0;
+  }
   const Timed oursHalf = Best({outputjob, "video", (dir / "half.pxs").string(), (dir / "half.mp4").string()}, log);
   std::vector<std::string> ffHd = FfmpegShow(dir, photos, 1280, 720, 30);
   Append(ffHd, {"-c:v", "libx264", "-preset", "fast", "-b:v", "8000k", "-c:a", "aac", "-b:a", "160k", "-ar", "48000",
@@ -203,10 +225,6 @@ int main(int argc, char** argv) {
                                   "-c:v", "libx264", "-preset", "fast", "-b:v", "8000k", "-c:a", "aac", "-b:a", "160k",
                                   (dir / "again.mp4").string()},
                                  log);
-
-  // The DVD: our run also makes its 10 s menu page and authors the disc.
-  const Timed oursDvd =
-      Best({outputjob, "dvd", (dir / "dvd").string(), "--pal", "--16:9", "--ac3", (dir / "show.pxs").string()}, log);
   std::vector<std::string> ffDvd = FfmpegShow(dir, photos, 1024, 576, 25, "scale=720:576,setsar=64/45");
   Append(ffDvd, {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "9000k",
                  "-bufsize", "1835008", "-g", "15", "-bf", "2", "-c:a", "ac3", "-b:a", "192k", "-ar", "48000", "-f",
@@ -215,11 +233,6 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   if (!ours.ok || !oursHalf.ok || !ffmpeg.ok || !preRendered.ok || !oursDvd.ok || !ffmpegDvd.ok) return 1;
 
-  const long menuFrames = 10 * 25 + 1;
-  auto row = [](const char* what, long frames, const Timed& t) {
-    std::printf("%-28s %5ld frames in %6.2f s = %6.1f fps, peak %6.1f MB\n", what, frames, t.seconds,
-                frames / t.seconds, t.peakKb / 1024.0);
-  };
   std::printf("slideshow of %d photos, %d s\n", photos, seconds);
   row("outputjob H.264 720p30", hdFrames, ours);
   row("ffmpeg H.264 720p30", hdFrames, ffmpeg);
@@ -227,11 +240,14 @@ int main(int argc, char** argv) {
   row("outputjob DVD (with menu)", dvdFrames + menuFrames, oursDvd);
   row("ffmpeg DVD title", dvdFrames, ffmpegDvd);
   const double speed = ffmpeg.seconds / ours.seconds;
-  const double dvdSpeed = (double(dvdFrames + menuFrames) / oursDvd.seconds) / (dvdFrames / ffmpegDvd.seconds);
+  // The title's frames on both sides: the menu's are ours alone.
+  const double dvdSpeed = ffmpegDvd.seconds / oursDvd.seconds;
   const double overhead = ours.seconds / preRendered.seconds;
   const double growth = double(ours.peakKb) / double(oursHalf.peakKb);
   std::printf("H.264 frames per second over ffmpeg's: %.2fx (target 1.2x)\n", speed);
-  std::printf("DVD frames per second over ffmpeg's: %.2fx (target 1.2x)\n", dvdSpeed);
+  std::printf("DVD title frames per second over ffmpeg's: %.2fx (target 1.2x; counting our menu's frames too, as "
+              "before: %.2fx)\n",
+              dvdSpeed, dvdSpeed * double(dvdFrames + menuFrames) / dvdFrames);
   std::printf("whole time over encoding the rendered frames: %.2fx (target at most 1.10x)\n", overhead);
   std::printf("peak memory, %d over %d photos: %.2fx (target: no growth)\n", photos, half, growth);
   return speed >= 1.2 && dvdSpeed >= 1.2 && overhead <= 1.1 && growth <= 1.1 ? 0 : 2;
