@@ -415,10 +415,11 @@ bool AgainstFfmpeg(const fs::path& self, const fs::path& dir, const Show& show, 
   if (lowres > 0) Print(zoom ? "zoompan, full-size decode" : "ffmpeg, full-size decode", show, full);
   const double target = zoom ? kZoomTarget : show.size.target;
   const double fair = WholeFps(document) / WholeFps(reduced);
-  std::printf("  %s at %d x %d, whole processes, ffmpeg's JPEG decode at 1/%d size: %.2fx (target %.1fx) %s; "
+  const std::string decode = lowres > 0 ? "1/" + std::to_string(1 << lowres) : "full";
+  std::printf("  %s at %d x %d, whole processes, ffmpeg's JPEG decode at %s size: %.2fx (target %.1fx) %s; "
               "the document's production alone against ffmpeg at full size: %.2fx\n",
-              what, show.size.width, show.size.height, 1 << lowres, fair, target, verdict(fair >= target, "TOO SLOW"),
-              Fps(document) / WholeFps(full));
+              what, show.size.width, show.size.height, decode.c_str(), fair, target,
+              verdict(fair >= target, "TOO SLOW"), Fps(document) / WholeFps(full));
   std::fflush(stdout);
   return true;
 }
