@@ -15,9 +15,9 @@
 // ffmpeg's frames per second at the three sizes. Printed beside it, the
 // earlier ratio: the document's production alone, from the first seek to the
 // last frame (the project open already, as when the output engine pulls
-// from it), against ffmpeg's whole run decoding every photo at full size. Then the peak memory of shows of 5, 40 and 160
-// photos (hard links to the generated ones): at most 0.15 MiB more per
-// photo.
+// from it), against ffmpeg's whole run decoding every photo at full size.
+// Then the peak memory of shows of 5, 40 and 160 photos (hard links to the
+// generated ones): at most 0.15 MiB more per photo.
 //
 // Then the document alone at 3840 x 2160 held to 1, 4 and every core (the
 // render time should fall at least 2x from 1 to 4), and a pan/zoom show:
