@@ -8,10 +8,10 @@
 #include "QVTextEffect.h"
 #include "QVTransition.h"
 #include "TransitionSel.h"
-#include "VideoOut.h"
 #include "media_fixtures.h"
 #include "pavonex_fixture.h"
 #include "run_program.h"
+#include "videoout_fixture.h"
 
 namespace {
 
@@ -30,14 +30,7 @@ struct ShowMakingTest : PavonexTest {
     QString written;
     kit::testing::OnNextModal([&](TSkinForm* f) {
       auto* out = static_cast<TfrmVideoOut*>(f);
-      int smallest = 0;
-      for (int i = 0; i < out->cmbResolution->count(); ++i) {
-        int h = 0, w = 0, bh = 0, bw = 0;
-        out->Reader()->GetResolution(out->cmbVideoCodecName->currentIndex(), i, h, w);
-        out->Reader()->GetResolution(out->cmbVideoCodecName->currentIndex(), smallest, bh, bw);
-        if (w * h < bw * bh) smallest = i;
-      }
-      out->cmbResolution->setCurrentIndex(smallest);
+      ChooseSmallestResolution(out);
       {
         kit::PromptScript script;
         script.AnswerFile(file);
