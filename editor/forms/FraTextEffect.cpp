@@ -169,6 +169,7 @@ void TFraTextEffect::btnAddClick() {
   const std::u16string text = mmCaption->Text().toStdU16String();
   QVSetTextEffectCaptionEx(text.c_str(), context);
   QVSetTextEffectTrackStart(KTGetCurPlayTime(timeline_), context);
+  context->EnsureTrackLength();
   current_ = KTAddTextEffect(context, timeline_);  // the timeline keeps a copy
   TFFreeTextEffectContext(context);
   Refresh();
@@ -200,6 +201,7 @@ void TFraTextEffect::btnCustomizeTemplateClick() {
       Changed = true;
       if (current_ < 0 || !item) {
         QVSetTextEffectTrackStart(KTGetCurPlayTime(timeline_), context);
+        context->EnsureTrackLength();
         current_ = KTAddTextEffect(context, timeline_);
       } else {
         KTUpdateTextEffect(current_, context, timeline_);

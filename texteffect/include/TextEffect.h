@@ -149,6 +149,10 @@ class QV_API CTextEffectContext : public CElementObject {
   // Entrance + remain + exit duration.
   virtual int64_t GetEffectLength();
 
+  // A caption is drawn only within its track length, so one placed without
+  // a length (0 or less) takes its whole effect time, at least 1 s.
+  void EnsureTrackLength();
+
  private:
   void CopySettings(const CTextEffectContext& other);
 

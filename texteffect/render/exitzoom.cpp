@@ -75,9 +75,10 @@ int ZoomOut(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* capt
 }
 
 // "Zoom Out1": in the first half the caption doubles in size, opaque, while
-// it drops from one text height above its rest line until its bottom lies
-// on the frame's bottom edge; in the second half, at twice the size, it
-// rises back from just below the frame to that line while it fades.
+// it drops from where it rests until its bottom lies on the frame's bottom
+// edge (starting a text height higher would make it jump as the exit
+// begins); in the second half, at twice the size, it rises back from just
+// below the frame to that line while it fades.
 int ZoomOutDrop(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* caption, tagOrvoFont* font, int64_t t,
                 int64_t dur) {
   if (NothingToDraw(caption, dur)) return 1;
@@ -90,7 +91,7 @@ int ZoomOutDrop(const tagVideoFrame& frame, CTextEffectBase* base, const WCHAR* 
   const int n = CaptionLength(caption);
   const CaptionPlace place = stage.Place(*base, caption, n, *grown);
   const Gdiplus::PointF at = place.ExitSlide(base->GetTextDirection(), p);
-  const float y = dropping ? at.Y + (place.H - at.Y) * q - place.h : at.Y + (place.H - at.Y) - (q - 1) * place.h;
+  const float y = dropping ? at.Y + (place.H - place.h - at.Y) * q : place.H - (q - 1) * place.h;
   const Gdiplus::SolidBrush brush(WithAlpha(stage.color(), dropping ? 255 : Trunc((2 - q) * 255)));
   stage.Draw(caption, n, {at.X, y}, brush, *grown);
   return stage.Result();

@@ -247,6 +247,10 @@ int64_t CTextEffectContext::GetEffectLength() {
   return static_cast<int64_t>(total);
 }
 
+void CTextEffectContext::EnsureTrackLength() {
+  if (GetTrackLength() <= 0) SetTrackLength(std::max(GetEffectLength(), kTextEffectDefaultDuration));
+}
+
 bool ChooseTextEffectMoment(int64_t entrance, int64_t remain, int64_t exit, SynchronousType sync, int64_t t,
                             int64_t trackLength, TextEffectMoment* moment) {
   if (t < 0 || (trackLength > 0 && t > trackLength)) return false;

@@ -82,17 +82,53 @@ TEST(ContactSheet, EveryBuiltEffectAtFiveProgressValues) {
   WriteSheet(rows, "texteffect-slide-zoom-push.png");
 }
 
-// The zoom and splitting exits at rest in the middle and in the far corner:
-// each starts where the caption stands and keeps inside the frame.
-TEST(ContactSheet, ZoomAndSplittingExitsFromTheirRestingPlace) {
+int ExitPosition(uint32_t id) {
   const CTextElementMgr& exits = TextEffectCatalogue(TextEffectPhase::Exit);
+  for (int i = 0; i < exits.GetCount(); ++i)
+    if (exits.GetID(i) == id) return i;
+  return -1;
+}
+
+// The zoom and splitting exits at rest in the middle and in the far corner:
+// each starts where the caption stands and keeps inside the frame (the
+// dropping zoom leaves by the bottom edge).
+TEST(ContactSheet, ZoomAndSplittingExitsFromTheirRestingPlace) {
   std::vector<Row> rows;
-  for (uint32_t id : {15u, 16u, 17u, 45u, 48u})
+  for (uint32_t id : {15u, 16u, 17u, 47u, 45u, 48u})
     for (TextPosition at : {TextPosition::Center, TextPosition::Far})
-      for (int i = 0; i < exits.GetCount(); ++i)
-        if (exits.GetID(i) == id) rows.push_back({TextEffectPhase::Exit, i, TextDirection::None, at, at});
-  ASSERT_EQ(rows.size(), 10u);
+      if (const int i = ExitPosition(id); i >= 0) rows.push_back({TextEffectPhase::Exit, i, TextDirection::None, at, at});
+  ASSERT_EQ(rows.size(), 12u);
   WriteSheet(rows, "texteffect-zoom-split-exits.png");
+}
+
+// A caption resting in a sheet cell, then leaving by "Zoom Out1": the exit's
+// first frame shows it where the remain phase's last frame left it, and a
+// video frame later its top has only begun to drop.
+TEST(ContactSheet, ZoomOut1LeavesFromWhereTheRemainPhaseLeftIt) {
+  for (TextPosition at : {TextPosition::Near, TextPosition::Center, TextPosition::Far}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    CTextEffectContext caption;
+    caption.SetEffectCaption(u"Caption text");
+    tagOrvoFont font = texttest::MakeFont(u"Arial", 20, 0xFFFFFF40u, 1);
+    caption.SetFont(&font);
+    caption.SetSynchronousType(SynchronousType::Truncated);
+    caption.SetRemainHPosition(at);
+    caption.SetRemainVPosition(at);
+    caption.SetExitIndex(ExitPosition(47));
+    caption.SetExitHPosition(at);
+    caption.SetExitVPosition(at);
+    auto cellAt = [&](int64_t t) {
+      texttest::TestFrame cell(kCellW, kCellH);
+      EXPECT_EQ(caption.DoTextEffect(cell.frame(), t, 0), 1);
+      return cell;
+    };
+    const int64_t remainEnd = caption.GetEntranceDuration() + caption.GetRemainDuration();
+    const texttest::TestFrame resting = cellAt(remainEnd);
+    ASSERT_FALSE(resting.Changed().empty());
+    EXPECT_TRUE(cellAt(remainEnd + 1).SameAs(resting));
+    const texttest::PixelBox before = resting.Changed(), after = cellAt(remainEnd + 400000).Changed();
+    EXPECT_NEAR(after.top, before.top, 3);
+  }
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST(ZoomExits, ShrunkBelowOnePointDrawsNothing) {
   EXPECT_FALSE(Drawn(16, u"WWWW", 964).Changed().empty());
 }
 
-// "Zoom Out1": doubling and opaque while it drops until its bottom lies on
-// the frame's edge at half time, then below the frame and rising back to
-// that line while it fades.
+// "Zoom Out1": doubling and opaque while it drops from its resting place
+// until its bottom lies on the frame's edge at half time, then below the
+// frame and rising back to that line while it fades.
 TEST(ZoomExits, ZoomOut1DropsThenRisesFading) {
   struct Case {
     int64_t t;
@@ -109,7 +109,7 @@ TEST(ZoomExits, ZoomOut1DropsThenRisesFading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     const float h = MeasureAt(kCaption, c.size).h;
-    const float y = c.q <= 1 ? 20 + 460 * c.q - h : 480 - (c.q - 1) * h;
+    const float y = c.q <= 1 ? 20 + (460 - h) * c.q : 480 - (c.q - 1) * h;
     Look look;
     look.color = 0x40FFFFFFu;  // not used: the drop is opaque, the rise fades from 255
     const TestFrame drawn = Drawn(47, kCaption, c.t, look);
@@ -124,7 +124,13 @@ TEST(ZoomExits, ZoomOut1DropsThenRisesFading) {
   Look right;
   right.direction = TextDirection::Right;
   const float h = MeasureAt(kCaption, 42).h;
-  ExpectSameBox(Drawn(47, kCaption, 250, right), AtPoint(kCaption, {175, 250 - h}, 42, kWhite));
+  ExpectSameBox(Drawn(47, kCaption, 250, right), AtPoint(kCaption, {175, 20 + (460 - h) / 2}, 42, kWhite));
+  // It leaves from where it rests, wherever that is.
+  for (TextPosition at : {TextPosition::Near, TextPosition::Center, TextPosition::Far}) {
+    Look look;
+    look.h = look.v = at;
+    EXPECT_TRUE(Drawn(47, kCaption, 0, look).SameAs(Slid(kCaption, 0, look))) << static_cast<int>(at);
+  }
 }
 
 TEST(ZoomExits, NoDurationDrawsNothing) { ExpectNothingWithoutDuration({15, 16, 17, 47}); }

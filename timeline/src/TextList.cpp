@@ -7,7 +7,13 @@ namespace {
 constexpr char16_t kTextListTag[] = u"Text Object List";
 static_assert(sizeof(kTextListTag) == 34);
 
-CElementObject* ReadText(CQVMemoryStream* in) { return timeline::ReadNew(new CTextEffectContext, in); }
+// Captions added from a template used to be saved without a length, and
+// such a caption never shows: it takes the length a new one gets.
+CElementObject* ReadText(CQVMemoryStream* in) {
+  auto* text = static_cast<CTextEffectContext*>(timeline::ReadNew(new CTextEffectContext, in));
+  if (text) text->EnsureTrackLength();
+  return text;
+}
 }  // namespace
 
 CTextList::CTextList() : CClipList(512) {}

@@ -274,6 +274,38 @@ TEST_F(RecordRoundTrip, DamagedRecordsChangeNothing) {
   EXPECT_EQ(tail.Tell(), 0);
 }
 
+// Captions saved without a length (as captions added from a template once
+// were) load lasting their whole effect, at least a second, so that they
+// show; a caption's own length stays.
+TEST(Record, CaptionsSavedWithoutALengthLoadLastingTheirEffect) {
+  struct Case {
+    int64_t entrance, remain, exit, stored, loaded;
+  };
+  const Case cases[] = {{kSecond, 3 * kSecond, kSecond, 0, 5 * kSecond},
+                        {kSecond / 10, kSecond / 10, kSecond / 10, 0, kSecond},
+                        {kSecond, kSecond, kSecond, 2 * kSecond, 2 * kSecond}};
+  CTimeLineDoc saved;
+  int64_t start = 0;
+  for (const Case& c : cases) {
+    CTextEffectContext text;
+    text.SetEntranceDuration(c.entrance);
+    text.SetRemainDuration(c.remain);
+    text.SetExitDuration(c.exit);
+    text.SetTrackStart(start);
+    text.SetTrackLength(c.stored);
+    saved.AddTextEffect(&text);
+    start += 10 * kSecond;
+  }
+  tlt::WaitForCount(saved.GetTextList(), 3);
+  CTimeLineDoc loaded;
+  ASSERT_TRUE(ReadAndWait(loaded, tlt::RecordOf(saved)));
+  ASSERT_EQ(loaded.GetTextList()->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(loaded.GetStartTime(i, ListText), i * 10 * kSecond) << i;
+    EXPECT_EQ(loaded.GetEndTime(i, ListText), i * 10 * kSecond + cases[i].loaded) << i;
+  }
+}
+
 // Stored transitions are taken as stored, then clamped once the elements
 // are in their track: a stored out time longer than the next clip cannot
 // make a clip show again after the transition.

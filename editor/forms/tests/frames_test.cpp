@@ -13,6 +13,7 @@
 #include "TimeLineDoc.h"
 #include "effect_fixture.h"
 #include "kit/TestSupport.h"
+#include "media_fixtures.h"
 
 namespace {
 
@@ -162,6 +163,26 @@ class TextFrameTest : public FrameTest {
     return d;
   }
   void Select(int row) { frame->lbTextEffect->setCurrentRow(row); }
+  // Saves a user template with these phase durations; its list row.
+  int SaveTemplate(const char16_t* name, int64_t entrance, int64_t remain, int64_t exit) {
+    CTextEffectInstance* maker = QVInitTextEffectInstance(nullptr, nullptr, nullptr);
+    QVSetEntranceEffectDuration(entrance, maker);
+    QVSetRemainEffectDuration(remain, maker);
+    QVSetExitEffectDuration(exit, maker);
+    QVSaveAsEffectTemplate(name, nullptr, maker, 1);
+    QVDeinitTextEffectInstance(maker);
+    frame->InitializeTextEffectTemplateList();
+    return frame->lbTextEffect->count() - 1;
+  }
+  // The document's picture at t, at its output size.
+  std::vector<uint32_t> FrameAt(int64_t t) {
+    int w = 0, h = 0;
+    Doc()->GetVideoSize(w, h);
+    fixtures::OwnedFrame f(w, h);
+    EXPECT_TRUE(Doc()->Seek(t));
+    EXPECT_TRUE(Doc()->GetNextVideoFrame(f.frame));
+    return f.pixels;
+  }
   TFraTextEffect* frame = nullptr;
 };
 
@@ -195,6 +216,48 @@ TEST_F(TextFrameTest, AddUsesTheFirstTemplateOfANameAndInputTextForAnEmptyMemo) 
   // The combo box shows Stretch and a new context starts as Loop.
   EXPECT_EQ(QVGetTextEffectSynchronousTypeEx(Item(0)), SynchronousType::Truncated) << "the template's";
   kit::testing::SaveGrab(host.get(), "text_effect_frame");
+}
+
+// A caption from a template lasts its whole effect, at least a second, from
+// the play position, and shows in the frames it spans; Update and Customize
+// keep its length.
+TEST_F(TextFrameTest, AddedCaptionsLastTheirWholeEffectAndShow) {
+  struct Case {
+    const char16_t* name;
+    int64_t entrance, remain, exit, length;
+    bool doubleClick;
+  };
+  const Case cases[] = {{u"Long", 2 * kSecond, 3 * kSecond, kSecond, 6 * kSecond, false},
+                        {u"Short", kSecond / 10, kSecond / 5, kSecond / 10, kSecond, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doubleClick ? "double click" : "Add");
+    KTClearTextEffect(timeline);
+    WaitForItems(ListText, 0);
+    const int row = SaveTemplate(c.name, c.entrance, c.remain, c.exit);
+    Select(row);
+    KTSeek(kSecond, TRUE, timeline);
+    if (c.doubleClick)
+      emit frame->lbTextEffect->itemDoubleClicked(frame->lbTextEffect->item(row));
+    else
+      frame->btnAdd->click();
+    WaitForItems(ListText, 1);
+    EXPECT_EQ(Item(0)->GetTrackStart(), kSecond);
+    EXPECT_EQ(Item(0)->GetTrackLength(), c.length);
+  }
+
+  const int64_t inside = kSecond + kSecond / 2;
+  const std::vector<uint32_t> captioned = FrameAt(inside);
+  frame->ShowTextEffect(0);
+  Select(0);
+  frame->btnUpdate->click();
+  EXPECT_EQ(Item(0)->GetTrackLength(), kSecond) << "Update keeps the length";
+  kit::testing::OnNextModal([](TSkinForm* f) { static_cast<TfrmEffectTemplateCustomize*>(f)->btnApply->click(); });
+  frame->btnCustomizeTemplate->click();
+  ASSERT_TRUE(frame->CustomizeConfirmed);
+  EXPECT_EQ(Item(0)->GetTrackLength(), kSecond) << "Customize keeps the length";
+  KTClearTextEffect(timeline);
+  WaitForItems(ListText, 0);
+  EXPECT_TRUE(FrameAt(inside) != captioned) << "the caption shows";
 }
 
 TEST_F(TextFrameTest, LiveEditsReachOnlyTheCurrentCaption) {
@@ -279,6 +342,7 @@ TEST_F(TextFrameTest, CustomizeAddsWhenConfirmedAndLeavesTheTimelineWhenCancelle
   WaitForItems(ListText, 1);
   EXPECT_EQ(Caption(0), "Hello");
   EXPECT_EQ(Item(0)->GetTrackStart(), 3 * kSecond);
+  EXPECT_EQ(Item(0)->GetTrackLength(), 3 * kSecond) << "a new caption's whole effect";
   EXPECT_EQ(frame->cmbSynchronousType->currentIndex(), 2);
 }
 

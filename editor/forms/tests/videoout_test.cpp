@@ -15,6 +15,7 @@
 #include "pavonex_fixture.h"
 #include "qvlog.h"
 #include "run_program.h"
+#include "videoout_fixture.h"
 #include "win32/wstring.h"
 
 namespace {
@@ -435,15 +436,7 @@ TEST_F(VideoOutTest, RealEngineWritesWhatTheWindowChose) {
     out->show();
     ui.Pump();
     out->ChooseCategory(c.category);
-    // The smallest size keeps the run short.
-    int smallest = 0;
-    for (int i = 0; i < out->cmbResolution->count(); ++i) {
-      int h = 0, w = 0, bh = 0, bw = 0;
-      out->Reader()->GetResolution(out->cmbVideoCodecName->currentIndex(), i, h, w);
-      out->Reader()->GetResolution(out->cmbVideoCodecName->currentIndex(), smallest, bh, bw);
-      if (w * h < bw * bh) smallest = i;
-    }
-    out->cmbResolution->setCurrentIndex(smallest);
+    ChooseSmallestResolution(out.get());
     const QString target = Path("out" + std::to_string(c.category) + "/show");
     {
       kit::PromptScript script;

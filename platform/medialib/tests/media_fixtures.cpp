@@ -10,15 +10,45 @@ extern "C" {
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "run_program.h"
 #include "win32/wstring.h"
 
 namespace fixtures {
 
 std::u16string U16(const std::filesystem::path& p) { return win32::FromUtf8(p.string()); }
+
+PulledFrame PullFrame(const std::filesystem::path& video, double seconds) {
+  std::string ppm;
+  if (RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-ss", std::to_string(seconds), "-i", video.string(),
+                  "-frames:v", "1", "-c:v", "ppm", "-f", "image2pipe", "-"},
+                 &ppm) != 0)
+    return {};
+  // "P6\n<width> <height>\n255\n", then the pixels.
+  PulledFrame f;
+  int maxValue = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &f.width, &f.height, &maxValue, &used) != 3 || maxValue != 255)
+    return {};
+  const size_t bytes = size_t(f.width) * f.height * 3, at = size_t(used) + 1;
+  if (f.width <= 0 || f.height <= 0 || ppm.size() < at + bytes) return {};
+  f.rgb.assign(ppm.begin() + at, ppm.begin() + at + bytes);
+  return f;
+}
+
+int DifferingPixels(const PulledFrame& a, const PulledFrame& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+    bool differs = false;
+    for (size_t c = 0; c < 3; ++c) differs = differs || std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance;
+    n += differs;
+  }
+  return n;
+}
 
 OwnedFrame::OwnedFrame(int w, int h, uint32_t fill) : pixels(size_t(w) * h, fill) {
   frame.bits = reinterpret_cast<unsigned char*>(pixels.data());

@@ -42,4 +42,16 @@ struct OwnedFrame {
 
 std::u16string U16(const std::filesystem::path& p);
 
+// The picture at a time of a video file as the ffmpeg tool decodes it, in
+// RGB (3 bytes a pixel); empty when the tool fails.
+struct PulledFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  bool empty() const { return rgb.empty(); }
+};
+PulledFrame PullFrame(const std::filesystem::path& video, double seconds);
+// Pixels of two frames of one size where a channel differs by more than
+// tolerance (coding noise stays below it).
+int DifferingPixels(const PulledFrame& a, const PulledFrame& b, int tolerance = 48);
+
 }  // namespace fixtures

@@ -6,7 +6,9 @@
 
 #include <fstream>
 
+#include "TextEffect.h"
 #include "engine_fixtures.h"
+#include "media_fixtures.h"
 #include "test_paths.h"
 #include "win32/module.h"
 #include "win32/wstring.h"
@@ -33,6 +35,38 @@ TEST(OutputJobTool, WritesTheProjectAsItsFirstHdFormatAndTracesTheEnd) {
   ASSERT_TRUE(probe.ok);
   EXPECT_EQ(probe.video.at("codec_name"), "h264");
   EXPECT_EQ(probe.video.at("width"), "1280");
+}
+
+// A caption saved without a length, as the editor once stored every caption
+// added from a template, is in the video over its whole effect.
+TEST(OutputJobTool, ACaptionSavedWithoutALengthShowsInTheVideo) {
+  const auto dir = testsupport::ScratchDir();
+  {
+    CTimeLineDoc doc;
+    AddColorShow(doc, {{0xFF20A040, 5 * kSecond}});
+    CTextEffectContext caption;
+    caption.SetEffectCaption(u"WWWW");
+    tagOrvoFont font{};
+    caption.GetFont(&font);
+    font.size = 60;
+    font.color = 0xFFFFFFFF;
+    caption.SetFont(&font);
+    caption.SetTrackStart(kSecond);
+    caption.SetTrackLength(0);
+    doc.AddTextEffect(&caption);
+    doc.GetTextList()->WaitForCompleteLoad();
+    ASSERT_EQ(doc.GetTextList()->GetCount(), 1);
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "caption.pxs").string()).c_str()));
+  }
+  ASSERT_EQ(RunProgram({Tool(), "video", (dir / "caption.pxs").string(), (dir / "caption.mp4").string()}), 0);
+  const fixtures::PulledFrame before = fixtures::PullFrame(dir / "caption.mp4", 0.5);
+  ASSERT_FALSE(before.empty());
+  // The caption lasts its three one-second phases from 1 s.
+  for (double at : {1.5, 2.5, 3.8}) {
+    const fixtures::PulledFrame inside = fixtures::PullFrame(dir / "caption.mp4", at);
+    EXPECT_GT(fixtures::DifferingPixels(inside, before), 2000) << at;
+  }
+  EXPECT_EQ(fixtures::DifferingPixels(fixtures::PullFrame(dir / "caption.mp4", 4.5), before), 0);
 }
 
 TEST(OutputJobTool, AnInterruptStopsTheJobAndKeepsTheOldFile) {
