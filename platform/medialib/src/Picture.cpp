@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -22,6 +25,8 @@ extern "C" {
 #include "ElementObject.h"
 #include "RowSlices.h"
 #include "VideoFrame.h"
+#include "qvlog.h"
+#include "win32/regularfile.h"
 
 namespace medialib {
 
@@ -195,6 +200,19 @@ tagVideoFrame FrameView(Picture& p) {
   return v;
 }
 
+int OpenMediaFile(const std::string& path) {
+  const int fd = win32::OpenRegularFile(path);
+  if (fd < 0 && errno == EINVAL) OrvoPrintfTextA("Not a regular file, not opened: %s", path.c_str());
+  return fd;
+}
+
+bool MediaFileOpens(const std::string& path) {
+  const int fd = OpenMediaFile(path);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 namespace {
 // A picture file whose reads fail once the calling thread's decoding is
 // cancelled, so that a decode under way ends within one buffer.
@@ -208,8 +226,13 @@ class CancellableFile : public QFile {
   }
 };
 
-bool OpenReader(QFile& file, QImageReader& r, int& w, int& h) {
-  if (!file.open(QIODevice::ReadOnly)) return false;
+bool OpenReader(const std::string& path, QFile& file, QImageReader& r, int& w, int& h) {
+  const int fd = OpenMediaFile(path);
+  if (fd < 0) return false;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(fd);
+    return false;
+  }
   r.setDevice(&file);
   r.setDecideFormatFromContent(true);
   r.setAutoTransform(true);
@@ -226,7 +249,7 @@ bool OpenReader(QFile& file, QImageReader& r, int& w, int& h) {
 bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly) {
   QFile file(QString::fromStdString(path));
   QImageReader r;
-  if (!OpenReader(file, r, width, height)) return false;
+  if (!OpenReader(path, file, r, width, height)) return false;
   if (!knownFormatsOnly) return true;
   static const QByteArray kSigned[] = {"jpeg", "jpg", "png", "bmp", "gif", "tiff", "tif", "webp"};
   return std::find(std::begin(kSigned), std::end(kSigned), r.format()) != std::end(kSigned);
@@ -236,7 +259,7 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   CancellableFile file(path);
   QImageReader r;
   int w = 0, h = 0;
-  if (!OpenReader(file, r, w, h)) return false;
+  if (!OpenReader(path, file, r, w, h)) return false;
   if (naturalW) *naturalW = w;
   if (naturalH) *naturalH = h;
   QSize want(w, h);
