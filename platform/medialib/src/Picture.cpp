@@ -20,6 +20,9 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "ElementObject.h"
@@ -219,11 +222,60 @@ namespace {
 class CancellableFile : public QFile {
  public:
   explicit CancellableFile(const std::string& path) : QFile(QString::fromStdString(path)) {}
+  bool CutShort() const { return cutShort_; }
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    return CDecodeCancelScope::Cancelled() ? -1 : QFile::readData(data, max);
+    if (!CDecodeCancelScope::Cancelled()) return QFile::readData(data, max);
+    cutShort_ = true;
+    return -1;
   }
+
+ private:
+  bool cutShort_ = false;
+};
+
+// What the image readers say while this thread reads a picture file. Held
+// back and told once with the file's name, or not at all when the read was
+// cut short on purpose: a cancelled decode ends its reads early, which the
+// JPEG reader takes for a damaged file.
+thread_local std::string* t_readerWarning = nullptr;
+QtMessageHandler g_nextHandler = nullptr;
+
+void HoldReaderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (t_readerWarning && context.category && std::strncmp(context.category, "qt.gui.imageio", 14) == 0) {
+    if (t_readerWarning->empty()) *t_readerWarning = text.toStdString();
+    return;
+  }
+  g_nextHandler(type, context, text);
+}
+
+class ReaderWarnings {
+ public:
+  explicit ReaderWarnings(const std::string& path) : path_(path), outer_(t_readerWarning) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_nextHandler = qInstallMessageHandler(HoldReaderWarnings); });
+    t_readerWarning = &text_;
+  }
+  // A picture is decoded again at every use: its fault is told the first
+  // time only.
+  ~ReaderWarnings() {
+    t_readerWarning = outer_;
+    if (text_.empty() || dropped_) return;
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard hold(lock);
+    if (told.insert(path_).second) OrvoPrintfTextA("Picture %s: %s", path_.c_str(), text_.c_str());
+  }
+  ReaderWarnings(const ReaderWarnings&) = delete;
+  ReaderWarnings& operator=(const ReaderWarnings&) = delete;
+  void Drop() { dropped_ = true; }
+
+ private:
+  const std::string& path_;
+  std::string* outer_;
+  std::string text_;
+  bool dropped_ = false;
 };
 
 bool OpenReader(const std::string& path, QFile& file, QImageReader& r, int& w, int& h) {
@@ -247,6 +299,7 @@ bool OpenReader(const std::string& path, QFile& file, QImageReader& r, int& w, i
 }  // namespace
 
 bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly) {
+  ReaderWarnings warnings(path);
   QFile file(QString::fromStdString(path));
   QImageReader r;
   if (!OpenReader(path, file, r, width, height)) return false;
@@ -256,10 +309,13 @@ bool StillSize(const std::string& path, int& width, int& height, bool knownForma
 }
 
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+  ReaderWarnings warnings(path);
   CancellableFile file(path);
   QImageReader r;
   int w = 0, h = 0;
-  if (!OpenReader(path, file, r, w, h)) return false;
+  const bool opened = OpenReader(path, file, r, w, h);
+  if (file.CutShort()) warnings.Drop();
+  if (!opened) return false;
   if (naturalW) *naturalW = w;
   if (naturalH) *naturalH = h;
   QSize want(w, h);
@@ -271,6 +327,7 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   const bool swap = r.transformation() & QImageIOHandler::TransformationRotate90;
   if (want != QSize(w, h)) r.setScaledSize(swap ? want.transposed() : want);
   QImage img = r.read();
+  if (file.CutShort()) warnings.Drop();
   if (img.isNull() || CDecodeCancelScope::Cancelled()) return false;
   if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const bool seeThrough = img.hasAlphaChannel();
