@@ -12,6 +12,7 @@
 
 #include "TimeLineDoc.h"
 #include "TitleList.h"
+#include "fifo_guard.h"
 #include "media_fixtures.h"
 #include "qvlog.h"
 #include "test_paths.h"
@@ -102,6 +103,18 @@ TEST_F(Titles, VideosLoadAndOtherFilesAreDropped) {
   EXPECT_GT(title->GetOriginalLength(), 0);
   EXPECT_EQ(title->GetAudioVolume(), 100);
   EXPECT_EQ(list_.GetTimelineDoc(1), nullptr);
+}
+
+TEST_F(Titles, TitlePathsThatNameFifosAreRefusedWithoutWaiting) {
+  const std::filesystem::path video = dir_ / "fifo.mkv", project = dir_ / "fifo.pxs";
+  ASSERT_TRUE(testsupport::MakeFifo(video));
+  ASSERT_TRUE(testsupport::MakeFifo(project));
+  ASSERT_TRUE(testsupport::EndsDespiteFifos({video, project}, [&] {
+    list_.AddFile(fixtures::U16(video).c_str(), nullptr, true);
+    list_.AddFile(fixtures::U16(project).c_str(), nullptr, true);
+  }));
+  EXPECT_EQ(list_.GetCount(), 0);
+  EXPECT_EQ(watcher_.failed, 2);
 }
 
 TEST_F(Titles, AVideoTitleIsAMediaClipSoItNeedsASecond) {
