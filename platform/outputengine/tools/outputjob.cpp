@@ -298,16 +298,22 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Signals are taken by sigwait only: block them before any thread starts.
+// Signals are taken by sigwait only: they are blocked before the libraries'
+// initialisers run (which take a while) and before any thread starts, so
+// one that comes early waits for the interrupt thread.
+void BlockSignals(int, char**, char**) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_blockSignals)(int, char**, char**) = BlockSignals;
+
+}  // namespace
+
+int main(int argc, char** argv) {
   Interrupts::Get().Start();
 
   if (argc < 2) return Usage();
