@@ -214,8 +214,12 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
 bool DvdJob::ReplaceVideoFolder(const std::filesystem::path& built, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(plan_.folder, ec);
-  const std::filesystem::path staging = MakeWorkFolder(plan_.folder);
-  if (staging.empty()) return error = "cannot write in the DVD folder " + plan_.folder.string(), false;
+  // Held, so that no job cleaning this folder as its temporary folder takes
+  // it; a killed job's is left alone, as it may hold the only earlier disc.
+  HeldPath held;
+  if (!HoldWorkFolder(plan_.folder, held, false))
+    return error = "cannot write in the DVD folder " + plan_.folder.string(), false;
+  const std::filesystem::path staging = held.path();
   const std::filesystem::path target = plan_.folder / "VIDEO_TS", fresh = staging / "VIDEO_TS", old = staging / "old";
   bool ok = MoveTree(built / "VIDEO_TS", fresh, error);
   bool hadOld = false;

@@ -93,24 +93,18 @@ bool ReserveTempFile(const std::filesystem::path& folder, const std::string& suf
   return false;
 }
 
-bool HoldWorkFolder(const std::filesystem::path& parent, HeldPath& work) {
+bool HoldWorkFolder(const std::filesystem::path& parent, HeldPath& work, bool removeStale) {
   work.Release();
-  RemoveStale(parent, kWorkPrefix, "", true);
+  if (removeStale) RemoveStale(parent, kWorkPrefix, "", true);
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::filesystem::path name = MakeWorkFolder(parent);
-    if (name.empty()) return false;
+    std::string name = (parent / (kWorkPrefix + std::string(kRandomChars, 'X'))).string();
+    if (!mkdtemp(name.data())) return false;
     const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     if (LockFresh(fd, true)) return work.Hold(name, fd), true;
     close(fd);
   }
   return false;
-}
-
-std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent) {
-  std::string name = (parent / (kWorkPrefix + std::string(kRandomChars, 'X'))).string();
-  if (!mkdtemp(name.data())) return {};
-  return name;
 }
 
 void RemoveQuietly(const std::filesystem::path& path) {

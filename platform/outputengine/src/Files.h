@@ -34,11 +34,9 @@ class HeldPath {
 // holds; false (temp empty) when the folder cannot take one.
 bool ReserveTempFile(const std::filesystem::path& folder, const std::string& suffix, HeldPath& temp);
 // A fresh private work folder "pxwork-XXXXXX" under parent (mode 0700),
-// locked for the job's life, after removing this user's work folders there
-// that no live job holds; false (work empty) on failure.
-bool HoldWorkFolder(const std::filesystem::path& parent, HeldPath& work);
-// A fresh private folder under parent (mode 0700); empty on failure.
-std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent);
+// locked for the job's life, after removing (with removeStale) this user's
+// work folders there that no live job holds; false (work empty) on failure.
+bool HoldWorkFolder(const std::filesystem::path& parent, HeldPath& work, bool removeStale = true);
 // Removes a file or folder tree, ignoring errors.
 void RemoveQuietly(const std::filesystem::path& path);
 
