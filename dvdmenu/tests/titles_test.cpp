@@ -14,6 +14,7 @@
 #include "TimeLineDoc.h"
 #include "TitleList.h"
 #include "fifo_guard.h"
+#include "log_capture.h"
 #include "media_fixtures.h"
 #include "qvlog.h"
 #include "test_paths.h"
@@ -110,22 +111,15 @@ TEST_F(Titles, TitlePathsThatNameFifosAreRefusedWithoutWaiting) {
   const std::filesystem::path video = dir_ / "fifo.mkv", project = dir_ / "fifo.pxs";
   ASSERT_TRUE(testsupport::MakeFifo(video));
   ASSERT_TRUE(testsupport::MakeFifo(project));
-  std::mutex lock;
-  std::string log;
-  qvlog::SetLineSink([&](const std::string& line) {
-    std::lock_guard<std::mutex> hold(lock);
-    log += line + "\n";
-  });
-  std::shared_ptr<void> restore(nullptr, [](void*) { qvlog::SetLineSink({}); });
+  testsupport::LogCapture log;
   ASSERT_TRUE(testsupport::EndsDespiteFifos({video, project}, [&] {
     list_.AddFile(fixtures::U16(video).c_str(), nullptr, true);
     list_.AddFile(fixtures::U16(project).c_str(), nullptr, true);
   }));
   EXPECT_EQ(list_.GetCount(), 0);
   EXPECT_EQ(watcher_.failed, 2);
-  std::lock_guard<std::mutex> hold(lock);
   for (const auto& p : {video, project})
-    EXPECT_NE(log.find("Not a regular file, not opened: " + p.string()), std::string::npos) << p << "\n" << log;
+    EXPECT_NE(log.Text().find("Not a regular file, not opened: " + p.string()), std::string::npos) << log.Text();
 }
 
 TEST_F(Titles, AVideoTitleIsAMediaClipSoItNeedsASecond) {

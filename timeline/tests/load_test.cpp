@@ -4,15 +4,14 @@
 
 #include <condition_variable>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "TimeLineDoc.h"
 #include "fifo_guard.h"
+#include "log_capture.h"
 #include "media_fixtures.h"
-#include "qvlog.h"
 #include "test_paths.h"
 #include "timeline_fixtures.h"
 
@@ -119,13 +118,7 @@ TEST(Load, MediaPathsThatNameFifosAreRefusedWithoutWaiting) {
   }
   for (const fs::path& p : {photo, video, music}) ASSERT_TRUE(testsupport::MakeFifo(p));
 
-  std::mutex lock;
-  std::string log;
-  qvlog::SetLineSink([&](const std::string& line) {
-    std::lock_guard<std::mutex> hold(lock);
-    log += line + "\n";
-  });
-  std::shared_ptr<void> restore(nullptr, [](void*) { qvlog::SetLineSink({}); });
+  testsupport::LogCapture log;
   int media = -1, musics = -1;
   ASSERT_TRUE(testsupport::EndsDespiteFifos({photo, video, music}, [&] {
     CTimeLineDoc doc;
@@ -137,7 +130,6 @@ TEST(Load, MediaPathsThatNameFifosAreRefusedWithoutWaiting) {
   }));
   EXPECT_EQ(media, 0);
   EXPECT_EQ(musics, 0);
-  std::lock_guard<std::mutex> hold(lock);
   for (const fs::path& p : {photo, video, music})
-    EXPECT_NE(log.find("Not a regular file, not opened: " + p.string()), std::string::npos) << p << "\n" << log;
+    EXPECT_NE(log.Text().find("Not a regular file, not opened: " + p.string()), std::string::npos) << log.Text();
 }
