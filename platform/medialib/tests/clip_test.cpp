@@ -15,7 +15,7 @@ extern "C" {
 #include <fstream>
 #include <atomic>
 #include <memory>
-#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +28,7 @@ extern "C" {
 #include "VideoEditContext.h"
 #include "gdiplus/flat.h"
 #include "media_fixtures.h"
-#include "qvlog.h"
+#include "log_capture.h"
 #include "run_program.h"
 #include "test_paths.h"
 
@@ -277,35 +277,27 @@ TEST_F(ClipTest, ADecodeGivesUpWhileItsScopeIsCancelled) {
   EXPECT_TRUE(clip.Initialize());
 }
 
-// What the readers tell while it lives: stderr (where the image readers'
-// warnings go) and the log, both restored at its end.
-class ReaderOutput {
+// What reaches stderr (where the image readers' warnings go) while it
+// lives; stderr is restored at its end.
+class StderrCapture {
  public:
-  explicit ReaderOutput(const fs::path& file) : file_(file) {
+  explicit StderrCapture(const fs::path& file) : file_(file) {
     std::fflush(stderr);
     saved_ = dup(2);
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     dup2(fd, 2);
     close(fd);
-    qvlog::SetLineSink([this](const std::string& line) {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (line.rfind("Picture ", 0) == 0) log_ += line + "\n";
-    });
   }
-  ~ReaderOutput() { Restore(); }
-  // stderr's text and the picture lines of the log.
-  std::pair<std::string, std::string> Take() {
+  ~StderrCapture() { Restore(); }
+  std::string Take() {
     Restore();
     std::ifstream in(file_);
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::lock_guard<std::mutex> hold(lock_);
-    return {err, log_};
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
  private:
   void Restore() {
     if (saved_ < 0) return;
-    qvlog::SetLineSink({});
     std::fflush(stderr);
     dup2(saved_, 2);
     close(saved_);
@@ -313,8 +305,6 @@ class ReaderOutput {
   }
   fs::path file_;
   int saved_ = -1;
-  std::mutex lock_;
-  std::string log_;
 };
 
 // Valid JPEGs of several sizes, baseline and progressive, from FFmpeg and
@@ -347,7 +337,8 @@ TEST_F(ClipTest, JpegsReadWholeByEveryReaderWithoutWarnings) {
     std::ofstream(shortFile, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
 
-  ReaderOutput output(dir_ / "stderr.txt");
+  StderrCapture output(dir_ / "stderr.txt");
+  testsupport::LogCapture log;
   for (const fs::path& photo : photos) {
     SCOPED_TRACE(photo.string());
     const std::u16string path = U16(photo);
@@ -376,10 +367,14 @@ TEST_F(ClipTest, JpegsReadWholeByEveryReaderWithoutWarnings) {
     ASSERT_TRUE(clip.Initialize());
     Load(clip, 480, 270);
   }
-  const auto [err, log] = output.Take();
+  const std::string err = output.Take();
   EXPECT_EQ(err.find("JPEG"), std::string::npos) << err;
-  EXPECT_EQ(log.find("Picture " + shortFile.string() + ": "), 0u) << log;
-  EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+  std::string told;
+  std::istringstream lines(log.Text());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Picture ", 0) == 0) told += line + "\n";
+  EXPECT_EQ(told.find("Picture " + shortFile.string() + ": "), 0u) << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
 TEST_F(ClipTest, WavDeliversEveryByteOnceAndSeeks) {
