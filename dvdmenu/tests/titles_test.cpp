@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "TimeLineDoc.h"
 #include "TitleList.h"
+#include "fifo_guard.h"
+#include "log_capture.h"
 #include "media_fixtures.h"
 #include "qvlog.h"
 #include "test_paths.h"
@@ -102,6 +105,21 @@ TEST_F(Titles, VideosLoadAndOtherFilesAreDropped) {
   EXPECT_GT(title->GetOriginalLength(), 0);
   EXPECT_EQ(title->GetAudioVolume(), 100);
   EXPECT_EQ(list_.GetTimelineDoc(1), nullptr);
+}
+
+TEST_F(Titles, TitlePathsThatNameFifosAreRefusedWithoutWaiting) {
+  const std::filesystem::path video = dir_ / "fifo.mkv", project = dir_ / "fifo.pxs";
+  ASSERT_TRUE(testsupport::MakeFifo(video));
+  ASSERT_TRUE(testsupport::MakeFifo(project));
+  testsupport::LogCapture log;
+  ASSERT_TRUE(testsupport::EndsDespiteFifos({video, project}, [&] {
+    list_.AddFile(fixtures::U16(video).c_str(), nullptr, true);
+    list_.AddFile(fixtures::U16(project).c_str(), nullptr, true);
+  }));
+  EXPECT_EQ(list_.GetCount(), 0);
+  EXPECT_EQ(watcher_.failed, 2);
+  for (const auto& p : {video, project})
+    EXPECT_NE(log.Text().find("Not a regular file, not opened: " + p.string()), std::string::npos) << log.Text();
 }
 
 TEST_F(Titles, AVideoTitleIsAMediaClipSoItNeedsASecond) {

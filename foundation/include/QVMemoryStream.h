@@ -12,8 +12,8 @@ enum QVSeekType { QVSeekBegin = 0, QVSeekCurrent = 1, QVSeekEnd = 2 };
 class QV_API CQVMemoryStream {
  public:
   CQVMemoryStream();
-  // Reads the whole file; a file that cannot be opened (or is larger than
-  // 2 GiB) gives the empty default stream.
+  // Reads the whole file; a file that cannot be opened, is not a regular
+  // file or is larger than 1 GiB gives the empty default stream.
   explicit CQVMemoryStream(const WCHAR* path);
   // Copies length bytes; null or length <= 0 gives the empty default stream.
   CQVMemoryStream(const unsigned char* bytes, int length);

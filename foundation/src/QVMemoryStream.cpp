@@ -1,38 +1,45 @@
 #include "QVMemoryStream.h"
 
+#include <errno.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Basekit.h"
+#include "qvlog.h"
 #include "win32/istream.h"
+#include "win32/regularfile.h"
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
 namespace {
 constexpr int kDefaultCapacity = 32;
+// Far above any record, picture or icon the system reads whole; a larger
+// file is refused rather than held in memory.
+constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 }
 
 CQVMemoryStream::CQVMemoryStream() { Grow(kDefaultCapacity); }
 
 CQVMemoryStream::CQVMemoryStream(const WCHAR* path) {
   const std::string name = win32::ToUtf8(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> f(name.empty() ? nullptr : std::fopen(name.c_str(), "rb"), std::fclose);
-  long length = -1;
-  if (f && std::fseek(f.get(), 0, SEEK_END) == 0) length = std::ftell(f.get());
-  if (length < 0 || length > INT_MAX || std::fseek(f.get(), 0, SEEK_SET) != 0) {
+  std::vector<unsigned char> bytes;
+  const bool read = !name.empty() && win32::ReadRegularFile(name, kMaxFileBytes, bytes);
+  if (!read && !name.empty()) {
+    if (errno == EINVAL)
+      OrvoPrintfTextA("Not a regular file, not read: %s", name.c_str());
+    else if (errno == EFBIG)
+      OrvoPrintfTextA("File larger than %lld bytes, not read: %s", static_cast<long long>(kMaxFileBytes), name.c_str());
+  }
+  const int n = static_cast<int>(bytes.size());
+  if (!read || !Grow(n)) {
     Grow(kDefaultCapacity);
     return;
   }
-  const int n = static_cast<int>(length);
-  if (!Grow(n) || (n > 0 && std::fread(buffer_, 1, static_cast<size_t>(n), f.get()) != static_cast<size_t>(n))) {
-    FreeLocalMemory(buffer_);
-    buffer_ = nullptr;
-    capacity_ = 0;
-    Grow(kDefaultCapacity);
-    return;
-  }
+  if (n > 0) std::memcpy(buffer_, bytes.data(), bytes.size());
   size_ = n;
 }
 

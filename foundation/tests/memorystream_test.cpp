@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "QVMemoryStream.h"
+#include "fifo_guard.h"
 #include "test_paths.h"
 #include "win32/istream.h"
 #include "win32/wstring.h"
@@ -92,6 +93,26 @@ TEST(MemoryStream, EmptyConstructions) {
     EXPECT_EQ(s->GetLength(), 0);
     EXPECT_EQ(s->GetCapacity(), 32);
   }
+}
+
+TEST(MemoryStream, OnlyRegularFilesOfSaneSizeAreRead) {
+  const auto dir = testsupport::ScratchDir();
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "fifo"));
+  std::filesystem::create_directory(dir / "folder");
+  std::ofstream(dir / "huge.bin").close();
+  std::filesystem::resize_file(dir / "huge.bin", 1900ull << 20);  // sparse: costs no disk
+  for (const std::filesystem::path& path : {dir / "fifo", std::filesystem::path("/dev/zero"), dir / "folder", dir / "huge.bin"}) {
+    int length = -1, capacity = -1;
+    ASSERT_TRUE(testsupport::EndsDespiteFifos({dir / "fifo"}, [&] {
+      CQVMemoryStream s(U(path).c_str());
+      length = s.GetLength();
+      capacity = s.GetCapacity();
+    })) << path;
+    EXPECT_EQ(length, 0) << path;
+    EXPECT_EQ(capacity, 32) << path;
+  }
+  std::ofstream(dir / "small.bin") << "whole";
+  EXPECT_EQ(Content(CQVMemoryStream(U(dir / "small.bin").c_str())), "whole");
 }
 
 TEST(MemoryStream, SaveToFileRoundTripsAndFailsWithoutDamage) {

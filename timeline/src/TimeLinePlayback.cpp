@@ -24,6 +24,7 @@
 #include "TextEffect.h"
 #include "TimeLineDoc.h"
 #include "qvlog.h"
+#include "win32/regularfile.h"
 #include "win32/wstring.h"
 
 namespace {
@@ -242,12 +243,8 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
   switch (clip->GetElementType()) {
     case ElementColor:
       return true;
-    case ElementImage: {
-      const int fd = ::open(win32::ToUtf8(clip->GetFilePath()).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return false;
-      ::close(fd);
-      return true;
-    }
+    case ElementImage:
+      return win32::IsReadableRegularFile(win32::ToUtf8(clip->GetFilePath()));
     default:
       return false;
   }

@@ -5,9 +5,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "TimeLineDoc.h"
+#include "fifo_guard.h"
+#include "log_capture.h"
 #include "media_fixtures.h"
 #include "test_paths.h"
 #include "timeline_fixtures.h"
@@ -95,4 +98,38 @@ TEST(Load, ThousandPhotosFillTheTrackInTheBackground) {
   EXPECT_EQ(doc.GetTransitionID(0), 3u);
   EXPECT_EQ(std::u16string(doc.GetMediaFileName(n - 1)), names.back());
   tlt::ExpectConsistent(doc);
+}
+
+TEST(Load, MediaPathsThatNameFifosAreRefusedWithoutWaiting) {
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path photo = dir / "photo.png", video = dir / "clip.mkv", music = dir / "tune.wav";
+  fixtures::WritePng(photo, 16, 12);
+  fixtures::VideoSpec spec;
+  spec.width = 64, spec.height = 48, spec.seconds = 1.0;
+  fixtures::WriteVideo(video, spec);
+  fixtures::WriteWav(music, 8000, 1, 8000, [](int i, int) { return int16_t(i * 7); });
+  const std::u16string project = fixtures::U16(dir / "show.pxs");
+  {
+    CTimeLineDoc made;
+    ASSERT_EQ(made.AddMedia(fixtures::U16(photo).c_str(), true), 0);
+    ASSERT_EQ(made.AddMedia(fixtures::U16(video).c_str(), true), 1);
+    ASSERT_EQ(made.AddMusic(fixtures::U16(music).c_str(), true), 0);
+    ASSERT_TRUE(made.WriteToFile(project.c_str()));
+  }
+  for (const fs::path& p : {photo, video, music}) ASSERT_TRUE(testsupport::MakeFifo(p));
+
+  testsupport::LogCapture log;
+  int media = -1, musics = -1;
+  ASSERT_TRUE(testsupport::EndsDespiteFifos({photo, video, music}, [&] {
+    CTimeLineDoc doc;
+    doc.ReadFromFile(project.c_str(), true);
+    doc.GetMediaList()->WaitForCompleteLoad();
+    doc.GetMusicList()->WaitForCompleteLoad();
+    media = doc.GetMediaCount();
+    musics = doc.GetMusicCount();
+  }));
+  EXPECT_EQ(media, 0);
+  EXPECT_EQ(musics, 0);
+  for (const fs::path& p : {photo, video, music})
+    EXPECT_NE(log.Text().find("Not a regular file, not opened: " + p.string()), std::string::npos) << log.Text();
 }

@@ -6,11 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "gdiplus/qt_bridge.h"
 #include "objects.h"
+#include "win32/regularfile.h"
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
@@ -99,15 +99,13 @@ Status Decode(const QByteArray& bytes, GpBitmap** out) {
   return Ok;
 }
 
+// Only a regular file of at most 1 GiB: a FIFO or device named as a
+// picture never blocks the caller.
 bool ReadWholeFile(const std::string& path, QByteArray& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > INT_MAX) return false;
-  in.seekg(0);
-  bytes.resize(static_cast<qsizetype>(size));
-  return static_cast<bool>(in.read(bytes.data(), size)) || size == 0;
+  std::vector<unsigned char> raw;
+  if (!win32::ReadRegularFile(path, int64_t(1) << 30, raw)) return false;
+  bytes = QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
+  return true;
 }
 
 bool Inside(const GpImage* image, INT x, INT y) {

@@ -68,7 +68,7 @@ namespace {
 double StreamRate(const std::string& path) {
   AVFormatContext* fmt = nullptr;
   double fps = 0;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) == 0) {
+  if (MediaFileOpens(path) && avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) == 0) {
     if (avformat_find_stream_info(fmt, nullptr) >= 0) {
       const int i = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
       if (i >= 0) {

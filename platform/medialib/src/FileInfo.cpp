@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ElementObject.h"
+#include "win32/regularfile.h"
 #include "win32/wstring.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool ParseExifDate(const char* text, int64_t& ticks) {
 
 bool ExifTakeDate(const WCHAR* path, int64_t& ticks) {
   const std::string name = win32::ToUtf8(path);
+  if (!win32::IsReadableRegularFile(name)) return false;
   std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new_from_file(name.c_str()), exif_data_unref);
   if (!data) return false;
   ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "Picture.h"
 #include "qvlog.h"
 
 namespace medialib {
@@ -72,7 +73,7 @@ int FindStream(AVFormatContext* fmt, AVMediaType type) {
 
 bool OpenInput(const std::string& path, AVFormatContext*& fmt) {
   fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+  if (!MediaFileOpens(path) || avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(fmt, nullptr) < 0) {
     avformat_close_input(&fmt);
     return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ElementObject.h"
+#include "Picture.h"
 #include "QVMemoryStream.h"
 #include "RecordIO.h"
 #include "win32/wstring.h"
@@ -45,11 +46,11 @@ bool ReadAll(int fd, unsigned char* to, size_t size) {
 // before the stated length is taken in, so a large foreign file costs
 // nothing.
 bool ReadEnvelope(const std::string& path, std::vector<unsigned char>& record) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenMediaFile(path);
   if (fd < 0) return false;
   struct stat st {};
   unsigned char head[kHeaderSize];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kHeaderSize &&
+  bool ok = fstat(fd, &st) == 0 && st.st_size >= kHeaderSize &&
             ReadAll(fd, head, kHeaderSize) && std::memcmp(head, kMagic, 4) == 0 &&
             LittleEndian32(head + 4) == kEnvelopeVersion;
   const uint32_t length = ok ? LittleEndian32(head + 8) : 0;

@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -17,11 +20,16 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "ElementObject.h"
 #include "RowSlices.h"
 #include "VideoFrame.h"
+#include "qvlog.h"
+#include "win32/regularfile.h"
 
 namespace medialib {
 
@@ -195,21 +203,88 @@ tagVideoFrame FrameView(Picture& p) {
   return v;
 }
 
+int OpenMediaFile(const std::string& path) {
+  const int fd = win32::OpenRegularFile(path);
+  if (fd < 0 && errno == EINVAL) OrvoPrintfTextA("Not a regular file, not opened: %s", path.c_str());
+  return fd;
+}
+
+bool MediaFileOpens(const std::string& path) {
+  const int fd = OpenMediaFile(path);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 namespace {
 // A picture file whose reads fail once the calling thread's decoding is
 // cancelled, so that a decode under way ends within one buffer.
 class CancellableFile : public QFile {
  public:
   explicit CancellableFile(const std::string& path) : QFile(QString::fromStdString(path)) {}
+  bool CutShort() const { return cutShort_; }
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    return CDecodeCancelScope::Cancelled() ? -1 : QFile::readData(data, max);
+    if (!CDecodeCancelScope::Cancelled()) return QFile::readData(data, max);
+    cutShort_ = true;
+    return -1;
   }
+
+ private:
+  bool cutShort_ = false;
 };
 
-bool OpenReader(QFile& file, QImageReader& r, int& w, int& h) {
-  if (!file.open(QIODevice::ReadOnly)) return false;
+// What the image readers say while this thread reads a picture file. Held
+// back and told once with the file's name, or not at all when the read was
+// cut short on purpose: a cancelled decode ends its reads early, which the
+// JPEG reader takes for a damaged file.
+thread_local std::string* t_readerWarning = nullptr;
+QtMessageHandler g_nextHandler = nullptr;
+
+void HoldReaderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (t_readerWarning && context.category && std::strncmp(context.category, "qt.gui.imageio", 14) == 0) {
+    if (t_readerWarning->empty()) *t_readerWarning = text.toStdString();
+    return;
+  }
+  g_nextHandler(type, context, text);
+}
+
+class ReaderWarnings {
+ public:
+  explicit ReaderWarnings(const std::string& path) : path_(path), outer_(t_readerWarning) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_nextHandler = qInstallMessageHandler(HoldReaderWarnings); });
+    t_readerWarning = &text_;
+  }
+  // A picture is decoded again at every use: its fault is told the first
+  // time only.
+  ~ReaderWarnings() {
+    t_readerWarning = outer_;
+    if (text_.empty() || dropped_) return;
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard hold(lock);
+    if (told.insert(path_).second) OrvoPrintfTextA("Picture %s: %s", path_.c_str(), text_.c_str());
+  }
+  ReaderWarnings(const ReaderWarnings&) = delete;
+  ReaderWarnings& operator=(const ReaderWarnings&) = delete;
+  void Drop() { dropped_ = true; }
+
+ private:
+  const std::string& path_;
+  std::string* outer_;
+  std::string text_;
+  bool dropped_ = false;
+};
+
+bool OpenReader(const std::string& path, QFile& file, QImageReader& r, int& w, int& h) {
+  const int fd = OpenMediaFile(path);
+  if (fd < 0) return false;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(fd);
+    return false;
+  }
   r.setDevice(&file);
   r.setDecideFormatFromContent(true);
   r.setAutoTransform(true);
@@ -224,19 +299,23 @@ bool OpenReader(QFile& file, QImageReader& r, int& w, int& h) {
 }  // namespace
 
 bool StillSize(const std::string& path, int& width, int& height, bool knownFormatsOnly) {
+  ReaderWarnings warnings(path);
   QFile file(QString::fromStdString(path));
   QImageReader r;
-  if (!OpenReader(file, r, width, height)) return false;
+  if (!OpenReader(path, file, r, width, height)) return false;
   if (!knownFormatsOnly) return true;
   static const QByteArray kSigned[] = {"jpeg", "jpg", "png", "bmp", "gif", "tiff", "tif", "webp"};
   return std::find(std::begin(kSigned), std::end(kSigned), r.format()) != std::end(kSigned);
 }
 
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+  ReaderWarnings warnings(path);
   CancellableFile file(path);
   QImageReader r;
   int w = 0, h = 0;
-  if (!OpenReader(file, r, w, h)) return false;
+  const bool opened = OpenReader(path, file, r, w, h);
+  if (file.CutShort()) warnings.Drop();
+  if (!opened) return false;
   if (naturalW) *naturalW = w;
   if (naturalH) *naturalH = h;
   QSize want(w, h);
@@ -248,6 +327,7 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   const bool swap = r.transformation() & QImageIOHandler::TransformationRotate90;
   if (want != QSize(w, h)) r.setScaledSize(swap ? want.transposed() : want);
   QImage img = r.read();
+  if (file.CutShort()) warnings.Drop();
   if (img.isNull() || CDecodeCancelScope::Cancelled()) return false;
   if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const bool seeThrough = img.hasAlphaChannel();

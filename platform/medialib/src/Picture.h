@@ -45,6 +45,14 @@ bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst
 tagVideoFrame FrameView(const tagVideoFrame& f, const FitRect& r);
 tagVideoFrame FrameView(Picture& p);
 
+// A read-only descriptor of a file a project or the user names (media,
+// projects), only when it is a regular file: a FIFO or device never blocks
+// the loader. -1 otherwise, with a log line for a path that is there but
+// not a regular file.
+int OpenMediaFile(const std::string& path);
+// Whether OpenMediaFile would open path (checked before FFmpeg opens it).
+bool MediaFileOpens(const std::string& path);
+
 // Decodes a picture file, turned upright as its EXIF orientation says, at
 // most fitW x fitH (aspect kept; 0 for the natural size). naturalW/H get
 // the upright natural size. False for a file no image reader takes.

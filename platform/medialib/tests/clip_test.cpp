@@ -4,22 +4,32 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QImage>
+#include <QImageWriter>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ClipObject.h"
+#include "MBImageDecorder.h"
 #include "Medialib.h"
 #include "QVMemoryStream.h"
 #include "RowSlices.h"
 #include "VideoEditContext.h"
+#include "gdiplus/flat.h"
 #include "media_fixtures.h"
+#include "log_capture.h"
+#include "run_program.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +275,106 @@ TEST_F(ClipTest, ADecodeGivesUpWhileItsScopeIsCancelled) {
   cancel = true;
   EXPECT_FALSE(CDecodeCancelScope::Cancelled());
   EXPECT_TRUE(clip.Initialize());
+}
+
+// What reaches stderr (where the image readers' warnings go) while it
+// lives; stderr is restored at its end.
+class StderrCapture {
+ public:
+  explicit StderrCapture(const fs::path& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() { Restore(); }
+  std::string Take() {
+    Restore();
+    std::ifstream in(file_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  fs::path file_;
+  int saved_ = -1;
+};
+
+// Valid JPEGs of several sizes, baseline and progressive, from FFmpeg and
+// Qt, read whole by every reader: the clip (size and decode), the memory
+// decoder and the drawing layer; a decode cancelled half-way says nothing;
+// a file really cut short is told once, with its name.
+TEST_F(ClipTest, JpegsReadWholeByEveryReaderWithoutWarnings) {
+  std::vector<fs::path> photos;
+  for (const auto& [w, h] : {std::pair{97, 61}, {640, 480}, {2000, 1500}}) {
+    const fs::path made = dir_ / ("ffmpeg" + std::to_string(w) + ".jpg");
+    ASSERT_EQ(fixtures::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                    "testsrc2=size=" + std::to_string(w) + "x" + std::to_string(h), "-frames:v", "1",
+                                    "-y", made.string()}),
+              0);
+    photos.push_back(made);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x ^ y) & 255));
+    for (const bool progressive : {false, true}) {
+      photos.push_back(dir_ / ((progressive ? "progressive" : "baseline") + std::to_string(w) + ".jpg"));
+      QImageWriter writer(QString::fromStdString(photos.back().string()), "jpeg");
+      writer.setProgressiveScanWrite(progressive);
+      ASSERT_TRUE(writer.write(img));
+    }
+  }
+  const fs::path shortFile = dir_ / "cut.jpg";
+  {
+    std::ifstream in(dir_ / "baseline2000.jpg", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(shortFile, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+
+  StderrCapture output(dir_ / "stderr.txt");
+  testsupport::LogCapture log;
+  for (const fs::path& photo : photos) {
+    SCOPED_TRACE(photo.string());
+    const std::u16string path = U16(photo);
+    CClipObject clip(path.c_str());
+    ASSERT_TRUE(clip.Initialize());
+    ASSERT_TRUE(Load(clip, 480, 270));
+    CQVMemoryStream bytes(path.c_str());
+    EXPECT_EQ(CMBImageDecorder(&bytes).GetPictureCount(), 1);
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(Gdiplus::GdipCreateBitmapFromFile(path.c_str(), &bitmap), Gdiplus::Ok);
+    Gdiplus::GdipDisposeImage(bitmap);
+  }
+  // Cancelled after a few reads: well inside the big picture's data.
+  int reads = 0;
+  auto later = [](const void* count) { return ++*static_cast<int*>(const_cast<void*>(count)) > 3; };
+  {
+    CDecodeCancelScope scope(later, &reads);
+    CClipObject clip(U16(dir_ / "progressive2000.jpg").c_str());
+    reads = -1000;
+    ASSERT_TRUE(clip.Initialize());
+    reads = 0;
+    EXPECT_FALSE(Load(clip, 1920, 1080));
+  }
+  for (int i = 0; i < 2; ++i) {
+    CClipObject clip(U16(shortFile).c_str());
+    ASSERT_TRUE(clip.Initialize());
+    Load(clip, 480, 270);
+  }
+  const std::string err = output.Take();
+  EXPECT_EQ(err.find("JPEG"), std::string::npos) << err;
+  std::string told;
+  std::istringstream lines(log.Text());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Picture ", 0) == 0) told += line + "\n";
+  EXPECT_EQ(told.find("Picture " + shortFile.string() + ": "), 0u) << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
 TEST_F(ClipTest, WavDeliversEveryByteOnceAndSeeks) {

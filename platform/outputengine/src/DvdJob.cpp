@@ -82,14 +82,14 @@ void DvdJob::Run() {
   std::error_code ec;
   const std::filesystem::path temp =
       plan_.tempFolder.empty() ? std::filesystem::temp_directory_path(ec) : plan_.tempFolder;
-  const std::filesystem::path work = MakeWorkFolder(temp);
   std::string error;
   Outcome outcome = Outcome::Failed;
-  if (work.empty())
-    error = "cannot make a work folder in " + temp.string();
-  else
-    outcome = Work(work, error);
-  RemoveQuietly(work);
+  HeldPath work;
+  // A read-only image is refused before any work.
+  const bool mayWrite = plan_.isoPath.empty() || MayReplace(plan_.isoPath, error);
+  if (mayWrite && !HoldWorkFolder(temp, work)) error = "cannot make a work folder in " + temp.string();
+  if (!work.empty()) outcome = Work(work.path(), error);
+  RemoveQuietly(work.path());
   if (outcome == Outcome::Done && StopRequested()) outcome = Outcome::Stopped;
   if (outcome == Outcome::Failed) OrvoPrintfTextA("Output engine: the DVD failed: %s", error.c_str());
   Notify(kNotifyEnd, outcome == Outcome::Done ? 0 : outcome == Outcome::Failed ? 1 : 2, 0);
@@ -181,18 +181,16 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
     Progress(image, 0);
     iso = plan_.isoPath.empty() ? work / "disc.iso" : plan_.isoPath;
     const std::filesystem::path folder = iso.parent_path().empty() ? "." : iso.parent_path();
-    const std::filesystem::path part = ReserveTempFile(folder, ".iso");
-    if (part.empty()) return error = "cannot write in the folder " + folder.string(), Outcome::Failed;
-    outcome = RunTool({"genisoimage", "-quiet", "-dvd-video", "-V", IsoVolumeLabel(plan_.label), "-o", part.string(),
-                       disc.string()},
+    HeldPath part;
+    if (!ReserveTempFile(folder, ".iso", part))
+      return error = "cannot write in the folder " + folder.string(), Outcome::Failed;
+    outcome = RunTool({"genisoimage", "-quiet", "-dvd-video", "-V", IsoVolumeLabel(plan_.label), "-o",
+                       part.path().string(), disc.string()},
                       {}, error);
-    if (outcome == Outcome::Done) {
-      std::filesystem::rename(part, iso, ec);
-      if (ec) error = "cannot replace " + iso.string() + ": " + ec.message(), outcome = Outcome::Failed;
-    }
+    if (outcome == Outcome::Done && !PutInPlace(part, iso, error)) outcome = Outcome::Failed;
     // genisoimage leaves an empty file behind when it fails.
     if (outcome != Outcome::Done) {
-      RemoveQuietly(part);
+      RemoveQuietly(part.path());
       return outcome;
     }
     Done(image);
@@ -216,8 +214,12 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
 bool DvdJob::ReplaceVideoFolder(const std::filesystem::path& built, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(plan_.folder, ec);
-  const std::filesystem::path staging = MakeWorkFolder(plan_.folder);
-  if (staging.empty()) return error = "cannot write in the DVD folder " + plan_.folder.string(), false;
+  // Held, so that no job cleaning this folder as its temporary folder takes
+  // it; a killed job's is left alone, as it may hold the only earlier disc.
+  HeldPath held;
+  if (!HoldWorkFolder(plan_.folder, held, false))
+    return error = "cannot write in the DVD folder " + plan_.folder.string(), false;
+  const std::filesystem::path staging = held.path();
   const std::filesystem::path target = plan_.folder / "VIDEO_TS", fresh = staging / "VIDEO_TS", old = staging / "old";
   bool ok = MoveTree(built / "VIDEO_TS", fresh, error);
   bool hadOld = false;
@@ -235,7 +237,11 @@ bool DvdJob::ReplaceVideoFolder(const std::filesystem::path& built, std::string&
     }
   }
   RemoveQuietly(staging);
-  if (ok) std::filesystem::create_directory(plan_.folder / "AUDIO_TS", ec);
+  if (ok) {
+    // Built in a private folder: readable by others as the umask allows.
+    GiveUsualModes(target);
+    std::filesystem::create_directory(plan_.folder / "AUDIO_TS", ec);
+  }
   return ok;
 }
 

@@ -59,13 +59,14 @@ std::unique_ptr<VideoJob> VideoJob::Create(CTimeLineDoc* document, NotifyCallbac
 
 void VideoJob::Run() {
   const std::filesystem::path folder = target_.parent_path().empty() ? "." : target_.parent_path();
-  const std::filesystem::path temp = ReserveTempFile(folder, ".part");
   std::string error;
   Outcome outcome = Outcome::Failed;
   MediaWriter writer;
-  if (temp.empty()) {
+  HeldPath temp;
+  // A read-only target is refused before any work.
+  if (MayReplace(target_, error) && !ReserveTempFile(folder, ".part", temp))
     error = "cannot write in the folder " + folder.string();
-  } else if (writer.Open(temp.string(), settings_, error)) {
+  if (!temp.empty() && writer.Open(temp.path().string(), settings_, error)) {
     TimelineSource source(document_);
     EncodeRun run(source, writer, settings_, StopFlag());
     SetWaker([&run] { run.Wake(); });
@@ -82,17 +83,10 @@ void VideoJob::Run() {
     SetWaker({});
     if (outcome == Outcome::Done && StopRequested()) outcome = Outcome::Stopped;
     if (outcome == Outcome::Done && !writer.Finish(error)) outcome = Outcome::Failed;
-    if (outcome == Outcome::Done) {
-      std::error_code ec;
-      std::filesystem::rename(temp, target_, ec);
-      if (ec) {
-        error = "cannot replace " + target_.string() + ": " + ec.message();
-        outcome = Outcome::Failed;
-      }
-    }
   }
   writer.Close();
-  if (outcome != Outcome::Done) RemoveQuietly(temp);
+  if (outcome == Outcome::Done && !PutInPlace(temp, target_, error)) outcome = Outcome::Failed;
+  if (outcome != Outcome::Done) RemoveQuietly(temp.path());
   if (outcome == Outcome::Failed) OrvoPrintfTextA("Output engine: the video failed: %s", error.c_str());
   Notify(kPXNotifyEnd,
          outcome == Outcome::Done ? kPXEndCreated : outcome == Outcome::Failed ? kPXEndFailed : kPXEndStopped, 0);

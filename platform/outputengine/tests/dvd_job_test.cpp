@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -137,6 +138,43 @@ TEST_F(DvdJobTest, PalWideDiscPlaysEveryTitleFromItsPageAndTheImageMatches) {
   EXPECT_EQ(announced, 2 + 2 + 2);  // titles, pages, authoring, image
   EXPECT_EQ(done, announced);
   EXPECT_EQ(events.back().first, kNotifyEnd);
+}
+
+// Work folders and image temporaries of killed jobs go at the next job's
+// start, a live job's stay; the disc and the image are readable as the
+// umask allows.
+TEST_F(DvdJobTest, StaleWorkIsRemovedLiveWorkKeptAndOutputsFollowTheUmask) {
+  std::filesystem::create_directories(dir_ / "temp" / "pxwork-Stale1" / "disc");
+  std::ofstream(dir_ / "temp" / "pxwork-Stale1" / "title1.mpg") << "encoded";
+  std::ofstream(dir_ / ".pxout-Stale1.iso") << "killed";
+  LiveHold liveWork(dir_ / "temp" / "pxwork-Live01", true);
+  LiveHold liveImage(dir_ / ".pxout-Live01.iso", false);
+  UmaskScope scope(027);
+  DiscPlan plan = Plan(true, true, true);
+  plan.isoPath = dir_ / "show.iso";
+  JobRecorder recorder;
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
+  EXPECT_EQ(FolderEntries(dir_ / "temp"), std::vector<std::string>{"pxwork-Live01"});
+  EXPECT_EQ(ModeOf(dir_ / "show.iso"), 0640u);
+  EXPECT_EQ(ModeOf(dir_ / "disc" / "VIDEO_TS"), 0750u);
+  EXPECT_EQ(ModeOf(dir_ / "disc" / "VIDEO_TS" / "VIDEO_TS.IFO"), 0640u);
+  const auto entries = FolderEntries(dir_);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), ".pxout-Live01.iso"), entries.end());
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), ".pxout-Stale1.iso"), entries.end());
+}
+
+// An image the user made read-only is kept: the job fails before any work.
+TEST_F(DvdJobTest, AReadOnlyImageIsRefusedAndUntouched) {
+  std::ofstream(dir_ / "show.iso") << "the earlier image";
+  std::filesystem::permissions(dir_ / "show.iso", std::filesystem::perms(0444));
+  DiscPlan plan = Plan(true, true, true);
+  plan.isoPath = dir_ / "show.iso";
+  JobRecorder recorder;
+  EXPECT_EQ(Run(std::move(plan), recorder), 1);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "show.iso"), 17u);
+  EXPECT_EQ(ModeOf(dir_ / "show.iso"), 0444u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "disc"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "temp"));
 }
 
 TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {

@@ -1,5 +1,10 @@
 #include "engine_fixtures.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <sstream>
 
@@ -80,6 +85,28 @@ Probe ProbeFile(const std::filesystem::path& file) {
   }
   p.ok = !p.video.empty();
   return p;
+}
+
+UmaskScope::UmaskScope(unsigned mask) : old_(umask(mask)) {}
+UmaskScope::~UmaskScope() { umask(old_); }
+
+LiveHold::LiveHold(const std::filesystem::path& path, bool folder) {
+  if (folder) {
+    std::filesystem::create_directories(path);
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
+  EXPECT_TRUE(fd_ >= 0 && flock(fd_, LOCK_EX) == 0) << path;
+}
+
+LiveHold::~LiveHold() {
+  if (fd_ >= 0) close(fd_);
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {

@@ -56,6 +56,34 @@ struct Probe {
 };
 Probe ProbeFile(const std::filesystem::path& file);
 
+// The umask set for a scope.
+class UmaskScope {
+ public:
+  explicit UmaskScope(unsigned mask);
+  ~UmaskScope();
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  unsigned old_;
+};
+
+// Holds a file or folder as a live job holds its temporaries (an flock on
+// it) for the scope's life; made when missing.
+class LiveHold {
+ public:
+  LiveHold(const std::filesystem::path& path, bool folder);
+  ~LiveHold();
+  LiveHold(const LiveHold&) = delete;
+  LiveHold& operator=(const LiveHold&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Permission bits of a file or folder.
+unsigned ModeOf(const std::filesystem::path& path);
+
 // A file's entries in a folder, for checking that nothing was left behind.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 

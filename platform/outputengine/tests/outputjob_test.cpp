@@ -8,6 +8,7 @@
 
 #include "TextEffect.h"
 #include "engine_fixtures.h"
+#include "fifo_guard.h"
 #include "media_fixtures.h"
 #include "test_paths.h"
 #include "win32/module.h"
@@ -84,6 +85,33 @@ TEST(OutputJobTool, AnInterruptStopsTheJobAndKeepsTheOldFile) {
   EXPECT_NE(trace.find("10001 2 0"), std::string::npos);
   EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"long.mp4", "long.pxs"}));
   EXPECT_EQ(std::filesystem::file_size(dir / "long.mp4"), 17u);
+}
+
+// A FIFO named as a photo or a title never holds the load: the photo is
+// refused, and a SIGTERM once the job runs ends it with the stopped status.
+TEST(OutputJobTool, FifosAreRefusedAndATerminationStopsTheJob) {
+  const auto dir = testsupport::ScratchDir();
+  const auto photo = dir / "photo.png";
+  fixtures::WritePng(photo, 32, 24);
+  {
+    CTimeLineDoc doc;
+    ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), 0);
+    AddColorShow(doc, {{0xFF20A040, 600 * kSecond}});
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "long.pxs").string()).c_str()));
+  }
+  ASSERT_TRUE(testsupport::MakeFifo(photo));
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "title.pxs"));
+  int video = -1, dvd = -1;
+  std::string trace;
+  ASSERT_TRUE(testsupport::EndsDespiteFifos({photo, dir / "title.pxs"}, [&] {
+    video = RunProgram({Tool(), "video", (dir / "long.pxs").string(), (dir / "long.mp4").string(), "--trace"}, &trace,
+                       "10000 ", [](int pid) { kill(pid, SIGTERM); });
+    dvd = RunProgram({Tool(), "dvd", (dir / "disc").string(), (dir / "title.pxs").string()});
+  }));
+  EXPECT_EQ(video, 2);
+  EXPECT_NE(trace.find("10001 2 0"), std::string::npos) << trace;
+  EXPECT_EQ(dvd, 1);
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"long.pxs", "photo.png", "title.pxs"}));
 }
 
 TEST(OutputJobTool, BadInputFailsAndWritesNothing) {

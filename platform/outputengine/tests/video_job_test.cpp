@@ -176,6 +176,52 @@ TEST_F(VideoJobRun, AStopEndsAsCancelledAndLeavesTheOldFile) {
   EXPECT_EQ(text, "the earlier video");
 }
 
+// A video the user made read-only is kept, even for root, who could
+// write it: the job fails before any work and leaves no temporary.
+TEST_F(VideoJobRun, AReadOnlyTargetIsRefusedAndUntouched) {
+  std::ofstream(dir_ / "show.mp4") << "the earlier video";
+  std::filesystem::permissions(dir_ / "show.mp4", std::filesystem::perms(0444));
+  JobRecorder recorder;
+  EXPECT_EQ(RunJob(doc_, recorder), kPXEndFailed);
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"show.mp4"});
+  EXPECT_EQ(ModeOf(dir_ / "show.mp4"), 0444u);
+  std::ifstream in(dir_ / "show.mp4");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "the earlier video");
+}
+
+// A new video is readable as the umask allows; a replaced one keeps the
+// mode the user gave it.
+TEST_F(VideoJobRun, ModesFollowTheUmaskOrTheReplacedFile) {
+  for (const unsigned mask : {022u, 027u, 077u}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(dir_ / "show.mp4");
+    UmaskScope scope(mask);
+    JobRecorder made;
+    ASSERT_EQ(RunJob(doc_, made), kPXEndCreated);
+    EXPECT_EQ(ModeOf(dir_ / "show.mp4"), 0666u & ~mask);
+  }
+  std::filesystem::permissions(dir_ / "show.mp4", std::filesystem::perms(0604));
+  JobRecorder replaced;
+  ASSERT_EQ(RunJob(doc_, replaced), kPXEndCreated);
+  EXPECT_EQ(ModeOf(dir_ / "show.mp4"), 0604u);
+  EXPECT_TRUE(ProbeFile(dir_ / "show.mp4").ok);
+}
+
+// Temporaries of killed jobs go at the next job's start; a live job's (held
+// by its lock) and those of another kind stay.
+TEST_F(VideoJobRun, StaleTemporariesAreRemovedAndLiveOnesKept) {
+  std::ofstream(dir_ / ".pxout-Stale1.part") << "killed";
+  std::ofstream(dir_ / ".pxout-Other1.iso") << "another kind";
+  std::ofstream(dir_ / ".pxout-long-name.part") << "not ours";
+  LiveHold live(dir_ / ".pxout-Live01.part", false);
+  JobRecorder recorder;
+  ASSERT_EQ(RunJob(doc_, recorder), kPXEndCreated);
+  EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{".pxout-Live01.part", ".pxout-Other1.iso",
+                                                           ".pxout-long-name.part", "show.mp4"}));
+}
+
 // The host may free what the callback reaches as soon as destroy returns.
 TEST_F(VideoJobRun, NoCallbackAfterDestroyReturns) {
   struct Guard {

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Fmtcat.h"
@@ -61,20 +63,66 @@ void QV_STDCALL VideoCallback(unsigned code, intptr_t param, int64_t value, void
   }
 }
 
-// Waits for the end of the job; a SIGINT or SIGTERM stops it first.
-int WaitForEnd(Run& run, void (*stop)(PXJobHandle), PXJobHandle job) {
+// SIGINT and SIGTERM are taken by a thread of their own from the start:
+// while the projects load (nothing written yet) the program ends at once
+// with the stopped status; once a job exists it is asked to stop and ends
+// with its own stopped report; after the job's end they change nothing.
+class Interrupts {
+ public:
+  static Interrupts& Get() {
+    static Interrupts instance;
+    return instance;
+  }
+  void Start() {
+    std::thread([this] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGINT);
+      sigaddset(&set, SIGTERM);
+      for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        std::lock_guard hold(lock_);
+        if (ended_) continue;
+        std::fprintf(stderr, "stopping...\n");
+        if (!job_) {
+          std::fflush(stdout);
+          _exit(kExitStopped);
+        }
+        stop_(job_);
+      }
+    }).detach();
+  }
+  // The job a signal stops from now on; null once it has ended.
+  void SetJob(void (*stop)(PXJobHandle), PXJobHandle job) {
+    std::lock_guard hold(lock_);
+    stop_ = stop;
+    job_ = job;
+    ended_ = !job;
+  }
+
+ private:
+  std::mutex lock_;
+  void (*stop_)(PXJobHandle) = nullptr;
+  PXJobHandle job_ = nullptr;
+  bool ended_ = false;
+};
+
+// Runs a created job to its end; SIGINT or SIGTERM stop it first.
+int RunToEnd(Run& run, BOOL (*start)(PXJobHandle), void (*stop)(PXJobHandle), PXJobHandle job) {
+  Interrupts::Get().SetJob(stop, job);
+  if (!start(job)) {
+    Interrupts::Get().SetJob(nullptr, nullptr);
+    return kExitFailed;
+  }
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGUSR1);
   while (run.outcome < 0) {
     int sig = 0;
-    if (sigwait(&set, &sig) == 0 && sig != SIGUSR1 && run.outcome < 0) {
-      std::fprintf(stderr, "stopping...\n");
-      stop(job);
-    }
+    sigwait(&set, &sig);
   }
+  Interrupts::Get().SetJob(nullptr, nullptr);
   switch (run.outcome) {
     case kPXEndCreated: return kExitDone;
     case kPXEndStopped: return kExitStopped;
@@ -155,11 +203,7 @@ int Video(const std::vector<std::string>& args, Run& run) {
     std::fprintf(stderr, "the output settings cannot be written\n");
     return kExitFailed;
   }
-  if (!PXStartVideoOut(job)) {
-    PXDestoryVideoOut(job);
-    return kExitFailed;
-  }
-  const int status = WaitForEnd(run, PXStopVideoOut, job);
+  const int status = RunToEnd(run, PXStartVideoOut, PXStopVideoOut, job);
   PXDestoryVideoOut(job);
   return status;
 }
@@ -245,7 +289,7 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
     std::fprintf(stderr, "%d of %zu titles could not be loaded\n", static_cast<int>(titles.size()) - doc->GetTitleCount(),
                  titles.size());
   } else if (PXJobHandle job = PXCreateDVDOut(doc, DvdCallback, &run)) {
-    if (PXStartDVDOut(job)) status = WaitForEnd(run, PXStopDVDOut, job);
+    status = RunToEnd(run, PXStartDVDOut, PXStopDVDOut, job);
     PXDestroyDVDOut(job);
   } else {
     std::fprintf(stderr, "the DVD cannot be made\n");
@@ -254,17 +298,23 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Signals are taken by sigwait on the main thread only: block them before
-  // any thread starts.
+// Signals are taken by sigwait only: they are blocked before the libraries'
+// initialisers run (which take a while) and before any thread starts, so
+// one that comes early waits for the interrupt thread.
+void BlockSignals(int, char**, char**) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_blockSignals)(int, char**, char**) = BlockSignals;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Interrupts::Get().Start();
 
   if (argc < 2) return Usage();
   DvdRun run;

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <vector>
 
+#include "win32/regularfile.h"
 #include "win32/resources.h"  // WriteFileAtomically
 #include "win32/wstring.h"
 
@@ -55,21 +57,14 @@ Line Parse(std::string text) {
 
 enum class ReadResult { Ok, Missing, Unreadable };
 
+// Settings files are small; a FIFO, a device or a huge file is not read.
+constexpr int64_t kMaxProfileBytes = 16 << 20;
+
 ReadResult ReadFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return ReadResult::Unreadable;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  std::vector<unsigned char> raw;
+  if (!win32::ReadRegularFile(path, kMaxProfileBytes, raw))
+    return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+  bytes.assign(raw.begin(), raw.end());
   return ReadResult::Ok;
 }
 

@@ -342,15 +342,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// A user may make a file read-only to keep it: a rename would replace it
-// anyway, since that needs only the folder's permission.
-bool TargetWritable(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
-  return access(path.c_str(), W_OK) == 0;
-}
-
 // Temporaries of the target left by a save that never finished (the
 // program was killed): ours, and no longer locked by a living writer.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
@@ -387,6 +378,15 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
 }
 
 }  // namespace
+
+// A user may make a file read-only to keep it: a rename would replace it
+// anyway, since that needs only the folder's permission.
+bool TargetWritable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  return access(path.c_str(), W_OK) == 0;
+}
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
   if ((!data && size) || path.empty() || !TargetWritable(path)) return false;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fifo_guard.h"
 #include "test_paths.h"
 #include "win32/profile.h"
 #include "win32/wstring.h"
@@ -114,4 +115,26 @@ TEST_F(Profile, DamagedOrUnreadableFilesAreNeverCutShort) {
   const std::u16string folder = win32::FromUtf8((dir_ / "folder.ini").string());
   EXPECT_FALSE(WritePrivateProfileStringW(u"a", u"b", u"c", folder.c_str()));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder.ini"));
+}
+
+TEST_F(Profile, OnlyRegularFilesOfSaneSizeAreRead) {
+  ASSERT_TRUE(testsupport::MakeFifo(dir_ / "fifo.ini"));
+  Spit(dir_ / "huge.ini", "[a]\nb=kept\n");
+  std::filesystem::resize_file(dir_ / "huge.ini", 1900ull << 20);  // sparse: costs no disk
+  for (const std::filesystem::path& path : {dir_ / "fifo.ini", std::filesystem::path("/dev/zero"), dir_ / "huge.ini"}) {
+    const std::u16string file = win32::FromUtf8(path.string());
+    std::u16string value;
+    // Never a write test on a device: a fault there would replace it.
+    const bool device = path.string().rfind("/dev/", 0) == 0;
+    bool written = false;
+    ASSERT_TRUE(testsupport::EndsDespiteFifos({dir_ / "fifo.ini"}, [&] {
+      WCHAR buf[64];
+      GetPrivateProfileStringW(u"a", u"b", u"dflt", buf, 64, file.c_str());
+      value = buf;
+      if (!device) written = WritePrivateProfileStringW(u"a", u"c", u"d", file.c_str());
+    })) << path;
+    EXPECT_EQ(value, u"dflt") << path;
+    EXPECT_FALSE(written) << path;
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "huge.ini"), 1900ull << 20);
 }

@@ -71,6 +71,11 @@ QV_API bool SeedResourceStore(const std::string& delivered, const std::string& o
 // when fill returns true; otherwise it is removed and path stays as it was.
 QV_API bool BuildResourceStore(const std::string& path, const std::function<bool(const std::string& fresh)>& fill);
 
+// Whether the user may replace path: true when it does not exist; a file of
+// the user's own counts as read-only when its owner may not write it (even
+// for root), another's when access() says so.
+QV_API bool TargetWritable(const std::string& path);
+
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so the target is either the old file or the complete new one.
 // False, with the target untouched, when the target exists and is not
