@@ -7,6 +7,12 @@ function(qv_add_tests label target)
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})
+  if(QV_SANITIZE)
+    # Sanitizer trees keep the release optimisation for the libraries and
+    # programs under test; the test code itself is built unoptimised, which
+    # halves its build time and changes nothing it checks.
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(T_ENV)
     # Extra environment for this program, set by the test main.
     set(entries "")

@@ -43,15 +43,25 @@ fi
 
 if command -v clang++ >/dev/null; then
   dir=build-fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_LIBFUZZER=ON \
-    -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_LIBFUZZER=ON -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
   # name, seconds, longest input
   runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384")
-  cmake --build "$dir" -j"$(nproc)" --target store_fuzz project_fuzz menustore_fuzz dvdproject_fuzz
+  targets=()
+  for r in "${runs[@]}"; do targets+=("${r%% *}"); done
+  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+  # The fuzzers run side by side: each stops after its own time.
+  pids=()
   for r in "${runs[@]}"; do
     read -r name seconds len <<<"$r"
-    echo "== $name (libFuzzer, $seconds s)"
-    run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len" > "$dir/$name.log" 2>&1 || { tail -40 "$dir/$name.log"; exit 1; }
-    tail -1 "$dir/$name.log"
+    run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len" > "$dir/$name.log" 2>&1 &
+    pids+=("$!")
   done
+  failed=0
+  for i in "${!runs[@]}"; do
+    read -r name seconds _ <<<"${runs[$i]}"
+    echo "== $name (libFuzzer, $seconds s)"
+    if wait "${pids[$i]}"; then tail -1 "$dir/$name.log"; else tail -40 "$dir/$name.log"; failed=1; fi
+  done
+  [ $failed -eq 0 ] || exit 1
 fi
