@@ -7,7 +7,7 @@ namespace {
 constexpr char16_t kTextListTag[] = u"Text Object List";
 static_assert(sizeof(kTextListTag) == 34);
 
-CElementObject* ReadText(CQVMemoryStream* in) { return timeline::ReadNew(new CTextEffectContext, in); }
+CElementObject* ReadText(CQVMemoryStream* in) { return timeline::ReadPlaced(new CTextEffectContext, in); }
 }  // namespace
 
 CTextList::CTextList() : CClipList(512) {}

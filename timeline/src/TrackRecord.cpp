@@ -35,6 +35,15 @@ CElementObject* ReadNew(CElementObject* item, CQVMemoryStream* s) {
   return nullptr;
 }
 
+CElementObject* ReadPlaced(CElementObject* item, CQVMemoryStream* s) {
+  item = ReadNew(item, s);
+  if (!item) return nullptr;
+  const auto sane = [](int64_t t) { return t >= -kMaxPlacedTime && t <= kMaxPlacedTime; };
+  if (sane(item->GetTrackStart()) && sane(item->GetTrackLength())) return item;
+  delete item;
+  return nullptr;
+}
+
 bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const ReadElementFn& read,
                     RecordElements& out) {
   if (!s) return false;
