@@ -32,6 +32,7 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   ASSERT_NE(doc, nullptr);
   doc->SetDVDStandard(0);
   doc->SetDVDAspect(1);
+  doc->SetDVDLanguage(29);  // English
   doc->SetDVDFilePath(win32::FromUtf8((dir / "disc").string()).c_str());
   std::u16string paths[] = {win32::FromUtf8((dir / "three.pxs").string()), win32::FromUtf8((dir / "two.pxs").string())};
   WCHAR* list[] = {paths[0].data(), paths[1].data()};
@@ -49,7 +50,9 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   ASSERT_TRUE(PXStartDVDOut(job));
   EXPECT_EQ(recorder.WaitForEnd(), 0);
   PXDestroyDVDOut(job);
-  ExpectThreeAndTwoChapters(dir / "disc");
+  // Players offer the sound in the disc's language.
+  for (const auto& t : ExpectThreeAndTwoChapters(dir / "disc").titles)
+    EXPECT_EQ(t.audioLanguages, std::vector<std::string>{"en"});
   EXPECT_EQ(VisitDisc(dir / "disc", {1}, false).title, 1);
   EXPECT_EQ(doc->GetFrameDuration(), pageDuration);
   EXPECT_EQ(doc->GetTitleDocument(1)->GetFrameDuration(), titleDuration);
