@@ -82,6 +82,8 @@ void DvdJob::Run() {
   std::error_code ec;
   const std::filesystem::path temp =
       plan_.tempFolder.empty() ? std::filesystem::temp_directory_path(ec) : plan_.tempFolder;
+  // Folders the user chose may not exist yet (a fresh account's defaults).
+  if (!plan_.tempFolder.empty()) std::filesystem::create_directories(temp, ec);
   const std::filesystem::path work = MakeWorkFolder(temp);
   std::string error;
   Outcome outcome = Outcome::Failed;
@@ -181,6 +183,7 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
     Progress(image, 0);
     iso = plan_.isoPath.empty() ? work / "disc.iso" : plan_.isoPath;
     const std::filesystem::path folder = iso.parent_path().empty() ? "." : iso.parent_path();
+    std::filesystem::create_directories(folder, ec);
     const std::filesystem::path part = ReserveTempFile(folder, ".iso");
     if (part.empty()) return error = "cannot write in the folder " + folder.string(), Outcome::Failed;
     outcome = RunTool({"genisoimage", "-quiet", "-dvd-video", "-V", IsoVolumeLabel(plan_.label), "-o", part.string(),

@@ -140,14 +140,33 @@ TEST_F(DvdJobTest, PalWideDiscPlaysEveryTitleFromItsPageAndTheImageMatches) {
 }
 
 TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {
+  DiscPlan plan = Plan(false, false, false);
+  plan.language = "fr";
   JobRecorder recorder;
-  ASSERT_EQ(Run(Plan(false, false, false), recorder), 0);
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
   const DiscListing listing = ExpectThreeAndTwoChapters(dir_ / "disc");
   ASSERT_EQ(listing.titles.size(), 2u);
+  EXPECT_EQ(listing.titles[1].audioLanguages, std::vector<std::string>{"fr"});
   EXPECT_EQ(listing.titles[0].format, "NTSC");
   EXPECT_EQ(listing.titles[0].aspect, "4/3");
   EXPECT_EQ(listing.titles[0].height, 480);
   EXPECT_EQ(VisitDisc(dir_ / "disc", {3, 1}, false).title, 2);
+}
+
+// The defaults of a fresh account name folders that do not exist yet: the
+// DVD folder, the temporary folder and the image's folder are made.
+TEST_F(DvdJobTest, FoldersThatDoNotExistYetAreMade) {
+  DiscPlan plan = Plan(true, true, true);
+  const auto documents = dir_ / "Documents";
+  plan.folder = documents / "DVD";
+  plan.tempFolder = documents / "Temp";
+  plan.isoPath = documents / "images" / "show.iso";
+  JobRecorder recorder;
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
+  ExpectThreeAndTwoChapters(documents / "DVD");
+  ExpectThreeAndTwoChapters(documents / "images" / "show.iso");
+  EXPECT_TRUE(std::filesystem::is_empty(documents / "Temp"));
+  EXPECT_EQ(FolderEntries(documents), (std::vector<std::string>{"DVD", "Temp", "images"}));
 }
 
 }  // namespace
