@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "DiscBurn.h"
 #include "DvdAuthoring.h"
 #include "DvdJob.h"
 #include "dvd_fixtures.h"
@@ -288,6 +289,25 @@ TEST_F(DvdBurnTest, TheImageIsWrittenToTheDriveByteForByte) {
   int burnDone = 0;
   for (const auto& [code, param] : recorder.Events()) burnDone += code == 10001;
   EXPECT_EQ(burnDone, 2 + 2 + 3);  // titles, pages, authoring, image, burn
+}
+
+// An image larger than the disc is refused before a byte goes to the drive.
+TEST_F(DvdBurnTest, AnImageLargerThanTheDiscIsRefusedBeforeWriting) {
+  StarBurn_DownShut();
+  const auto drive = dir_ / "drive.img";
+  setenv("QVBURNER_TEST_DRIVES", drive.c_str(), 1);
+  const auto image = dir_ / "big.iso";
+  std::ofstream(image).close();
+  std::filesystem::resize_file(image, 20ULL << 30);  // sparse
+  int reports = 0;
+  bool trayOpen = false;
+  std::string error;
+  EXPECT_FALSE(BurnIsoImage(image, 0, [&](int) { ++reports; }, trayOpen, error));
+  EXPECT_NE(error.find("Disk Full, 21474836480 UCHARs"), std::string::npos) << error;
+  EXPECT_FALSE(trayOpen);
+  EXPECT_EQ(reports, 0);
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::exists(drive, ec) ? std::filesystem::file_size(drive) : 0u, 0u);
 }
 
 TEST_F(DvdBurnTest, ADriveWithoutItsDiscReportsTheTrayAndFails) {
