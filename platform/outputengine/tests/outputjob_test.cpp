@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine_fixtures.h"
+#include "media_fixtures.h"
 #include "test_paths.h"
 #include "win32/module.h"
 #include "win32/wstring.h"
@@ -50,6 +51,29 @@ TEST(OutputJobTool, AnInterruptStopsTheJobAndKeepsTheOldFile) {
   EXPECT_NE(trace.find("10001 2 0"), std::string::npos);
   EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"long.mp4", "long.pxs"}));
   EXPECT_EQ(std::filesystem::file_size(dir / "long.mp4"), 17u);
+}
+
+// A photo deleted after the save: the video is written from what loaded,
+// the photo is named and the status says the video is incomplete.
+TEST(OutputJobTool, AMissingPhotoIsNamedAndTheVideoIsIncomplete) {
+  const auto dir = testsupport::ScratchDir();
+  {
+    CTimeLineDoc doc;
+    for (const char* name : {"kept.png", "deleted photo.png"}) {
+      fixtures::WritePng(dir / name, 320, 240, 0xFF2040C0);
+      ASSERT_GE(doc.AddMedia(fixtures::U16(dir / name).c_str(), true), 0);
+    }
+    ASSERT_EQ(doc.GetMediaCount(), 2);
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "show.pxs").string()).c_str()));
+  }
+  std::filesystem::remove(dir / "deleted photo.png");
+  std::string output;
+  EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", Tool(), "video", (dir / "show.pxs").string(),
+                        (dir / "show.mp4").string()},
+                       &output),
+            3);
+  EXPECT_NE(output.find("could not be loaded: deleted photo.png"), std::string::npos) << output;
+  EXPECT_TRUE(ProbeFile(dir / "show.mp4").ok);
 }
 
 TEST(OutputJobTool, BadInputFailsAndWritesNothing) {

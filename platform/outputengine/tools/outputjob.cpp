@@ -1,7 +1,8 @@
 // The output engine from the command line: a video file from a slideshow
 // project, or a DVD from projects as titles. Progress goes to stderr; with
 // --trace every callback is printed as "code param value". Exit status 0
-// done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job).
+// done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job), 3 written
+// without the project items that could not be loaded (each is named).
 //
 //   outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace] [--verbose]
 //   outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9]
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kExitDone = 0, kExitFailed = 1, kExitStopped = 2;
+constexpr int kExitDone = 0, kExitFailed = 1, kExitStopped = 2, kExitIncomplete = 3;
 
 struct Run {
   bool trace = false;
@@ -86,7 +88,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace]\n"
                "       outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9] [--ac3|--mp2]\n"
-               "                     [--trace] TITLE.pxs...\n");
+               "                     [--trace] TITLE.pxs...\n"
+               "exit status: 0 done, 1 failed, 2 stopped, 3 video written without the project items that could\n"
+               "not be loaded\n");
   return kExitFailed;
 }
 
@@ -115,6 +119,33 @@ bool FirstHdFormat(int& profileXml, int& formatXml) {
   return false;
 }
 
+// The items of a project that its tracks refused while it loaded.
+class LoadFailures : public CListObserver {
+ public:
+  explicit LoadFailures(CTimeLineDoc& doc) {
+    for (CClipList* track : {doc.GetMediaList(), doc.GetMusicList(), doc.GetTextList(), doc.GetDecorateList()})
+      track->AddObserver(this);
+  }
+  ~LoadFailures() override { DetachFromSubjects(); }
+  void FailedLoad(const WCHAR* caption, CClipList*) override {
+    std::lock_guard lock(lock_);
+    names_.push_back(caption ? win32::ToUtf8(caption) : std::string());
+  }
+  void ListNotify(int, int, int64_t, CClipList*) override {}
+  void SucceedLoad(const WCHAR*, int, int, CClipList*) override {}
+  void BeginLoad(const WCHAR*, CClipList*) override {}
+  // Names each refused item; true when there was none.
+  bool Report() {
+    std::lock_guard lock(lock_);
+    for (const std::string& name : names_) std::fprintf(stderr, "could not be loaded: %s\n", name.c_str());
+    return names_.empty();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> names_;
+};
+
 bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
   if (!doc.ReadFromFile(win32::FromUtf8(path).c_str(), true)) {
     std::fprintf(stderr, "cannot load the project %s\n", path.c_str());
@@ -126,7 +157,9 @@ bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
 int Video(const std::vector<std::string>& args, Run& run) {
   if (args.size() != 2 && args.size() != 4) return Usage();
   CTimeLineDoc doc;
+  LoadFailures failures(doc);
   if (!LoadProject(doc, args[0])) return kExitFailed;
+  const bool whole = failures.Report();
   tagFileFormatContext& block = *doc.GetOutFileFormat();
   int profileXml = -1, formatXml = -1;
   if (args.size() == 4) {
@@ -161,6 +194,10 @@ int Video(const std::vector<std::string>& args, Run& run) {
   }
   const int status = WaitForEnd(run, PXStopVideoOut, job);
   PXDestoryVideoOut(job);
+  if (status == kExitDone && !whole) {
+    std::fprintf(stderr, "the video is incomplete: items of the project could not be loaded\n");
+    return kExitIncomplete;
+  }
   return status;
 }
 
