@@ -14,7 +14,8 @@ QString GetFileVersionText();
 // folder + name + ext, or folder + name + n + ext for the first n = 0, 1, ...
 // whose file does not exist yet.
 QString GetUniqueFileName(const QString& folder, const QString& name, const QString& ext);
-// The user's documents folder; empty when it cannot be told.
+// The user's documents folder when it exists, else the home folder; empty
+// when neither can be told.
 QString GetMyDocumentsFolder();
 // "hh:mm:ss" from whole seconds; hours may take more than two digits.
 QString SecondsToTimeText(int64_t seconds);

@@ -46,7 +46,13 @@ QString GetUniqueFileName(const QString& folder, const QString& name, const QStr
   return path;
 }
 
-QString GetMyDocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString GetMyDocumentsFolder() {
+  // A fresh account may have no Documents folder: dialogs and output jobs
+  // would otherwise start from a folder that is not there.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
 
 QString SecondsToTimeText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
