@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "FileLoading.h"
 #include "kit/FocusPanel.h"
@@ -154,6 +155,9 @@ class TfrmPavonex : public TSkinForm {
   QWidget* TransitionChooser() const { return chooser_; }
   bool AddingMusic() const { return addingMusic_.load(); }
   bool OpeningViaOpen() const { return openingViaOpen_.load(); }
+  // Files that could not be loaded since the project was made or opened:
+  // an output made now goes without them.
+  QStringList UnloadedFiles() const;
   // The narration file of the last recording started.
   const QString& LastRecordPath() const { return lastRecordPath_; }
 
@@ -233,6 +237,9 @@ class TfrmPavonex : public TSkinForm {
   std::atomic<bool> addingMusic_{false};
   std::atomic<bool> openingViaOpen_{false};
   std::atomic<bool> loadFinished_{false};
+  mutable std::mutex unloadedLock_;  // the loading threads add to the list
+  QStringList unloaded_;
+  void ForgetUnloadedFiles();
   QString receivedPath_;
   QString lastRecordPath_;
   QStringList args_;

@@ -177,6 +177,10 @@ TEST_F(PavonexTest, AFailedLoadIsToldThroughTheQueueAndPlayPositionsMoveTheBar) 
   std::thread([&] { w->HandleTimeLineEvent(2000, reinterpret_cast<intptr_t>(kCaption), 3); }).join();
   ASSERT_TRUE(script.WaitForNotices(1, kWait));
   EXPECT_EQ(script.Calls()[0].text, "Failed to load file /x/broken.png");
+  // An output made now goes without it; a new project starts afresh.
+  EXPECT_EQ(w->UnloadedFiles(), QStringList{"/x/broken.png"});
+  w->NewProject();
+  EXPECT_TRUE(w->UnloadedFiles().isEmpty());
 
   w->HandleTimeLineEvent(2001, 0, 10 * kSecond);
   const int64_t before = KTGetCurPlayTime(w->GetTimeLineInstance());
