@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "PreviewKeys.h"
@@ -165,6 +166,10 @@ class TfrmDiscwright : public TSkinForm {
   int cmbAspectTag = 0;
   TPictureButton *BtnNormHelp, *btnDetail, *btnStart;
 
+  // Files the titles could not load since the project was made or opened:
+  // a DVD made now goes without them.
+  QStringList UnloadedFiles() const;
+
   // The library callbacks.
   static void QV_STDCALL DocumentCallback(unsigned code, intptr_t param, int64_t value, void* user);
   static void QV_STDCALL TitleExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
@@ -281,6 +286,9 @@ class TfrmDiscwright : public TSkinForm {
   int currentPage_ = 0;
   bool clean_ = true;
   QString projectPath_;
+  mutable std::mutex unloadedLock_;  // the decode threads add to the list
+  QStringList unloaded_;
+  void ForgetUnloadedFiles();
   QString titleHandOverPath_;
   QString receivedPath_;
   bool receiving_ = false;

@@ -687,9 +687,7 @@ void TfrmVideoOut::Progress(WPARAM w) {
   lblRemainTime->setText("Left to convert:" + SecondsToTimeText(remaining_.load() / 10000000));
 }
 
-QString TfrmVideoOut::IncompleteText() const {
-  return "The video is incomplete. These files could not be loaded and are not in it:\n" + unloaded_.join('\n');
-}
+QString TfrmVideoOut::IncompleteText() const { return IncompleteOutputText("video", unloaded_); }
 
 void TfrmVideoOut::End(int outcome) {
   if (outcome == kPXEndStopped) {

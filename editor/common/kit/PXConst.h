@@ -3,6 +3,7 @@
 // names, folders, time text, free space and the crash-recovery project.
 // SetRoundRegion lives with the skinned form (kit/SkinForm.h).
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The address under key in section "link" of knilovro.dat in the data
@@ -14,6 +15,9 @@ QString GetFileVersionText();
 // folder + name + ext, or folder + name + n + ext for the first n = 0, 1, ...
 // whose file does not exist yet.
 QString GetUniqueFileName(const QString& folder, const QString& name, const QString& ext);
+// The end message of an output made without files that could not be
+// loaded (what: "video", "DVD"), naming them one a line.
+QString IncompleteOutputText(const QString& what, const QStringList& files);
 // The user's documents folder when it exists, else the home folder; empty
 // when neither can be told.
 QString GetMyDocumentsFolder();
