@@ -8,6 +8,7 @@
 #include "QVDVDMenu.h"
 #include "dvd_fixtures.h"
 #include "engine_fixtures.h"
+#include "media_fixtures.h"
 #include "test_paths.h"
 #include "win32/module.h"
 #include "win32/wstring.h"
@@ -83,6 +84,20 @@ TEST(DvdDocumentJob, FrontEndMakesTheFolderAndTheImage) {
   std::string info;
   ASSERT_EQ(RunProgram({"isoinfo", "-d", "-i", (dir / "show.iso").string()}, &info), 0);
   EXPECT_NE(info.find("Volume id: SUMMER_2026"), std::string::npos);
+  // A title whose photo is gone: the DVD is made without it, the photo is
+  // named and the status says the DVD is incomplete.
+  {
+    CTimeLineDoc gone;
+    AddColorShow(gone, {{0xFFC03020, kSecond}});
+    fixtures::WritePng(dir / "gone.png", 320, 240);
+    ASSERT_GE(gone.AddMedia(fixtures::U16(dir / "gone.png").c_str(), true), 0);
+    ASSERT_TRUE(gone.WriteToFile(win32::FromUtf8((dir / "gone.pxs").string()).c_str()));
+    std::filesystem::remove(dir / "gone.png");
+  }
+  std::string output;
+  EXPECT_EQ(RunOutputJob({"dvd", (dir / "disc3").string(), (dir / "gone.pxs").string()}, output), 3);
+  EXPECT_NE(output.find("could not be loaded: gone.png"), std::string::npos) << output;
+  EXPECT_EQ(ListDisc(dir / "disc3").titles.size(), 1u);
   // A title that fails to load: nothing written.
   std::ofstream(dir / "broken.pxs") << "not a project";
   EXPECT_EQ(RunProgram({win32::ModuleFolder(nullptr) + "outputjob", "dvd", (dir / "disc2").string(),

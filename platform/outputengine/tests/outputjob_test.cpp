@@ -68,10 +68,7 @@ TEST(OutputJobTool, AMissingPhotoIsNamedAndTheVideoIsIncomplete) {
   }
   std::filesystem::remove(dir / "deleted photo.png");
   std::string output;
-  EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", Tool(), "video", (dir / "show.pxs").string(),
-                        (dir / "show.mp4").string()},
-                       &output),
-            3);
+  EXPECT_EQ(RunOutputJob({"video", (dir / "show.pxs").string(), (dir / "show.mp4").string()}, output), 3);
   EXPECT_NE(output.find("could not be loaded: deleted photo.png"), std::string::npos) << output;
   EXPECT_TRUE(ProbeFile(dir / "show.mp4").ok);
 }

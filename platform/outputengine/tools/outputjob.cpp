@@ -2,7 +2,7 @@
 // project, or a DVD from projects as titles. Progress goes to stderr; with
 // --trace every callback is printed as "code param value". Exit status 0
 // done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job), 3 written
-// without the project items that could not be loaded (each is named).
+// without items of the projects that could not be loaded (each is named).
 //
 //   outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace] [--verbose]
 //   outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9]
@@ -89,8 +89,8 @@ int Usage() {
                "usage: outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace]\n"
                "       outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9] [--ac3|--mp2]\n"
                "                     [--trace] TITLE.pxs...\n"
-               "exit status: 0 done, 1 failed, 2 stopped, 3 video written without the project items that could\n"
-               "not be loaded\n");
+               "exit status: 0 done, 1 failed, 2 stopped, 3 written without items of the projects that could not\n"
+               "be loaded (each is named)\n");
   return kExitFailed;
 }
 
@@ -119,12 +119,15 @@ bool FirstHdFormat(int& profileXml, int& formatXml) {
   return false;
 }
 
-// The items of a project that its tracks refused while it loaded.
+// The items that lists refused while they loaded (a DVD's title list also
+// hears its titles' tracks).
 class LoadFailures : public CListObserver {
  public:
-  explicit LoadFailures(CTimeLineDoc& doc) {
-    for (CClipList* track : {doc.GetMediaList(), doc.GetMusicList(), doc.GetTextList(), doc.GetDecorateList()})
-      track->AddObserver(this);
+  explicit LoadFailures(std::initializer_list<CClipList*> lists) {
+    for (CClipList* list : lists) {
+      AddSubject(list);  // so that either side may go first
+      list->AddObserver(this);
+    }
   }
   ~LoadFailures() override { DetachFromSubjects(); }
   void FailedLoad(const WCHAR* caption, CClipList*) override {
@@ -157,7 +160,7 @@ bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
 int Video(const std::vector<std::string>& args, Run& run) {
   if (args.size() != 2 && args.size() != 4) return Usage();
   CTimeLineDoc doc;
-  LoadFailures failures(doc);
+  LoadFailures failures({doc.GetMediaList(), doc.GetMusicList(), doc.GetTextList(), doc.GetDecorateList()});
   if (!LoadProject(doc, args[0])) return kExitFailed;
   const bool whole = failures.Report();
   tagFileFormatContext& block = *doc.GetOutFileFormat();
@@ -270,6 +273,7 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
     doc->SetCreateISOImage(1);
     doc->SetISOImage(u16(absolute(iso)).c_str());
   }
+  LoadFailures failures({doc->GetTitleList()});
   // One batch, so that the wait covers every title.
   std::vector<std::u16string> paths;
   std::vector<WCHAR*> list;
@@ -278,12 +282,17 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
   doc->AddTitles(list.data(), static_cast<int>(list.size()));
   doc->GetTitleList()->WaitForCompleteLoad();
   int status = kExitFailed;
+  const bool whole = failures.Report();
   if (doc->GetTitleCount() != static_cast<int>(titles.size())) {
     std::fprintf(stderr, "%d of %zu titles could not be loaded\n", static_cast<int>(titles.size()) - doc->GetTitleCount(),
                  titles.size());
   } else if (PXJobHandle job = PXCreateDVDOut(doc, DvdCallback, &run)) {
     if (PXStartDVDOut(job)) status = WaitForEnd(run, PXStopDVDOut, job);
     PXDestroyDVDOut(job);
+    if (status == kExitDone && !whole) {
+      std::fprintf(stderr, "the DVD is incomplete: items of its titles could not be loaded\n");
+      status = kExitIncomplete;
+    }
   } else {
     std::fprintf(stderr, "the DVD cannot be made\n");
   }
