@@ -661,10 +661,7 @@ void TfrmDiscwright::TitleNotify(unsigned code, intptr_t param, int64_t value) {
       // Decode thread: the notice is queued and the loading goes on. Every
       // title that fails is reported, whatever its kind.
       const QString file = FromW(reinterpret_cast<const WCHAR*>(param));
-      {
-        std::lock_guard lock(unloadedLock_);
-        unloaded_ << file;
-      }
+      unloaded_.Add(file);
       kit::PostNotice(QStringLiteral("Failed to load the file %1").arg(file), "Warning", MB_ICONWARNING);
       break;
     }

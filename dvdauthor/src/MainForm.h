@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "PreviewKeys.h"
 #include "kit/FocusPanel.h"
+#include "kit/PXConst.h"
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
@@ -168,7 +168,7 @@ class TfrmDiscwright : public TSkinForm {
 
   // Files the titles could not load since the project was made or opened:
   // a DVD made now goes without them.
-  QStringList UnloadedFiles() const;
+  QStringList UnloadedFiles() const { return unloaded_.List(); }
 
   // The library callbacks.
   static void QV_STDCALL DocumentCallback(unsigned code, intptr_t param, int64_t value, void* user);
@@ -286,9 +286,7 @@ class TfrmDiscwright : public TSkinForm {
   int currentPage_ = 0;
   bool clean_ = true;
   QString projectPath_;
-  mutable std::mutex unloadedLock_;  // the decode threads add to the list
-  QStringList unloaded_;
-  void ForgetUnloadedFiles();
+  kit::UnloadedFiles unloaded_;
   QString titleHandOverPath_;
   QString receivedPath_;
   bool receiving_ = false;

@@ -101,19 +101,9 @@ bool TfrmDiscwright::SaveProjectAs() {
   return true;
 }
 
-QStringList TfrmDiscwright::UnloadedFiles() const {
-  std::lock_guard lock(unloadedLock_);
-  return unloaded_;
-}
-
-void TfrmDiscwright::ForgetUnloadedFiles() {
-  std::lock_guard lock(unloadedLock_);
-  unloaded_.clear();
-}
-
 void TfrmDiscwright::NewProject() {
   if (AskToSave() == IDCANCEL) return;
-  ForgetUnloadedFiles();
+  unloaded_.Clear();
   projectPath_.clear();
   clean_ = true;
   DeleteAllTitles();
@@ -129,7 +119,7 @@ bool TfrmDiscwright::LoadProject(const QString& path) {
   // The library reads the whole file and refuses a cut or damaged one with
   // the document untouched, so the open project is replaced only by one that
   // read completely; until then its titles, name and changes stay.
-  ForgetUnloadedFiles();
+  unloaded_.Clear();
   if (DMLoadDVDDocument(W(path).c_str(), document_)) {
     projectPath_ = path;
     clean_ = true;

@@ -886,7 +886,7 @@ void TfrmPavonex::SaveCommand() {
 void TfrmPavonex::NewProject() {
   if (AskToSave() == IDCANCEL) return;
   KTClearAll(instance_);
-  ForgetUnloadedFiles();
+  unloaded_.Clear();
   projectPath_.clear();
   SetTitleProject(QString());
   saved_ = true;
@@ -919,19 +919,9 @@ bool TfrmPavonex::OpenProject(const QString& path) {
   return false;
 }
 
-QStringList TfrmPavonex::UnloadedFiles() const {
-  std::lock_guard lock(unloadedLock_);
-  return unloaded_;
-}
-
-void TfrmPavonex::ForgetUnloadedFiles() {
-  std::lock_guard lock(unloadedLock_);
-  unloaded_.clear();
-}
-
 bool TfrmPavonex::LoadProjectFile(const QString& path) {
   loadFinished_ = false;
-  ForgetUnloadedFiles();
+  unloaded_.Clear();
   if (loading_) loading_->Arm();
   if (KTLoadFromFile(Wide(path).c_str(), instance_)) {
     if (!loadFinished_) Post(kMsgShowLoading);

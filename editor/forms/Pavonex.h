@@ -10,10 +10,10 @@
 #include <QStackedWidget>
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 #include "FileLoading.h"
 #include "kit/FocusPanel.h"
+#include "kit/PXConst.h"
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
@@ -157,7 +157,7 @@ class TfrmPavonex : public TSkinForm {
   bool OpeningViaOpen() const { return openingViaOpen_.load(); }
   // Files that could not be loaded since the project was made or opened:
   // an output made now goes without them.
-  QStringList UnloadedFiles() const;
+  QStringList UnloadedFiles() const { return unloaded_.List(); }
   // The narration file of the last recording started.
   const QString& LastRecordPath() const { return lastRecordPath_; }
 
@@ -237,9 +237,7 @@ class TfrmPavonex : public TSkinForm {
   std::atomic<bool> addingMusic_{false};
   std::atomic<bool> openingViaOpen_{false};
   std::atomic<bool> loadFinished_{false};
-  mutable std::mutex unloadedLock_;  // the loading threads add to the list
-  QStringList unloaded_;
-  void ForgetUnloadedFiles();
+  kit::UnloadedFiles unloaded_;
   QString receivedPath_;
   QString lastRecordPath_;
   QStringList args_;

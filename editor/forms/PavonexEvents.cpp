@@ -35,10 +35,7 @@ void TfrmPavonex::HandleTimeLineEvent(unsigned code, intptr_t param, int64_t val
       // thread) cannot wait on a box that waits on it.
       if (eventsEnabled_ && param) {
         const QString file = QString::fromUtf16(reinterpret_cast<const char16_t*>(param));
-        {
-          std::lock_guard lock(unloadedLock_);
-          unloaded_ << file;
-        }
+        unloaded_.Add(file);
         kit::PostNotice(QString("Failed to load file %1").arg(file), "Warning", MB_ICONWARNING);
       }
       return;

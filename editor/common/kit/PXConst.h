@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <mutex>
 
 // The address under key in section "link" of knilovro.dat in the data
 // folder, or the built-in address when the file, the key or a usable value
@@ -15,6 +16,30 @@ QString GetFileVersionText();
 // folder + name + ext, or folder + name + n + ext for the first n = 0, 1, ...
 // whose file does not exist yet.
 QString GetUniqueFileName(const QString& folder, const QString& name, const QString& ext);
+namespace kit {
+// Files that could not be loaded: added from loading threads, read and
+// cleared on the GUI thread.
+class UnloadedFiles {
+ public:
+  void Add(const QString& file) {
+    std::lock_guard lock(lock_);
+    files_ << file;
+  }
+  QStringList List() const {
+    std::lock_guard lock(lock_);
+    return files_;
+  }
+  void Clear() {
+    std::lock_guard lock(lock_);
+    files_.clear();
+  }
+
+ private:
+  mutable std::mutex lock_;
+  QStringList files_;
+};
+}  // namespace kit
+
 // The end message of an output made without files that could not be
 // loaded (what: "video", "DVD"), naming them one a line.
 QString IncompleteOutputText(const QString& what, const QStringList& files);
