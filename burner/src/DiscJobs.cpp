@@ -139,6 +139,17 @@ class ImageFile {
   off_t written_ = 0, flushed_ = 0;
 };
 
+// False, with the disk-full line on the standard output, when an image of
+// size bytes cannot fit into free bytes at where (a folder or a drive).
+bool ImageFits(ULONGLONG size, ULONGLONG free, const std::string& where) {
+  if (size <= free) return true;
+  std::printf("ERROR: Disk Full, %lld UCHARs of ISO9660/Joliet image will not fit into %lld UCHARs of free "
+              "space in '%s'!!!\n",
+              static_cast<long long>(size), static_cast<long long>(free), where.c_str());
+  std::fflush(stdout);
+  return false;
+}
+
 // The folder whose free space an image path uses.
 std::u16string ImageFolder(const std::u16string& path) {
   size_t slash = path.find_last_of(u'/');
@@ -243,14 +254,7 @@ int CreateIsoImage(CDeviceFinder& finder, const WCHAR* isoPath, const WCHAR* con
     OrvoPrintfTextA("Free %I64d UCHARs of %I64d UCHARs in directory '%ls'",
                     static_cast<long long>(freeToCaller.QuadPart), static_cast<long long>(total.QuadPart),
                     folder.c_str());
-    if (size > freeToCaller.QuadPart) {
-      std::printf("ERROR: Disk Full, %lld UCHARs of ISO9660/Joliet image will not fit into %lld UCHARs of free "
-                  "space in '%s'!!!\n",
-                  static_cast<long long>(size), static_cast<long long>(freeToCaller.QuadPart),
-                  win32::ToUtf8(folder).c_str());
-      std::fflush(stdout);
-      return 0;
-    }
+    if (!ImageFits(size, freeToCaller.QuadPart, win32::ToUtf8(folder))) return 0;
   } else {
     OrvoPrintfTextA("Warning: GetDiskFreeSpaceEx( '%ls' ) failed, status %ld!!!", folder.c_str(),
                     static_cast<long>(errno));
@@ -558,8 +562,16 @@ int BurnData(CDeviceFinder& finder, int index, const WCHAR* const* paths, int co
     return 0;
   }
   OrvoPrintfTextA("Succeed to Build Image.");
-  OrvoPrintfTextA("OK! Burning %I64d UCHARs of ISO9660/Joliet image from",
-                  static_cast<long long>(StarBurn_ISO9660FileTree_GetSizeInUCHARs(tree.tree)));
+  const ULONGLONG size = StarBurn_ISO9660FileTree_GetSizeInUCHARs(tree.tree);
+  // An image larger than the disc would fail only when the disc is full,
+  // after the whole disc was spent on it.
+  ULONGLONG free = 0;
+  if ((n = StarBurn_CdvdBurnerGrabber_GetDiscFreeSpace(drive.drive, &e, &free)) != EN_SUCCESS) {
+    LogKitFailure("Burn Data: StarBurn_CdvdBurnerGrabber_GetDiscFreeSpace() ", n, e);
+    return 0;
+  }
+  if (!ImageFits(size, free, r.drive)) return 0;
+  OrvoPrintfTextA("OK! Burning %I64d UCHARs of ISO9660/Joliet image from", static_cast<long long>(size));
 
   if (!Write(drive.drive, tree.tree, writer, rawPW)) return 0;
 

@@ -23,6 +23,7 @@ starburn::ScriptedDrive DvdWriter(const std::string& name, LONG disc, bool blank
   d.sao = d.daoPQ = d.tao = true;
   d.maxWriteKBps = 22160;
   d.maxReadKBps = 22160;
+  if (blank) d.freeBytes = kPseudoDiscBytes;
   return d;
 }
 
@@ -227,6 +228,26 @@ TEST_F(ScriptedBurner, AnImageLargerThanTheFreeSpaceLeavesNoFile) {
   EXPECT_EQ(result, 0);
   EXPECT_NE(out.find("ERROR: Disk Full, "), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// The image is compared with the disc before anything is written.
+TEST_F(ScriptedBurner, AnImageLargerThanTheDiscIsRefusedBeforeWriting) {
+  auto small = DvdWriter("/dev/small", DISC_TYPE_DVDR, true, false);
+  small.freeBytes = 16 * 2048;
+  kit_->drives = {small};
+  Start();
+  const fs::path file = SmallFile();
+  std::ofstream(file.parent_path() / "big.bin", std::ios::binary) << std::string(64 * 2048, 'x');
+  PathList paths{file, file.parent_path() / "big.bin"};
+  testing::internal::CaptureStdout();
+  const int result = KBBurnData(0, paths.data(), 2, nullptr, nullptr, BURN_MODE_DEFAULT, nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(out.find("ERROR: Disk Full, "), std::string::npos) << out;
+  EXPECT_NE(out.find("'/dev/small'"), std::string::npos) << out;
+  std::lock_guard<std::mutex> hold(kit_->lock);
+  EXPECT_TRUE(kit_->drives[0].writes.empty());
+  EXPECT_EQ(kit_->drives[0].bytesWritten, 0u);
 }
 
 TEST_F(ScriptedBurner, CallersReadTheListWhileDiscoveryRuns) {

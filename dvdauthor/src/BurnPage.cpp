@@ -477,5 +477,6 @@ void TfrmDiscwright::StartBurn() {
     DMSetBurnerIndex(cmbBurnName->currentIndex(), document_);
   }
   TfrmCreateProgress job(document_, this);
+  job.SetUnloadedFiles(UnloadedFiles());
   job.ShowModal();
 }

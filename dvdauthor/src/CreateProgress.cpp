@@ -8,6 +8,7 @@
 #include <QProgressBar>
 
 #include "kit/Folders.h"
+#include "kit/PXConst.h"
 #include "kit/Log.h"
 #include "kit/Prompts.h"
 
@@ -233,8 +234,11 @@ void TfrmCreateProgress::JobEnded(int state) {
   } else if (chkAutohalt->isChecked()) {
     WriteLog("------------------Auto Shutdown----------------");
     if (state == 0) WriteLog("Succeed to Complete Jobs.");
+    if (state == 0 && !unloaded_.isEmpty()) WriteLog(IncompleteOutputText("DVD", unloaded_));
     else if (state == 1) WriteLog("Failed to Complete Jobs.");
     Services().shutDown();
+  } else if (state == 0 && !unloaded_.isEmpty()) {
+    kit::MessageBox(this, IncompleteOutputText("DVD", unloaded_), "Warning", MB_OK | MB_ICONWARNING);
   } else if (state == 0) {
     kit::MessageBox(this, "Work completed.", "Information", MB_OK | MB_ICONINFORMATION);
   } else if (state == 1) {

@@ -6,6 +6,7 @@
 // thread through posted messages.
 #include <QCheckBox>
 #include <QLabel>
+#include <QStringList>
 #include <QTreeWidget>
 #include <mutex>
 #include <vector>
@@ -37,6 +38,9 @@ class TfrmCreateProgress : public TSkinForm {
   // Tests: what the list holds and the bar of a row.
   int JobCount() const;
   int RowPercent(int row) const;
+  // Files the titles could not load; a DVD made without them is reported
+  // as incomplete. Set before the show.
+  void SetUnloadedFiles(const QStringList& files) { unloaded_ = files; }
   void* Job() const { return job_; }
 
   QLabel* imgTitle;
@@ -63,4 +67,5 @@ class TfrmCreateProgress : public TSkinForm {
   bool started_ = false;
   mutable std::mutex lock_;
   std::vector<TDVDJob> jobs_;
+  QStringList unloaded_;
 };

@@ -657,12 +657,14 @@ void TfrmDiscwright::TitleNotify(unsigned code, intptr_t param, int64_t value) {
       if (param < 0) AddTitles();
       else EditTitle();
       break;
-    case 10005:
+    case 10005: {
       // Decode thread: the notice is queued and the loading goes on. Every
       // title that fails is reported, whatever its kind.
-      kit::PostNotice(QStringLiteral("Failed to load the file %1").arg(FromW(reinterpret_cast<const WCHAR*>(param))),
-                      "Warning", MB_ICONWARNING);
+      const QString file = FromW(reinterpret_cast<const WCHAR*>(param));
+      unloaded_.Add(file);
+      kit::PostNotice(QStringLiteral("Failed to load the file %1").arg(file), "Warning", MB_ICONWARNING);
       break;
+    }
     case 10006:
       if (titleList) frmLoadProcess_->SetPercent(int(param));
       break;

@@ -17,6 +17,7 @@
 
 #include "PreviewKeys.h"
 #include "kit/FocusPanel.h"
+#include "kit/PXConst.h"
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
@@ -165,6 +166,10 @@ class TfrmDiscwright : public TSkinForm {
   int cmbAspectTag = 0;
   TPictureButton *BtnNormHelp, *btnDetail, *btnStart;
 
+  // Files the titles could not load since the project was made or opened:
+  // a DVD made now goes without them.
+  QStringList UnloadedFiles() const { return unloaded_.List(); }
+
   // The library callbacks.
   static void QV_STDCALL DocumentCallback(unsigned code, intptr_t param, int64_t value, void* user);
   static void QV_STDCALL TitleExplorerCallback(unsigned code, intptr_t param, int64_t value, void* user);
@@ -281,6 +286,7 @@ class TfrmDiscwright : public TSkinForm {
   int currentPage_ = 0;
   bool clean_ = true;
   QString projectPath_;
+  kit::UnloadedFiles unloaded_;
   QString titleHandOverPath_;
   QString receivedPath_;
   bool receiving_ = false;

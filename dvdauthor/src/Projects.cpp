@@ -103,6 +103,7 @@ bool TfrmDiscwright::SaveProjectAs() {
 
 void TfrmDiscwright::NewProject() {
   if (AskToSave() == IDCANCEL) return;
+  unloaded_.Clear();
   projectPath_.clear();
   clean_ = true;
   DeleteAllTitles();
@@ -118,6 +119,7 @@ bool TfrmDiscwright::LoadProject(const QString& path) {
   // The library reads the whole file and refuses a cut or damaged one with
   // the document untouched, so the open project is replaced only by one that
   // read completely; until then its titles, name and changes stay.
+  unloaded_.Clear();
   if (DMLoadDVDDocument(W(path).c_str(), document_)) {
     projectPath_ = path;
     clean_ = true;

@@ -9,6 +9,7 @@
 #include "CreateProgress.h"
 #include "QVBurner.h"
 #include "kit/Log.h"
+#include "kit/PXConst.h"
 #include "dw_fixture.h"
 
 namespace {
@@ -92,6 +93,19 @@ TEST_F(BurnPageTest, EnteringThePageFillsDefaultsAndTheBurnerListSetsTheBoxes) {
   f->cmbAspect->setCurrentIndex(aspect == 1 ? 1 : 0);
   EXPECT_EQ(DMGetDVDAspect(f->Document()), aspect);
   EXPECT_EQ(f->cmbAspect->currentIndex(), aspect == 2 ? 1 : 0);
+}
+
+// A fresh account without a Documents folder: the image, DVD and
+// temporary folders are proposed in the home folder.
+TEST_F(BurnPageTest, WithoutADocumentsFolderTheDefaultsLieInTheHomeFolder) {
+  Services().myDocuments = [] { return GetMyDocumentsFolder(); };
+  const QString home = QDir::homePath();
+  ASSERT_FALSE(QFileInfo::exists(home + "/Documents"));
+  kit::PromptScript script;
+  TfrmDiscwright* f = StartOnBurnPage(script);
+  EXPECT_EQ(f->beISOFileName->text(), home + "/brentiax dvd.iso");
+  EXPECT_EQ(f->beDVDPath->text(), home + "/DVD/");
+  EXPECT_EQ(f->beDVDTempPath->text(), home + "/Temp/");
 }
 
 TEST_F(BurnPageTest, FreeSpaceIsCountedPerVolume) {

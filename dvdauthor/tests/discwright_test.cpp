@@ -1,6 +1,7 @@
 // The main window: start, command lines, titles and their notices, the busy
 // window, projects, the recent list and the exchange with the editor.
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <thread>
 
@@ -105,6 +106,30 @@ TEST_F(DiscwrightTest, TitlesAreAddedSelectedAndDeleted) {
   for (QWidget* w : {f->btnMenu, f->btnPreview, f->btnBurn, f->BtnDelTitle, f->btnEdtTitle})
     EXPECT_FALSE(w->isEnabled());
   EXPECT_TRUE(f->Clean());
+}
+
+// A title whose photo was deleted loads without it: the photo is told, and
+// remembered for the output window until another project is made.
+TEST_F(DiscwrightTest, AFileATitleCannotLoadIsRememberedUntilANewProject) {
+  kit::PromptScript script;
+  TfrmDiscwright* f = Start();
+  const QString photo = Scratch("beach photo.png");
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(0xFF3080C0);
+  ASSERT_TRUE(picture.save(photo));
+  CTimeLineDoc doc;
+  doc.AddColor(0xFF304080u, true);
+  ASSERT_GE(doc.AddMedia(photo.toStdU16String().c_str(), true), 0);
+  ASSERT_TRUE(doc.WriteToFile(Scratch("show.pxs").toStdU16String().c_str()));
+  QFile::remove(photo);
+
+  AddTitles(script, {Scratch("show.pxs")});
+  ASSERT_TRUE(script.WaitForNotices(1));
+  EXPECT_EQ(Texts(script), QStringList{"Failed to load the file beach photo.png"});
+  EXPECT_EQ(f->UnloadedFiles(), QStringList{"beach photo.png"});
+  script.Answer(IDNO);  // not saved
+  f->NewProject();
+  EXPECT_TRUE(f->UnloadedFiles().isEmpty());
 }
 
 TEST_F(DiscwrightTest, TheBusyWindowFollowsTheDecodeThreadAndAnEarlyEndClosesItAtOnce) {

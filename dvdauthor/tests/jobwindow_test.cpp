@@ -96,17 +96,25 @@ TEST_F(JobWindowTest, EndStatesGiveTheirMessagesAndShutdown) {
     bool autohalt;
     QStringList messages;
     int shutdowns;
-  } cases[] = {{0, false, {"Work completed."}, 0},
-               {1, false, {"Failed to Complete the work."}, 0},
-               {2, true, {}, 0},
-               {7, false, {}, 0},
-               {0, true, {}, 1}};
+    QStringList unloaded;  // files the titles could not load
+  } cases[] = {{0, false, {"Work completed."}, 0, {}},
+               {1, false, {"Failed to Complete the work."}, 0, {}},
+               {2, true, {}, 0, {}},
+               {7, false, {}, 0, {}},
+               {0, true, {}, 1, {}},
+               {0,
+                false,
+                {"The DVD is incomplete. These files could not be loaded and are not in it:\nbeach.jpg\nsong.mp3"},
+                0,
+                {"beach.jpg", "song.mp3"}},
+               {1, false, {"Failed to Complete the work."}, 0, {"beach.jpg"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     shutdowns_ = 0;
     kit::PromptScript script;
     TfrmCreateProgress w(nullptr, nullptr);
     w.chkAutohalt->setChecked(c.autohalt);
+    w.SetUnloadedFiles(c.unloaded);
     kit::testing::OnNextModal([&](TSkinForm*) { FakeEngine::Send({{10005, c.state, 0}}); });
     EXPECT_EQ(w.ShowModal(), mrOk);
     EXPECT_EQ(Texts(script), c.messages);

@@ -886,6 +886,7 @@ void TfrmPavonex::SaveCommand() {
 void TfrmPavonex::NewProject() {
   if (AskToSave() == IDCANCEL) return;
   KTClearAll(instance_);
+  unloaded_.Clear();
   projectPath_.clear();
   SetTitleProject(QString());
   saved_ = true;
@@ -920,6 +921,7 @@ bool TfrmPavonex::OpenProject(const QString& path) {
 
 bool TfrmPavonex::LoadProjectFile(const QString& path) {
   loadFinished_ = false;
+  unloaded_.Clear();
   if (loading_) loading_->Arm();
   if (KTLoadFromFile(Wide(path).c_str(), instance_)) {
     if (!loadFinished_) Post(kMsgShowLoading);

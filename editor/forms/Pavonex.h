@@ -13,6 +13,7 @@
 
 #include "FileLoading.h"
 #include "kit/FocusPanel.h"
+#include "kit/PXConst.h"
 #include "kit/PictureButton.h"
 #include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
@@ -154,6 +155,9 @@ class TfrmPavonex : public TSkinForm {
   QWidget* TransitionChooser() const { return chooser_; }
   bool AddingMusic() const { return addingMusic_.load(); }
   bool OpeningViaOpen() const { return openingViaOpen_.load(); }
+  // Files that could not be loaded since the project was made or opened:
+  // an output made now goes without them.
+  QStringList UnloadedFiles() const { return unloaded_.List(); }
   // The narration file of the last recording started.
   const QString& LastRecordPath() const { return lastRecordPath_; }
 
@@ -233,6 +237,7 @@ class TfrmPavonex : public TSkinForm {
   std::atomic<bool> addingMusic_{false};
   std::atomic<bool> openingViaOpen_{false};
   std::atomic<bool> loadFinished_{false};
+  kit::UnloadedFiles unloaded_;
   QString receivedPath_;
   QString lastRecordPath_;
   QStringList args_;

@@ -55,7 +55,7 @@ TEditorWindows EditorWindows() {
 
   // Output: the video file, the DVD program, the media explorer.
   w.videoOut = [](TfrmPavonex* main, const QString& projectPath) {
-    RunVideoOut(main, main->GetTimeLineInstance(), projectPath);
+    RunVideoOut(main, main->GetTimeLineInstance(), projectPath, main->UnloadedFiles());
   };
   w.handOver = [](TfrmPavonex* main) { CreateDVD(main); };
   w.openReceived = [](TfrmPavonex* main, const QString& path) { ReceiveProject(main, path); };

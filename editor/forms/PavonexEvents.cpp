@@ -33,9 +33,11 @@ void TfrmPavonex::HandleTimeLineEvent(unsigned code, intptr_t param, int64_t val
       // A loading thread: the caption is copied here and the box is queued to
       // the GUI thread, so a GUI thread that clears the track (and joins this
       // thread) cannot wait on a box that waits on it.
-      if (eventsEnabled_ && param)
-        kit::PostNotice(QString("Failed to load file %1").arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(param))),
-                        "Warning", MB_ICONWARNING);
+      if (eventsEnabled_ && param) {
+        const QString file = QString::fromUtf16(reinterpret_cast<const char16_t*>(param));
+        unloaded_.Add(file);
+        kit::PostNotice(QString("Failed to load file %1").arg(file), "Warning", MB_ICONWARNING);
+      }
       return;
     case 2009:
       Post(kMsgPlayPosition, static_cast<WPARAM>(static_cast<uint32_t>(HighDword(value))),

@@ -687,6 +687,8 @@ void TfrmVideoOut::Progress(WPARAM w) {
   lblRemainTime->setText("Left to convert:" + SecondsToTimeText(remaining_.load() / 10000000));
 }
 
+QString TfrmVideoOut::IncompleteText() const { return IncompleteOutputText("video", unloaded_); }
+
 void TfrmVideoOut::End(int outcome) {
   if (outcome == kPXEndStopped) {
     WriteLog("User cancel", 0);
@@ -697,13 +699,17 @@ void TfrmVideoOut::End(int outcome) {
   if (chkAutohalt->isChecked()) {
     WriteLog("--------------Auto Shutdown---------------", 0);
     WriteLog(outcome == kPXEndCreated ? "Succeed to create video" : "Failed to create video", 0);
+    if (outcome == kPXEndCreated && !unloaded_.isEmpty()) WriteLog(IncompleteText(), 1);
     DeleteAutoSaveFile();
     // The machine is going down: the window stays as it is.
     if (OrvoShutDown(0)) return;
     // Refused (no permission, no login manager): end as without the box.
     WriteLog("Shut down was refused", 1);
   }
-  if (outcome == kPXEndCreated) {
+  if (outcome == kPXEndCreated && !unloaded_.isEmpty()) {
+    psProgress->setValue(100);
+    kit::MessageBox(this, IncompleteText(), "Warning", MB_OK | MB_ICONWARNING);
+  } else if (outcome == kPXEndCreated) {
     psProgress->setValue(100);
     kit::MessageBox(this, "Video Created.", "Information", MB_OK | MB_ICONINFORMATION);
   } else if (outcome == kPXEndFailed) {
@@ -749,9 +755,11 @@ TfrmVideoOut* g_current = nullptr;
 
 TfrmVideoOut* CurrentVideoOut() { return g_current; }
 
-void RunVideoOut(QWidget* owner, CTimeLineInstance* instance, const QString& projectPath) {
+void RunVideoOut(QWidget* owner, CTimeLineInstance* instance, const QString& projectPath,
+                 const QStringList& unloaded) {
   TfrmVideoOut window(owner, instance);
   window.SetProjectPath(projectPath);
+  window.SetUnloadedFiles(unloaded);
   if (owner) {
     const QRect o = owner->frameGeometry();
     window.move(o.center() - QPoint(window.width() / 2, window.height() / 2));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ class TfrmVideoOut : public TSkinForm {
 
   // The project's path; empty for a project never saved. Set before the show.
   void SetProjectPath(const QString& path) { projectPath_ = path; }
+  // Files of the project that could not be loaded; a video made without
+  // them is reported as incomplete. Set before the show.
+  void SetUnloadedFiles(const QStringList& files) { unloaded_ = files; }
   // Asks to stop a running job (the stop question); true when no job runs
   // afterwards.
   bool CancelRunningJob();
@@ -125,12 +129,14 @@ class TfrmVideoOut : public TSkinForm {
   void ShowDetailSkin();
   void Progress(WPARAM w);
   void End(int outcome);
+  QString IncompleteText() const;
   bool AskStop();
   int EntryProfile() const;
   int EntryFormat() const;
 
   CTimeLineInstance* instance_;
   QString projectPath_;
+  QStringList unloaded_;
   TOrvoComBobox* popup_ = nullptr;
   std::unique_ptr<TFmtcatClass> reader_;
   bool listsLoaded_ = true;
@@ -141,6 +147,7 @@ class TfrmVideoOut : public TSkinForm {
 
 // Runs the window modally for the main window's project (the main window's
 // Create Video command).
-void RunVideoOut(QWidget* owner, CTimeLineInstance* instance, const QString& projectPath);
+void RunVideoOut(QWidget* owner, CTimeLineInstance* instance, const QString& projectPath,
+                 const QStringList& unloaded = {});
 // The window RunVideoOut shows, while it exists; null otherwise.
 TfrmVideoOut* CurrentVideoOut();

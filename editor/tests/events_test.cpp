@@ -177,6 +177,8 @@ TEST_F(PavonexTest, AFailedLoadIsToldThroughTheQueueAndPlayPositionsMoveTheBar) 
   std::thread([&] { w->HandleTimeLineEvent(2000, reinterpret_cast<intptr_t>(kCaption), 3); }).join();
   ASSERT_TRUE(script.WaitForNotices(1, kWait));
   EXPECT_EQ(script.Calls()[0].text, "Failed to load file /x/broken.png");
+  // An output made now goes without it.
+  EXPECT_EQ(w->UnloadedFiles(), QStringList{"/x/broken.png"});
 
   w->HandleTimeLineEvent(2001, 0, 10 * kSecond);
   const int64_t before = KTGetCurPlayTime(w->GetTimeLineInstance());
@@ -184,6 +186,10 @@ TEST_F(PavonexTest, AFailedLoadIsToldThroughTheQueueAndPlayPositionsMoveTheBar) 
   ASSERT_TRUE(ui.PumpUntil([&] { return w->tbProgress->Position() == 3000; }, kWait));
   EXPECT_EQ(w->tbProgress->EndPos(), 3000);
   EXPECT_EQ(KTGetCurPlayTime(w->GetTimeLineInstance()), before);  // no seek back
+
+  // A new project starts afresh.
+  w->NewProject();
+  EXPECT_TRUE(w->UnloadedFiles().isEmpty());
 }
 
 TEST_F(PavonexTest, ANarrationThatCannotStartIsToldAtOnceAndNamedByAGuid) {

@@ -179,6 +179,33 @@ TEST_F(PavonexTest, SaveAsReplacesOnlyTheFileNamesExtension) {
   }
 }
 
+// A fresh account without a Documents folder: the first Save starts in
+// the home folder, never in (or named after) the missing folder.
+TEST_F(PavonexTest, WithoutADocumentsFolderTheFirstSaveProposesTheHomeFolder) {
+  struct HomeGuard {
+    std::string old = getenv("HOME");
+    ~HomeGuard() { setenv("HOME", old.c_str(), 1); }
+  } guard;
+  const std::filesystem::path home = dir / "fresh-home";
+  std::filesystem::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  const QString homeFolder = QString::fromStdString(home.string());
+  EXPECT_EQ(GetMyDocumentsFolder(), homeFolder);
+
+  auto* w = Show();
+  kit::PromptScript script;
+  script.AnswerFile(homeFolder + "/show");
+  w->SaveCommand();
+  ASSERT_FALSE(script.Calls().empty());
+  EXPECT_EQ(script.Calls()[0].folder, homeFolder);
+  EXPECT_EQ(w->ProjectPath(), homeFolder + "/show.pxs");
+  EXPECT_FALSE(QFileInfo::exists(homeFolder + "/Documents.pxs"));
+
+  // Once the folder exists it is the default again.
+  std::filesystem::create_directories(home / "Documents");
+  EXPECT_EQ(GetMyDocumentsFolder(), homeFolder + "/Documents");
+}
+
 TEST_F(PavonexTest, AFailedSaveIsToldAndStopsClosing) {
   auto* w = Show();
   AddPictures({Picture("pics/a.png")});

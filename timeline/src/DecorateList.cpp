@@ -13,7 +13,7 @@ CElementObject* ReadDecoration(CQVMemoryStream* in) {
   // A type the factory does not know leaves the rest unreadable: the list
   // stops there. Values outside the enumeration are not converted.
   if (!timeline::ReadI32(in, type) || type < DecorateFilter || type > DecorateBanner) return nullptr;
-  return timeline::ReadNew(CDecorateFactory::GetDecorateObject(static_cast<DecorateType>(type)), in);
+  return timeline::ReadPlaced(CDecorateFactory::GetDecorateObject(static_cast<DecorateType>(type)), in);
 }
 }  // namespace
 

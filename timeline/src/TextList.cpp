@@ -8,11 +8,11 @@ constexpr char16_t kTextListTag[] = u"Text Object List";
 static_assert(sizeof(kTextListTag) == 34);
 
 // Captions added from a template used to be saved without a length, and
-// such a caption never shows: it takes the length a new one gets.
+// such a caption never shows: it takes the length a new one gets, which
+// then meets the same bound as a stored one.
 CElementObject* ReadText(CQVMemoryStream* in) {
-  auto* text = static_cast<CTextEffectContext*>(timeline::ReadNew(new CTextEffectContext, in));
-  if (text) text->EnsureTrackLength();
-  return text;
+  return timeline::ReadPlaced(new CTextEffectContext, in,
+                              [](CElementObject* e) { static_cast<CTextEffectContext*>(e)->EnsureTrackLength(); });
 }
 }  // namespace
 

@@ -35,6 +35,16 @@ CElementObject* ReadNew(CElementObject* item, CQVMemoryStream* s) {
   return nullptr;
 }
 
+CElementObject* ReadPlaced(CElementObject* item, CQVMemoryStream* s, void (*complete)(CElementObject*)) {
+  item = ReadNew(item, s);
+  if (!item) return nullptr;
+  if (complete) complete(item);
+  const auto sane = [](int64_t t) { return t >= -kMaxPlacedTime && t <= kMaxPlacedTime; };
+  if (sane(item->GetTrackStart()) && sane(item->GetTrackLength())) return item;
+  delete item;
+  return nullptr;
+}
+
 bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const ReadElementFn& read,
                     RecordElements& out) {
   if (!s) return false;

@@ -37,6 +37,15 @@ using ReadElementFn = std::function<CElementObject*(CQVMemoryStream*)>;
 // The new element when it reads its own record; null (and freed) when not.
 CElementObject* ReadNew(CElementObject* item, CQVMemoryStream* s);
 
+// Far longer than any show a user can build: a caption or decoration
+// placed or lasting beyond it comes from a damaged record.
+constexpr int64_t kMaxPlacedTime = 24LL * 3600 * 10000000;
+
+// ReadNew for elements placed freely on their track (captions,
+// decorations): a start or length beyond kMaxPlacedTime fails the record.
+// `complete`, when given, finishes the item before the bound is checked.
+CElementObject* ReadPlaced(CElementObject* item, CQVMemoryStream* s, void (*complete)(CElementObject*) = nullptr);
+
 // False, with the stream where it began and nothing kept, for a wrong tag,
 // a count above cap or above the bytes left, or an element that fails.
 bool ReadListRecord(CQVMemoryStream* s, std::u16string_view tag, int cap, const ReadElementFn& read,

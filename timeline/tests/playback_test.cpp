@@ -602,16 +602,11 @@ TEST_F(Playback, StoredTimesNearThe64BitLimitAreHeldToThreeYearsAndPlay) {
   source.SetElementTrackLength(0, INT64_MAX, ListMedia);
   source.SetElementTrackLength(1, INT64_MAX - 1, ListMedia);
   source.SetTransitionLength(INT64_MAX, 0);
-  CTextEffectContext text;
-  text.SetTrackLength(INT64_MAX);
-  source.AddTextEffect(&text);
-  tlt::WaitForCount(source.GetTextList(), 1);
+  // (A caption that long marks the record as damaged: see the record tests.)
 
   ASSERT_TRUE(tlt::ReadRecord(doc, tlt::RecordOf(source)));
   doc.GetMediaList()->WaitForCompleteLoad();
-  tlt::WaitForCount(doc.GetTextList(), 1);
   EXPECT_EQ(doc.GetElementTrackLength(0, ListMedia), kMaxStoredTime);
-  EXPECT_EQ(doc.GetElementTrackLength(0, ListText), kMaxStoredTime);
   EXPECT_EQ(doc.GetMediaTransitionOutTime(0), kMaxStoredTime);
   EXPECT_EQ(doc.GetTimeLineLength(), kMaxStoredTime);
   tlt::ExpectConsistent(doc);

@@ -338,3 +338,52 @@ TEST(Record, LoadedTransitionsAreClampedToTheirNeighbours) {
   EXPECT_EQ(doc.GetMediaTransitionOutTime(2), 2 * kSecond);  // as stored: within its own length
   tlt::ExpectConsistent(doc);
 }
+
+// A caption or decoration placed years away would make a show of
+// thousands of hours: the project is damaged, not a show to produce.
+TEST(Record, CaptionsAndDecorationsBeyondADayAreDamage) {
+  constexpr int64_t kHour = 3600 * kSecond, kYear = 365 * 24 * kHour;
+  struct Case {
+    const char* what;
+    bool decoration;
+    int64_t start, length;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"caption of three years", false, 0, 3 * kYear, false},
+      {"caption starting after three years", false, 3 * kYear, kSecond, false},
+      {"decoration of three years", true, kSecond, 3 * kYear, false},
+      {"caption of 23 hours", false, kSecond, 23 * kHour, true},
+  };
+  const fs::path dir = testsupport::ScratchDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTimeLineDoc doc;
+    tlt::AddColorClips(doc, {5 * kSecond});
+    if (c.decoration) {
+      auto* filter = new CFilterDecorate(3, 17);
+      filter->SetTrackStart(c.start);
+      filter->SetTrackLength(c.length);
+      doc.AddDecorate(filter);
+      tlt::WaitForCount(doc.GetDecorateList(), 1);
+    } else {
+      CTextEffectContext text;
+      text.SetEffectCaption(u"Long");
+      text.SetTrackStart(c.start);
+      text.SetTrackLength(c.length);
+      doc.AddTextEffect(&text);
+      tlt::WaitForCount(doc.GetTextList(), 1);
+    }
+    const ListType list = c.decoration ? ListDecorate : ListText;
+    ASSERT_EQ(doc.GetEndTime(0, list), c.start + c.length);
+    const std::u16string project = fixtures::U16(dir / "long.pxs");
+    ASSERT_TRUE(doc.WriteToFile(project.c_str()));
+
+    CTimeLineDoc loaded;
+    EXPECT_EQ(loaded.ReadFromFile(project.c_str(), true), c.loads);
+    EXPECT_EQ(loaded.GetMediaCount(), c.loads ? 1 : 0);
+    if (c.loads) {
+      EXPECT_EQ(loaded.GetEndTime(0, list), c.start + c.length);
+    }
+  }
+}

@@ -3,7 +3,9 @@
 // names, folders, time text, free space and the crash-recovery project.
 // SetRoundRegion lives with the skinned form (kit/SkinForm.h).
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <mutex>
 
 // The address under key in section "link" of knilovro.dat in the data
 // folder, or the built-in address when the file, the key or a usable value
@@ -14,7 +16,35 @@ QString GetFileVersionText();
 // folder + name + ext, or folder + name + n + ext for the first n = 0, 1, ...
 // whose file does not exist yet.
 QString GetUniqueFileName(const QString& folder, const QString& name, const QString& ext);
-// The user's documents folder; empty when it cannot be told.
+namespace kit {
+// Files that could not be loaded: added from loading threads, read and
+// cleared on the GUI thread.
+class UnloadedFiles {
+ public:
+  void Add(const QString& file) {
+    std::lock_guard lock(lock_);
+    files_ << file;
+  }
+  QStringList List() const {
+    std::lock_guard lock(lock_);
+    return files_;
+  }
+  void Clear() {
+    std::lock_guard lock(lock_);
+    files_.clear();
+  }
+
+ private:
+  mutable std::mutex lock_;
+  QStringList files_;
+};
+}  // namespace kit
+
+// The end message of an output made without files that could not be
+// loaded (what: "video", "DVD"), naming them one a line.
+QString IncompleteOutputText(const QString& what, const QStringList& files);
+// The user's documents folder when it exists, else the home folder; empty
+// when neither can be told.
 QString GetMyDocumentsFolder();
 // "hh:mm:ss" from whole seconds; hours may take more than two digits.
 QString SecondsToTimeText(int64_t seconds);

@@ -46,7 +46,17 @@ QString GetUniqueFileName(const QString& folder, const QString& name, const QStr
   return path;
 }
 
-QString GetMyDocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString IncompleteOutputText(const QString& what, const QStringList& files) {
+  return QString("The %1 is incomplete. These files could not be loaded and are not in it:\n%2").arg(what, files.join('\n'));
+}
+
+QString GetMyDocumentsFolder() {
+  // A fresh account may have no Documents folder: dialogs and output jobs
+  // would otherwise start from a folder that is not there.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
 
 QString SecondsToTimeText(int64_t seconds) {
   if (seconds < 0) seconds = 0;

@@ -369,6 +369,20 @@ TEST_F(VideoOutTest, EndOutcomes) {
   EXPECT_EQ(script.Calls()[0].text, "Video Created.");
   EXPECT_TRUE(Logged("Warning: Shut down was refused"));
   EXPECT_FALSE(out->Running());
+
+  // Files of the project that could not be loaded: the video is reported
+  // as incomplete, naming them.
+  out->SetUnloadedFiles({"beach.jpg", "dog.png"});
+  out->btnStart->click();
+  out->chkAutohalt->setChecked(false);
+  kit::PromptScript incomplete;
+  TfrmVideoOut::EngineCallback(kPXNotifyEnd, 0, 0, out.get());
+  ui.Pump();
+  ASSERT_EQ(incomplete.Calls().size(), 1u);
+  EXPECT_EQ(incomplete.Calls()[0].text,
+            "The video is incomplete. These files could not be loaded and are not in it:\nbeach.jpg\ndog.png");
+  EXPECT_EQ(incomplete.Calls()[0].caption, "Warning");
+  EXPECT_FALSE(out->Running());
 }
 
 TEST_F(VideoOutTest, StopQuestionAndDestroy) {

@@ -39,11 +39,22 @@ bool BurnIsoImage(const std::filesystem::path& iso, int burnerIndex, const std::
     return error = "cannot open the burner " + names[burnerIndex] + ": " + e.text, false;
   bool ok = false;
   LONG disc = DISC_TYPE_UNKNOWN;
+  ULONGLONG free = 0;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(iso, ec);
   if (StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(grabber, &e, &disc) != EN_SUCCESS) {
     error = std::string("the burner does not answer: ") + e.text;
   } else if (disc == DISC_TYPE_NO_MEDIA) {
     trayOpen = true;
     error = "no disc in the burner";
+  } else if (ec) {
+    error = "cannot read the image " + iso.string() + ": " + ec.message();
+  } else if (StarBurn_CdvdBurnerGrabber_GetDiscFreeSpace(grabber, &e, &free) != EN_SUCCESS) {
+    error = std::string("the burner does not tell the disc's free space: ") + e.text;
+  } else if (size > free) {
+    // Refused before writing: the disc would be spent on an image that cannot fit.
+    error = "Disk Full, " + std::to_string(size) + " UCHARs of ISO9660/Joliet image will not fit into " +
+            std::to_string(free) + " UCHARs of free space in '" + names[burnerIndex] + "'";
   } else if (StarBurn_CdvdBurnerGrabber_DiscAtOncePQFromFile(grabber, &e, iso.c_str()) != EN_SUCCESS) {
     error = std::string("writing the disc failed: ") + e.text;
   } else {

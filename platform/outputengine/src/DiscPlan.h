@@ -41,6 +41,7 @@ struct DiscPlan {
   bool wide = true;  // 16:9; else 4:3
   bool ac3 = true;   // else MP2
   bool safeMode = false;  // 4:3 PAL pages drawn into 720 x 540 at the top
+  std::string language;   // two-letter code of the sound and menus; empty: none
   std::filesystem::path folder;      // gets VIDEO_TS and AUDIO_TS; empty: none
   std::filesystem::path tempFolder;  // empty: the system's
   std::filesystem::path isoPath;     // empty: no image (unless burning)

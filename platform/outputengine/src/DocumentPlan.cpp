@@ -65,6 +65,22 @@ class MenuPageSource : public FrameSource {
 
 DiscRect Rect(const SpumuxButton& b) { return {b.x, b.y, b.width, b.height}; }
 
+// The document's language code as the DVD tools take it (two lower-case
+// letters); empty when it holds anything else.
+std::string LanguageCode(const WCHAR* code) {
+  std::string out;
+  for (int i = 0; code && code[i] && out.size() < 3; ++i) {
+    const char16_t c = code[i];
+    if (c >= u'A' && c <= u'Z')
+      out += static_cast<char>(c - u'A' + 'a');
+    else if (c >= u'a' && c <= u'z')
+      out += static_cast<char>(c);
+    else
+      return {};
+  }
+  return out.size() == 2 ? out : std::string();
+}
+
 }  // namespace
 
 bool PlanFromDocument(CDVDDocument* doc, DiscPlan& plan, std::string& error) {
@@ -73,6 +89,7 @@ bool PlanFromDocument(CDVDDocument* doc, DiscPlan& plan, std::string& error) {
   plan.wide = doc->GetDVDAspect() != DVDAspectNormal;
   plan.ac3 = doc->GetDVDAudioCodec() != AudioCodeMP2;
   plan.safeMode = doc->GetDVDSafeMode() != 0;
+  plan.language = LanguageCode(doc->GetDVDLanguageName());
   plan.folder = win32::ToUtf8(doc->GetDVDFilePath());
   plan.tempFolder = win32::ToUtf8(doc->GetDVDTempPath());
   if (doc->GetCreateISOImage()) {

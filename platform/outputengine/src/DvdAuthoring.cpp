@@ -57,7 +57,9 @@ void AddFormat(pugi::xml_node parent, const DiscPlan& plan) {
   video.append_attribute("format") = plan.pal ? "pal" : "ntsc";
   video.append_attribute("aspect") = plan.wide ? "16:9" : "4:3";
   if (plan.wide) video.append_attribute("widescreen") = "nopanscan";
-  parent.append_child("audio").append_attribute("format") = plan.ac3 ? "ac3" : "mp2";
+  pugi::xml_node audio = parent.append_child("audio");
+  audio.append_attribute("format") = plan.ac3 ? "ac3" : "mp2";
+  if (!plan.language.empty()) audio.append_attribute("lang") = plan.language.c_str();
 }
 
 }  // namespace
@@ -103,6 +105,7 @@ bool WriteAuthorXml(const DiscPlan& plan, const std::vector<std::filesystem::pat
   root.append_child("vmgm").append_child("fpc").text() = "g0 = 1; jump titleset 1 menu;";
   pugi::xml_node titleset = root.append_child("titleset");
   pugi::xml_node menus = titleset.append_child("menus");
+  if (!plan.language.empty()) menus.append_attribute("lang") = plan.language.c_str();
   AddFormat(menus, plan);
   for (size_t p = 0; p < plan.pages.size(); ++p) {
     pugi::xml_node pgc = menus.append_child("pgc");

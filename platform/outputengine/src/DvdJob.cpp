@@ -82,6 +82,8 @@ void DvdJob::Run() {
   std::error_code ec;
   const std::filesystem::path temp =
       plan_.tempFolder.empty() ? std::filesystem::temp_directory_path(ec) : plan_.tempFolder;
+  // Folders the user chose may not exist yet (a fresh account's defaults).
+  if (!plan_.tempFolder.empty()) std::filesystem::create_directories(temp, ec);
   std::string error;
   Outcome outcome = Outcome::Failed;
   HeldPath work;
@@ -181,6 +183,7 @@ Outcome DvdJob::Work(const std::filesystem::path& work, std::string& error) {
     Progress(image, 0);
     iso = plan_.isoPath.empty() ? work / "disc.iso" : plan_.isoPath;
     const std::filesystem::path folder = iso.parent_path().empty() ? "." : iso.parent_path();
+    std::filesystem::create_directories(folder, ec);
     HeldPath part;
     if (!ReserveTempFile(folder, ".iso", part))
       return error = "cannot write in the folder " + folder.string(), Outcome::Failed;

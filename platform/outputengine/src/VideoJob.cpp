@@ -59,6 +59,9 @@ std::unique_ptr<VideoJob> VideoJob::Create(CTimeLineDoc* document, NotifyCallbac
 
 void VideoJob::Run() {
   const std::filesystem::path folder = target_.parent_path().empty() ? "." : target_.parent_path();
+  // The folder the user chose may not exist yet (a fresh account's default).
+  std::error_code folderError;
+  std::filesystem::create_directories(folder, folderError);
   std::string error;
   Outcome outcome = Outcome::Failed;
   MediaWriter writer;

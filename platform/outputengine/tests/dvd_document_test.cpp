@@ -8,6 +8,7 @@
 #include "QVDVDMenu.h"
 #include "dvd_fixtures.h"
 #include "engine_fixtures.h"
+#include "media_fixtures.h"
 #include "test_paths.h"
 #include "win32/module.h"
 #include "win32/wstring.h"
@@ -32,6 +33,7 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   ASSERT_NE(doc, nullptr);
   doc->SetDVDStandard(0);
   doc->SetDVDAspect(1);
+  doc->SetDVDLanguage(29);  // English
   doc->SetDVDFilePath(win32::FromUtf8((dir / "disc").string()).c_str());
   std::u16string paths[] = {win32::FromUtf8((dir / "three.pxs").string()), win32::FromUtf8((dir / "two.pxs").string())};
   WCHAR* list[] = {paths[0].data(), paths[1].data()};
@@ -49,7 +51,9 @@ TEST(DvdDocumentJob, TheDocumentsDiscAndItsSettingsPutBack) {
   ASSERT_TRUE(PXStartDVDOut(job));
   EXPECT_EQ(recorder.WaitForEnd(), 0);
   PXDestroyDVDOut(job);
-  ExpectThreeAndTwoChapters(dir / "disc");
+  // Players offer the sound in the disc's language.
+  for (const auto& t : ExpectThreeAndTwoChapters(dir / "disc").titles)
+    EXPECT_EQ(t.audioLanguages, std::vector<std::string>{"en"});
   EXPECT_EQ(VisitDisc(dir / "disc", {1}, false).title, 1);
   EXPECT_EQ(doc->GetFrameDuration(), pageDuration);
   EXPECT_EQ(doc->GetTitleDocument(1)->GetFrameDuration(), titleDuration);
@@ -80,6 +84,20 @@ TEST(DvdDocumentJob, FrontEndMakesTheFolderAndTheImage) {
   std::string info;
   ASSERT_EQ(RunProgram({"isoinfo", "-d", "-i", (dir / "show.iso").string()}, &info), 0);
   EXPECT_NE(info.find("Volume id: SUMMER_2026"), std::string::npos);
+  // A title whose photo is gone: the DVD is made without it, the photo is
+  // named and the status says the DVD is incomplete.
+  {
+    CTimeLineDoc gone;
+    AddColorShow(gone, {{0xFFC03020, kSecond}});
+    fixtures::WritePng(dir / "gone.png", 320, 240);
+    ASSERT_GE(gone.AddMedia(fixtures::U16(dir / "gone.png").c_str(), true), 0);
+    ASSERT_TRUE(gone.WriteToFile(win32::FromUtf8((dir / "gone.pxs").string()).c_str()));
+    std::filesystem::remove(dir / "gone.png");
+  }
+  std::string output;
+  EXPECT_EQ(RunOutputJob({"dvd", (dir / "disc3").string(), (dir / "gone.pxs").string()}, output), 3);
+  EXPECT_NE(output.find("could not be loaded: gone.png"), std::string::npos) << output;
+  EXPECT_EQ(ListDisc(dir / "disc3").titles.size(), 1u);
   // A title that fails to load: nothing written.
   std::ofstream(dir / "broken.pxs") << "not a project";
   EXPECT_EQ(RunProgram({win32::ModuleFolder(nullptr) + "outputjob", "dvd", (dir / "disc2").string(),

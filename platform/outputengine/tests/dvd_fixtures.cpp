@@ -95,6 +95,7 @@ DiscListing ListDisc(const std::filesystem::path& disc) {
     title.aspect = t.child_value("aspect");
     title.format = t.child_value("format");
     for ([[maybe_unused]] pugi::xml_node c : t.children("chapter")) ++title.chapters;
+    for (pugi::xml_node a : t.children("audio")) title.audioLanguages.push_back(a.child_value("langcode"));
     listing.titles.push_back(title);
   }
   listing.ok = true;

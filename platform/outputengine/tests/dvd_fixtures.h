@@ -45,6 +45,7 @@ struct DiscListing {
     double seconds = 0;
     int width = 0, height = 0;
     std::string aspect, format;
+    std::vector<std::string> audioLanguages;  // lsdvd's language codes
   };
   std::vector<Title> titles;
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "DiscBurn.h"
 #include "DvdAuthoring.h"
 #include "DvdJob.h"
 #include "dvd_fixtures.h"
@@ -178,14 +179,33 @@ TEST_F(DvdJobTest, AReadOnlyImageIsRefusedAndUntouched) {
 }
 
 TEST_F(DvdJobTest, NtscNormalWithMp2Authors) {
+  DiscPlan plan = Plan(false, false, false);
+  plan.language = "fr";
   JobRecorder recorder;
-  ASSERT_EQ(Run(Plan(false, false, false), recorder), 0);
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
   const DiscListing listing = ExpectThreeAndTwoChapters(dir_ / "disc");
   ASSERT_EQ(listing.titles.size(), 2u);
+  EXPECT_EQ(listing.titles[1].audioLanguages, std::vector<std::string>{"fr"});
   EXPECT_EQ(listing.titles[0].format, "NTSC");
   EXPECT_EQ(listing.titles[0].aspect, "4/3");
   EXPECT_EQ(listing.titles[0].height, 480);
   EXPECT_EQ(VisitDisc(dir_ / "disc", {3, 1}, false).title, 2);
+}
+
+// The defaults of a fresh account name folders that do not exist yet: the
+// DVD folder, the temporary folder and the image's folder are made.
+TEST_F(DvdJobTest, FoldersThatDoNotExistYetAreMade) {
+  DiscPlan plan = Plan(true, true, true);
+  const auto documents = dir_ / "Documents";
+  plan.folder = documents / "DVD";
+  plan.tempFolder = documents / "Temp";
+  plan.isoPath = documents / "images" / "show.iso";
+  JobRecorder recorder;
+  ASSERT_EQ(Run(std::move(plan), recorder), 0);
+  ExpectThreeAndTwoChapters(documents / "DVD");
+  ExpectThreeAndTwoChapters(documents / "images" / "show.iso");
+  EXPECT_TRUE(std::filesystem::is_empty(documents / "Temp"));
+  EXPECT_EQ(FolderEntries(documents), (std::vector<std::string>{"DVD", "Temp", "images"}));
 }
 
 }  // namespace
@@ -307,6 +327,25 @@ TEST_F(DvdBurnTest, TheImageIsWrittenToTheDriveByteForByte) {
   int burnDone = 0;
   for (const auto& [code, param] : recorder.Events()) burnDone += code == 10001;
   EXPECT_EQ(burnDone, 2 + 2 + 3);  // titles, pages, authoring, image, burn
+}
+
+// An image larger than the disc is refused before a byte goes to the drive.
+TEST_F(DvdBurnTest, AnImageLargerThanTheDiscIsRefusedBeforeWriting) {
+  StarBurn_DownShut();
+  const auto drive = dir_ / "drive.img";
+  setenv("QVBURNER_TEST_DRIVES", drive.c_str(), 1);
+  const auto image = dir_ / "big.iso";
+  std::ofstream(image).close();
+  std::filesystem::resize_file(image, 20ULL << 30);  // sparse
+  int reports = 0;
+  bool trayOpen = false;
+  std::string error;
+  EXPECT_FALSE(BurnIsoImage(image, 0, [&](int) { ++reports; }, trayOpen, error));
+  EXPECT_NE(error.find("Disk Full, 21474836480 UCHARs"), std::string::npos) << error;
+  EXPECT_FALSE(trayOpen);
+  EXPECT_EQ(reports, 0);
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::exists(drive, ec) ? std::filesystem::file_size(drive) : 0u, 0u);
 }
 
 TEST_F(DvdBurnTest, ADriveWithoutItsDiscReportsTheTrayAndFails) {

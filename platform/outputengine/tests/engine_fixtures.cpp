@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "libraries.h"
+#include "win32/module.h"
 
 namespace enginetest {
 
@@ -57,6 +58,12 @@ int JobRecorder::WaitForEnd() {
 std::vector<std::pair<unsigned, intptr_t>> JobRecorder::Events() {
   std::lock_guard lock(lock_);
   return events_;
+}
+
+int RunOutputJob(const std::vector<std::string>& args, std::string& output) {
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", win32::ModuleFolder(nullptr) + "outputjob"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, &output);
 }
 
 Probe ProbeFile(const std::filesystem::path& file) {

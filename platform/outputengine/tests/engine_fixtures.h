@@ -47,6 +47,9 @@ class JobRecorder {
 
 using fixtures::RunProgram;
 
+// The outputjob tool's exit status, with what it printed to both outputs.
+int RunOutputJob(const std::vector<std::string>& args, std::string& output);
+
 // The first video and first audio stream of a file, as ffprobe reads them
 // (frames counted).
 struct Probe {

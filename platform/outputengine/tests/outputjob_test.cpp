@@ -114,6 +114,26 @@ TEST(OutputJobTool, FifosAreRefusedAndATerminationStopsTheJob) {
   EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"long.pxs", "photo.png", "title.pxs"}));
 }
 
+// A photo deleted after the save: the video is written from what loaded,
+// the photo is named and the status says the video is incomplete.
+TEST(OutputJobTool, AMissingPhotoIsNamedAndTheVideoIsIncomplete) {
+  const auto dir = testsupport::ScratchDir();
+  {
+    CTimeLineDoc doc;
+    for (const char* name : {"kept.png", "deleted photo.png"}) {
+      fixtures::WritePng(dir / name, 320, 240, 0xFF2040C0);
+      ASSERT_GE(doc.AddMedia(fixtures::U16(dir / name).c_str(), true), 0);
+    }
+    ASSERT_EQ(doc.GetMediaCount(), 2);
+    ASSERT_TRUE(doc.WriteToFile(win32::FromUtf8((dir / "show.pxs").string()).c_str()));
+  }
+  std::filesystem::remove(dir / "deleted photo.png");
+  std::string output;
+  EXPECT_EQ(RunOutputJob({"video", (dir / "show.pxs").string(), (dir / "show.mp4").string()}, output), 3);
+  EXPECT_NE(output.find("could not be loaded: deleted photo.png"), std::string::npos) << output;
+  EXPECT_TRUE(ProbeFile(dir / "show.mp4").ok);
+}
+
 TEST(OutputJobTool, BadInputFailsAndWritesNothing) {
   const auto dir = testsupport::ScratchDir();
   std::ofstream(dir / "broken.pxs") << "not a project";

@@ -154,6 +154,18 @@ TEST_F(VideoJobRun, AnUnwritableFolderFailsAndWritesNothing) {
   EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"plain"});
 }
 
+// A fresh account's chosen folder that does not exist yet is made.
+TEST_F(VideoJobRun, AFolderThatDoesNotExistYetIsMade) {
+  const auto target = dir_ / "Videos" / "2026" / "show.mp4";
+  SetOutput(doc_, 1, 1, target);
+  JobRecorder recorder;
+  ASSERT_EQ(RunJob(doc_, recorder), kPXEndCreated);
+  EXPECT_EQ(FolderEntries(target.parent_path()), std::vector<std::string>{"show.mp4"});
+  const Probe probe = ProbeFile(target);
+  ASSERT_TRUE(probe.ok);
+  EXPECT_NEAR(std::atof(probe.video.at("duration").c_str()), double(doc_.GetTimeLineLength()) / kSecond, 0.1);
+}
+
 TEST_F(VideoJobRun, AStopEndsAsCancelledAndLeavesTheOldFile) {
   // Long enough that the first progress report comes well before the end.
   CTimeLineDoc doc;

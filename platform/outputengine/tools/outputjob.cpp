@@ -1,7 +1,8 @@
 // The output engine from the command line: a video file from a slideshow
 // project, or a DVD from projects as titles. Progress goes to stderr; with
 // --trace every callback is printed as "code param value". Exit status 0
-// done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job).
+// done, 1 failed, 2 stopped (SIGINT or SIGTERM stop the job), 3 written
+// without items of the projects that could not be loaded (each is named).
 //
 //   outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace] [--verbose]
 //   outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9]
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kExitDone = 0, kExitFailed = 1, kExitStopped = 2;
+constexpr int kExitDone = 0, kExitFailed = 1, kExitStopped = 2, kExitIncomplete = 3;
 
 struct Run {
   bool trace = false;
@@ -134,7 +135,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: outputjob video PROJECT.pxs OUT [PROFILE FORMAT] [--trace]\n"
                "       outputjob dvd FOLDER [--iso FILE] [--label L] [--pal|--ntsc] [--4:3|--16:9] [--ac3|--mp2]\n"
-               "                     [--trace] TITLE.pxs...\n");
+               "                     [--trace] TITLE.pxs...\n"
+               "exit status: 0 done, 1 failed, 2 stopped, 3 written without items of the projects that could not\n"
+               "be loaded (each is named)\n");
   return kExitFailed;
 }
 
@@ -163,6 +166,36 @@ bool FirstHdFormat(int& profileXml, int& formatXml) {
   return false;
 }
 
+// The items that lists refused while they loaded (a DVD's title list also
+// hears its titles' tracks).
+class LoadFailures : public CListObserver {
+ public:
+  explicit LoadFailures(std::initializer_list<CClipList*> lists) {
+    for (CClipList* list : lists) {
+      AddSubject(list);  // so that either side may go first
+      list->AddObserver(this);
+    }
+  }
+  ~LoadFailures() override { DetachFromSubjects(); }
+  void FailedLoad(const WCHAR* caption, CClipList*) override {
+    std::lock_guard lock(lock_);
+    names_.push_back(caption ? win32::ToUtf8(caption) : std::string());
+  }
+  void ListNotify(int, int, int64_t, CClipList*) override {}
+  void SucceedLoad(const WCHAR*, int, int, CClipList*) override {}
+  void BeginLoad(const WCHAR*, CClipList*) override {}
+  // Names each refused item; true when there was none.
+  bool Report() {
+    std::lock_guard lock(lock_);
+    for (const std::string& name : names_) std::fprintf(stderr, "could not be loaded: %s\n", name.c_str());
+    return names_.empty();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> names_;
+};
+
 bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
   if (!doc.ReadFromFile(win32::FromUtf8(path).c_str(), true)) {
     std::fprintf(stderr, "cannot load the project %s\n", path.c_str());
@@ -174,7 +207,9 @@ bool LoadProject(CTimeLineDoc& doc, const std::string& path) {
 int Video(const std::vector<std::string>& args, Run& run) {
   if (args.size() != 2 && args.size() != 4) return Usage();
   CTimeLineDoc doc;
+  LoadFailures failures({doc.GetMediaList(), doc.GetMusicList(), doc.GetTextList(), doc.GetDecorateList()});
   if (!LoadProject(doc, args[0])) return kExitFailed;
+  const bool whole = failures.Report();
   tagFileFormatContext& block = *doc.GetOutFileFormat();
   int profileXml = -1, formatXml = -1;
   if (args.size() == 4) {
@@ -205,6 +240,10 @@ int Video(const std::vector<std::string>& args, Run& run) {
   }
   const int status = RunToEnd(run, PXStartVideoOut, PXStopVideoOut, job);
   PXDestoryVideoOut(job);
+  if (status == kExitDone && !whole) {
+    std::fprintf(stderr, "the video is incomplete: items of the project could not be loaded\n");
+    return kExitIncomplete;
+  }
   return status;
 }
 
@@ -277,6 +316,7 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
     doc->SetCreateISOImage(1);
     doc->SetISOImage(u16(absolute(iso)).c_str());
   }
+  LoadFailures failures({doc->GetTitleList()});
   // One batch, so that the wait covers every title.
   std::vector<std::u16string> paths;
   std::vector<WCHAR*> list;
@@ -285,12 +325,17 @@ int Dvd(const std::vector<std::string>& args, DvdRun& run) {
   doc->AddTitles(list.data(), static_cast<int>(list.size()));
   doc->GetTitleList()->WaitForCompleteLoad();
   int status = kExitFailed;
+  const bool whole = failures.Report();
   if (doc->GetTitleCount() != static_cast<int>(titles.size())) {
     std::fprintf(stderr, "%d of %zu titles could not be loaded\n", static_cast<int>(titles.size()) - doc->GetTitleCount(),
                  titles.size());
   } else if (PXJobHandle job = PXCreateDVDOut(doc, DvdCallback, &run)) {
     status = RunToEnd(run, PXStartDVDOut, PXStopDVDOut, job);
     PXDestroyDVDOut(job);
+    if (status == kExitDone && !whole) {
+      std::fprintf(stderr, "the DVD is incomplete: items of its titles could not be loaded\n");
+      status = kExitIncomplete;
+    }
   } else {
     std::fprintf(stderr, "the DVD cannot be made\n");
   }

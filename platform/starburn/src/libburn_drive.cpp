@@ -120,6 +120,8 @@ class LibburnDrive : public Drive {
   ULONGLONG FreeBytes() override {
     Lock hold(this);
     off_t n = isoburn::AvailableSpace(d_);
+    // A file standing in for a disc holds no more than that disc would.
+    if (Pseudo()) n = std::min<off_t>(n, kPseudoDiscBytes);
     return n > 0 ? static_cast<ULONGLONG>(n) : 0;
   }
 

@@ -12,7 +12,7 @@
 // are regular files whose absolute paths are taken, ':' between them, from
 // the environment variable QVBURNER_TEST_DRIVES when the kit starts; no
 // other path is ever opened as a drive. A regular-file pseudo-drive holds a
-// DVD-RAM (disc type 6) and writes DVD-R and DVD-RAM.
+// DVD-RAM (disc type 6) of kPseudoDiscBytes and writes DVD-R and DVD-RAM.
 //
 // The burner library drops drives that do not open or that write none of
 // the recordable media (StarBurn_WritesRecordableMedia); what remains, in
@@ -35,6 +35,9 @@
 #include "win32/wintypes.h"
 
 using EXCEPTION_NUMBER = LONG;
+// The capacity of a pseudo-drive's disc: a single-sided DVD-RAM.
+constexpr ULONGLONG kPseudoDiscBytes = 2236704ULL * 2048;
+
 constexpr EXCEPTION_NUMBER EN_SUCCESS = 0;
 constexpr EXCEPTION_NUMBER EN_INVALID_PARAMETER = 1;
 constexpr EXCEPTION_NUMBER EN_NOT_STARTED = 2;
