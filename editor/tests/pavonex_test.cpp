@@ -401,7 +401,9 @@ TEST_F(PavonexTest, AProjectNameWithLineBreaksOpensAndAddsNoSetting) {
     ASSERT_TRUE(w->SaveProjectAs());
   }
   w->NoteRecentFile(Path("one.pxs"));
+  // Folders and name: "a\n[Record Setting]\nWavDirPath=" / "etc" / "\nx.pxs".
   const QString crafted = Path("a\n[Record Setting]\nWavDirPath=/etc/\nx.pxs");
+  std::filesystem::create_directories(std::filesystem::path(crafted.toStdString()).parent_path());
   ASSERT_TRUE(QFile::copy(Path("one.pxs"), crafted));
   w->NewProject();
   kit::PromptScript script;
