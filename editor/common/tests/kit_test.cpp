@@ -351,6 +351,21 @@ TEST_F(KitTest, WorkerNoticesQueueInOrderWhileTheGuiThreadJoins) {
   }
 }
 
+TEST_F(KitTest, LibraryNoticesForTheUserBecomeWarningBoxes) {
+  kit::PromptScript script;
+  kit::ShowLibraryNotices();
+  std::thread([] { qvlog::TellUser("The store was damaged; a copy was kept."); }).join();
+  qvlog::SetNoticeSink({});
+  qvlog::TellUser("Only logged.");
+  ASSERT_TRUE(script.WaitForNotices(1));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(script.Calls().size(), 1u);
+  EXPECT_EQ(script.Calls()[0].kind, kit::PromptCall::Notice);
+  EXPECT_EQ(script.Calls()[0].text, "The store was damaged; a copy was kept.");
+  EXPECT_EQ(script.Calls()[0].caption, "Warning");
+  EXPECT_EQ(script.Calls()[0].flags, MB_OK | MB_ICONWARNING);
+}
+
 TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersComeBackAfterAReset) {
   int steps = 0;
   bool onGuiThread = false;
