@@ -214,12 +214,13 @@ bool CMenuResMgr::ReadIndex() {
   const std::string copy = win32::KeepDamagedCopy(storePath_);
   if (copy.empty() || !WriteIndex()) {
     indexLocked_ = true;
-    qvlog::TellUser("The DVD menu store " + storePath_ +
-                    " is damaged and could not be repaired; menu changes will not be saved.");
+    qvlog::TellUser("The DVD menu store\n" + storePath_ +
+                    "\nis damaged and could not be repaired; menu changes will not be saved.");
     return false;
   }
-  qvlog::TellUser("The DVD menu store " + storePath_ + " was damaged. The menu items that could be read are kept; " +
-                  "the damaged file was saved as " + copy + ".");
+  // Paths on lines of their own: a message box wraps only at blanks.
+  qvlog::TellUser("The DVD menu store was damaged. The menu items that could be read are kept, and the damaged file "
+                  "was saved as\n" + copy);
   return false;
 }
 

@@ -203,14 +203,15 @@ bool CTextEffectMgr::SetAsideDamagedStore() {
   const std::string copy = win32::KeepDamagedCopy(storePath_);
   if (copy.empty()) {
     if (!toldDamage_)
-      qvlog::TellUser("The text effect templates in " + storePath_ +
-                      " are damaged and a copy of the file could not be kept beside it; template changes will "
-                      "not be saved.");
+      qvlog::TellUser("The text effect templates in\n" + storePath_ +
+                      "\nare damaged and a copy of the file could not be kept; template changes will not be saved.");
     toldDamage_ = true;
     return false;
   }
-  qvlog::TellUser("The text effect templates in " + storePath_ + " were damaged. The templates that could be read " +
-                  "are kept; the damaged file was saved as " + copy + ".");
+  // Paths on lines of their own: a message box wraps only at blanks.
+  qvlog::TellUser(
+      "The text effect templates were damaged. The templates that could be read are kept, and the damaged file was "
+      "saved as\n" + copy);
   toldDamage_ = true;
   return true;
 }

@@ -23,8 +23,8 @@ QV_API void SetLineSink(std::function<void(const std::string&)> sink);
 QV_API std::string CurrentLogFile();
 
 // Something the user must be told, not only the log (a damaged store set
-// aside): logged, and handed to the notice sink, through which a program
-// shows it in a message box. Without a sink it is only logged. The sink
+// aside): logged (line breaks as blanks), and handed to the notice sink,
+// through which a program shows it in a message box. Without a sink it is only logged. The sink
 // may be called on any thread.
 QV_API void TellUser(const std::string& text);
 QV_API void SetNoticeSink(std::function<void(const std::string& text)> sink);

@@ -271,7 +271,9 @@ std::function<void(const std::string&)> g_noticeSink;
 }  // namespace
 
 void TellUser(const std::string& text) {
-  WriteLine(text);
+  std::string line = text;  // one log line, whatever lines the box shows
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  WriteLine(line);
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard<std::mutex> lk(g_noticeMutex);
