@@ -57,13 +57,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) delete seedList.entries[i].context;
   delete[] seedList.entries;
 
-  std::mt19937 rng(20261218);
   const uint32_t edges[] = {0, 1, 3, 16, 17, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x10000000u, 0x00650054u};
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<uint8_t> input = seed;
-    testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  testsupport::RunMutations(seed, rounds, 20261218, edges);
   std::printf("template store fuzz: %d lists read and %d refused without a fault\n", g_read, rounds - g_read);
   return 0;
 }
