@@ -34,6 +34,29 @@ function(qv_add_tests label target)
     PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# qv_add_fuzz_target(<folder label> <target> <source> <rounds> [LIBS ...])
+# A reader under random input: a libFuzzer target with clang
+# (-DQV_LIBFUZZER=ON), otherwise the source's own main runs <rounds>
+# mutations of its seed, kept as the CTest test <label>.<target>.
+function(qv_add_fuzz_target label target source rounds)
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testsupport)
+  if(QV_LIBFUZZER)
+    target_compile_definitions(${target} PRIVATE QV_LIBFUZZER)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
+  else()
+    add_test(NAME ${label}.${target} COMMAND ${target} ${rounds})
+    set_tests_properties(${label}.${target} PROPERTIES LABELS ${label}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  endif()
+endfunction()
+
 # qv_embed_resources(<target> <TYPE> <id> <file> [<TYPE> <id> <file> ...])
 # Embeds files into a library as its built-in resources, found later by
 # module, type and id (types: RCDATA, PNG, JPG, BMP or any other word).

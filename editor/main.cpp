@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
   });
 
   kit::OpenLog();
+  kit::ShowLibraryNotices();
   WriteLog(QString("===========================Begin Pavonex %1========================").arg(GetFileVersionText()));
   OrvoInitializeProfile(0);
 

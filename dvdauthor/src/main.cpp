@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   });
   const QString version = GetFileVersionText();
   kit::OpenLog();
+  kit::ShowLibraryNotices();
   WriteLog(QStringLiteral("===========================Begin Discwright %1========================").arg(version));
   OrvoInitializeProfile(0);
   {

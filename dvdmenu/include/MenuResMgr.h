@@ -85,8 +85,10 @@ class QV_API CMenuResMgr {
   CQVMemoryStream* GetResourceImage(int id);
 
   // ---- the store index ----
-  // Reads entry 65534; false when it is missing or could not be read whole
-  // (then the index is never written by this library object).
+  // Reads entry 65534; false when it is missing or could not be read whole.
+  // A damaged index is kept beside the store as a copy (the user is told)
+  // and written afresh from the lists read whole; when no copy can be made
+  // the index is never written by this library object.
   bool ReadIndex();
   bool WriteIndex();
   // The index as bytes, and back; ReadIndexStream takes each list that is

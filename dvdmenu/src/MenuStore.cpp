@@ -7,6 +7,8 @@
 #include "MenuResMgr.h"
 #include "ResourceLoad.h"
 #include "qvlog.h"
+#include "win32/resources.h"
+#include "win32/wstring.h"
 
 using namespace dvdmenu;
 
@@ -198,11 +200,27 @@ bool CMenuResMgr::ReadIndexStream(CQVMemoryStream* s) {
 bool CMenuResMgr::ReadIndex() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!store_) return false;
+  // Read under the store's lock, so a damaged index is set aside and
+  // written afresh by one program only.
+  win32::StoreLock shared(storePath_);
+  store_ = std::make_unique<CResourceLoad>(win32::FromUtf8(storePath_).c_str());
   CQVMemoryStream index;
   if (!store_->LoadResource(kMenuIndexEntry, &index)) return false;
   if (ReadIndexStream(&index)) return true;
-  indexLocked_ = true;
-  OrvoPrintfTextA("Menu store index could not be read whole; changes stay in memory.");
+  OrvoPrintfTextA("Menu store index of %s could not be read whole.", storePath_.c_str());
+  // The lists read whole are kept and written as the new index, the
+  // damaged file beside the store; without that copy nothing is written,
+  // as the items not read would be lost.
+  const std::string copy = win32::KeepDamagedCopy(storePath_);
+  if (copy.empty() || !WriteIndex()) {
+    indexLocked_ = true;
+    qvlog::TellUser("The DVD menu store\n" + storePath_ +
+                    "\nis damaged and could not be repaired; menu changes will not be saved.");
+    return false;
+  }
+  // Paths on lines of their own: a message box wraps only at blanks.
+  qvlog::TellUser("The DVD menu store was damaged. The menu items that could be read are kept, and the damaged file "
+                  "was saved as\n" + copy);
   return false;
 }
 

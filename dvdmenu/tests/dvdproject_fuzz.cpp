@@ -94,13 +94,8 @@ int main(int argc, char** argv) {
     const auto* d = static_cast<const uint8_t*>(list.GetData());
     seed.insert(seed.end(), d, d + list.GetLength());
   }
-  std::mt19937 rng(20241217);
   const uint32_t edges[] = {0, 1, 16, 17, 64, 65, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 1024};
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<uint8_t> input = seed;
-    testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  testsupport::RunMutations(seed, rounds, 20241217, edges);
   g_doc.reset();
   DeleteMenuResMgr();
   std::printf("DVD project fuzz: %d records read and %d refused without a fault\n", g_read, rounds - g_read);

@@ -43,13 +43,8 @@ int main(int argc, char** argv) {
   seedLib.AppendLayout(1, menutest::Layout(100001, 3), false);
   seedLib.AppendLayout(2, menutest::Layout(800001, 1), false);
   const std::vector<uint8_t> seed = menutest::IndexOf(seedLib);
-  std::mt19937 rng(20241217);
   const uint32_t edges[] = {0, 1, 16, 17, 64, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 1024, 0x10000000u};
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<uint8_t> input = seed;
-    testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  testsupport::RunMutations(seed, rounds, 20241217, edges);
   std::printf("menu store fuzz: %d indexes read and %d refused without a fault\n", g_read, rounds - g_read);
   return 0;
 }

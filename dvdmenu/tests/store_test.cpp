@@ -169,33 +169,46 @@ TEST_F(MenuStoreFile, FileThatIsNotAStoreIsNeverReplaced) {
   EXPECT_TRUE(picture);
 }
 
-TEST_F(MenuStoreFile, IndexNotReadWholeIsNeverOverwritten) {
+// A damaged index keeps the lists read whole, is kept beside the store as
+// a copy, is written afresh (the user told once), and later changes last.
+TEST_F(MenuStoreFile, DamagedIndexIsKeptAsACopyAndWrittenAfresh) {
   std::vector<uint8_t> index;
   {
     CMenuResMgr mgr(store_);
     mgr.AppendTemplate(1, Template(900001, 2, 1));
+    mgr.AppendLayout(1, Layout(100001, 3));
     index = Entry(kMenuIndexEntry);
   }
   ASSERT_FALSE(index.empty());
-  std::vector<uint8_t> cut(index.begin(), index.end() - 10);
+  std::vector<uint8_t> cut(index.begin(), index.end() - 10);  // in the last list
   {
     CResourceLoad store(win32::FromUtf8(store_).c_str());
     ASSERT_TRUE(store.UpdateResourceW(kMenuIndexEntry, cut.data(), unsigned(cut.size())));
   }
-  std::vector<std::string> lines;
-  qvlog::SetLineSink([&](const std::string& line) { lines.push_back(line); });
+  std::ifstream damaged(store_, std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(damaged), {}};
+  std::vector<std::string> notices;
+  qvlog::SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
   {
     CMenuResMgr mgr(store_);
     EXPECT_EQ(mgr.GetTemplateCount(1), 1);  // what was read is kept
+    EXPECT_EQ(mgr.Layouts(1).size(), 1u);
     EXPECT_EQ(mgr.AddResource(MenuWideBackground, Png().c_str(), 1), 1);
-    mgr.SetDefaultTemplate(1, 900001);
   }
-  qvlog::SetLineSink({});
-  EXPECT_EQ(Entry(kMenuIndexEntry), cut);
-  EXPECT_TRUE(Entry(150001).empty());
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("not written") != std::string::npos; }),
-            1);
+  {
+    CMenuResMgr reopened(store_);
+    EXPECT_EQ(reopened.GetTemplateID(1, 0), 900001);
+    EXPECT_EQ(reopened.Layouts(1).size(), 1u);
+    EXPECT_EQ(reopened.GetResourceID(MenuWideBackground, 1), 150001);
+    EXPECT_FALSE(Entry(150001).empty());
+  }
+  qvlog::SetNoticeSink({});
+  const auto copies = testsupport::FilesStartingWith(dir_, std::string(kMenuStoreName) + ".damaged-");
+  ASSERT_EQ(copies.size(), 1u);
+  std::ifstream copy(copies[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), before);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(copies[0].string()), std::string::npos) << notices[0];
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ bool WriteConfigInt(const QString& section, const QString& key, int value) {
   return Config().WriteInteger(section.toStdU16String(), key.toStdU16String(), value);
 }
 
+bool ConfigStorable(const QString& value) { return win32::ProfileTextStorable(value.toStdU16String()); }
+
 QString FolderOf(const QString& path) {
   const int slash = path.lastIndexOf('/');
   return slash < 0 ? QString() : path.left(slash + 1);

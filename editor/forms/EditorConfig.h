@@ -19,6 +19,9 @@ QString ReadConfigString(const QString& section, const QString& key, const QStri
 int ReadConfigInt(const QString& section, const QString& key, int def);
 bool WriteConfigString(const QString& section, const QString& key, const QString& value);
 bool WriteConfigInt(const QString& section, const QString& key, int value);
+// False for a text the file cannot hold as a value (it has a line break):
+// writes of it are refused, so lists of paths leave such a path out.
+bool ConfigStorable(const QString& value);
 
 // The folder of a path with its trailing '/' ("" for a bare name).
 QString FolderOf(const QString& path);

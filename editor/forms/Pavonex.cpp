@@ -1055,6 +1055,9 @@ bool TfrmPavonex::IsRecentFile(const QString& p) const {
 }
 
 void TfrmPavonex::NoteRecentFile(const QString& p) {
+  // A file name with a line break cannot be stored; shifting the list for
+  // it would only leave a duplicate behind.
+  if (!editor::ConfigStorable(p)) return;
   if (IsRecentFile(p))
     MoveRecentFileToTop(p);
   else

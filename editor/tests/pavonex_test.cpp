@@ -417,4 +417,30 @@ TEST_F(PavonexTest, AProjectWithoutMediaOpensWithoutWaitingOnTheLoadingWindow) {
   EXPECT_EQ(w->ProjectPath(), Path("empty.pxs"));
 }
 
+// File names may hold line breaks: such a project opens, but its name
+// stays out of the configuration, where it would add settings of its own.
+TEST_F(PavonexTest, AProjectNameWithLineBreaksOpensAndAddsNoSetting) {
+  auto* w = Show();
+  AddPictures({Picture("pics/a.png")});
+  {
+    kit::PromptScript script;
+    script.AnswerFile(Path("one.pxs"));
+    ASSERT_TRUE(w->SaveProjectAs());
+  }
+  w->NoteRecentFile(Path("one.pxs"));
+  // Folders and name: "a\n[Record Setting]\nWavDirPath=" / "etc" / "\nx.pxs".
+  const QString crafted = Path("a\n[Record Setting]\nWavDirPath=/etc/\nx.pxs");
+  std::filesystem::create_directories(std::filesystem::path(crafted.toStdString()).parent_path());
+  ASSERT_TRUE(QFile::copy(Path("one.pxs"), crafted));
+  w->NewProject();
+  kit::PromptScript script;
+  script.AnswerFile(crafted);
+  w->OpenProjectCommand();
+  ASSERT_TRUE(ui.PumpUntil([&] { return KTGetElementCount(ListMedia, w->GetTimeLineInstance()) == 1; }, kWait));
+  EXPECT_EQ(w->ReadRecentFile(1), Path("one.pxs"));
+  EXPECT_NE(w->ReadRecentFile(2), Path("one.pxs"));
+  EXPECT_NE(editor::ReadConfigString("Record Setting", "WavDirPath", ""), "/etc/");
+  EXPECT_FALSE(Config().contains("/etc/")) << Config().toStdString();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The mutation step of the fuzz programs' own runs (without libFuzzer): a
 // seed record changed a little at a time, the way damaged files look.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -27,6 +28,24 @@ void Mutate(std::vector<uint8_t>& input, std::mt19937& rng, PickDword pickDword)
         }
     }
     if (input.empty()) input.push_back(0);
+  }
+}
+
+}  // namespace testsupport
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace testsupport {
+
+// The run itself: rounds mutations of seed, each handed to the fuzz
+// target, with the dwords set taken from edges.
+template <size_t N>
+void RunMutations(const std::vector<uint8_t>& seed, int rounds, uint32_t rngSeed, const uint32_t (&edges)[N]) {
+  std::mt19937 rng(rngSeed);
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<uint8_t> input = seed;
+    Mutate(input, rng, [&] { return edges[rng() % N]; });
+    LLVMFuzzerTestOneInput(input.data(), input.size());
   }
 }
 

@@ -37,8 +37,10 @@ void SetName(tagTextEffectTemplate& entry, const WCHAR* name) {
 }
 
 bool ReadEntry(CQVMemoryStream& s, tagTextEffectTemplate& entry) {
+  // The tag is compared over its fixed length, its NUL included: a stored
+  // tag need not hold one.
   WCHAR tag[kTagBytes / 2] = {};
-  if (!ReadBytes(s, tag, kTagBytes) || win32::StrCompare(tag, kTemplateTag) != 0) return false;
+  if (!ReadBytes(s, tag, kTagBytes) || std::memcmp(tag, kTemplateTag, kTagBytes) != 0) return false;
   unsigned char raw[kEntryBytes];
   if (!ReadBytes(s, raw, kEntryBytes)) return false;
   std::memcpy(entry.name, raw, sizeof entry.name);
@@ -81,17 +83,8 @@ bool GrowList(tagTemplateList& list, int capacity) {
   return true;
 }
 
-void FreeList(tagTemplateList& list) {
-  for (int i = 0; i < list.count; ++i) delete list.entries[i].context;
-  FreeLocalMemory(list.entries);
-  list = {};
-}
-
-// Reads the list record. The count is never trusted for an allocation:
-// entries grow as blocks are read, and the first block that does not read
-// whole ends the list. False when the record is there but not whole
-// (what was read stays in list); a missing record is an empty list
-// (present false).
+// Reads the list record; a missing record is an empty list (present
+// false).
 bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated, bool& present) {
   stated = 0;
   present = false;
@@ -99,10 +92,21 @@ bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated, bool& pr
   CQVMemoryStream record;
   if (!store.LoadResource(kTemplateListRecord, &record)) return true;
   present = true;
+  return ReadTemplateList(record, list, stated);
+}
+
+}  // namespace
+
+// ---- the list record ----------------------------------------------------------
+
+bool ReadTemplateList(CQVMemoryStream& record, tagTemplateList& list, int& stated) {
+  // The count is never trusted for an allocation: entries grow as blocks
+  // are read, and the first block that does not read whole ends the list.
+  stated = 0;
   record.Seek(0, QVSeekBegin);
   if (!record.ReadDword(stated) || stated < 0) return false;
   for (int i = 0; i < stated; ++i) {
-    if (list.count >= list.capacity && !GrowList(list, list.capacity * 2)) return false;
+    if (list.count >= list.capacity && !GrowList(list, std::max(kStartCapacity, list.capacity * 2))) return false;
     tagTextEffectTemplate& entry = list.entries[list.count];
     if (!ReadEntry(record, entry)) {
       std::memset(&entry, 0, sizeof entry);
@@ -113,7 +117,16 @@ bool ReadList(CResourceLoad& store, tagTemplateList& list, int& stated, bool& pr
   return true;
 }
 
-}  // namespace
+void WriteTemplateList(CQVMemoryStream& record, const tagTemplateList& list) {
+  record.WriteDword(list.count);
+  for (int i = 0; i < list.count; ++i) WriteEntry(record, list.entries[i]);
+}
+
+void FreeTemplateList(tagTemplateList& list) {
+  for (int i = 0; i < list.count; ++i) delete list.entries[i].context;
+  FreeLocalMemory(list.entries);
+  list = {};
+}
 
 // ---- the process's list ------------------------------------------------------
 
@@ -145,13 +158,17 @@ CTextEffectMgr::CTextEffectMgr(const std::string& storePath)
   int stated = 0;
   bool present = false;
   damaged_ = !ReadList(*store_, list_, stated, present);
-  if (damaged_)
-    OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read); changes will not be saved.",
-                    storePath_.c_str(), list_.count, stated);
+  if (!damaged_) return;
+  OrvoPrintfTextA("Text Effect: the template list of %s is damaged (%d of %d read).", storePath_.c_str(),
+                  list_.count, stated);
+  // Set aside at once, so the templates the user saves from now on last.
+  win32::StoreLock shared(storePath_);
+  Refresh();
+  if (!damaged_) SaveList();
 }
 
 CTextEffectMgr::~CTextEffectMgr() {
-  FreeList(list_);
+  FreeTemplateList(list_);
   delete store_;
 }
 
@@ -166,21 +183,37 @@ void CTextEffectMgr::Refresh() {
   if (whole && !present) {
     // The store or its list is gone (a new per-user folder, a file removed
     // by hand): ours is kept and will be written anew.
-    FreeList(stored);
+    FreeTemplateList(stored);
     damaged_ = false;
     return;
   }
   if (!whole) {
-    FreeList(stored);
-    if (!damaged_)
-      OrvoPrintfTextA("Text Effect: the template list of %s is damaged; changes will not be saved.",
-                      storePath_.c_str());
-    damaged_ = true;
+    // Ours was read whole before, or holds what could be read: it becomes
+    // the store's list, the damaged file kept beside it.
+    FreeTemplateList(stored);
+    damaged_ = !SetAsideDamagedStore();
     return;
   }
-  FreeList(list_);
+  FreeTemplateList(list_);
   list_ = stored;
   damaged_ = false;
+}
+
+bool CTextEffectMgr::SetAsideDamagedStore() {
+  const std::string copy = win32::KeepDamagedCopy(storePath_);
+  if (copy.empty()) {
+    if (!toldDamage_)
+      qvlog::TellUser("The text effect templates in\n" + storePath_ +
+                      "\nare damaged and a copy of the file could not be kept; template changes will not be saved.");
+    toldDamage_ = true;
+    return false;
+  }
+  // Paths on lines of their own: a message box wraps only at blanks.
+  qvlog::TellUser(
+      "The text effect templates were damaged. The templates that could be read are kept, and the damaged file was "
+      "saved as\n" + copy);
+  toldDamage_ = true;
+  return true;
 }
 
 template <typename F>
@@ -206,8 +239,7 @@ bool CTextEffectMgr::SaveList() {
   // damage: it stays in memory only.
   if (damaged_) return false;
   CQVMemoryStream s;
-  s.WriteDword(list_.count);
-  for (int i = 0; i < list_.count; ++i) WriteEntry(s, list_.entries[i]);
+  WriteTemplateList(s, list_);
   if (WriteRecord(kTemplateListRecord, &s)) return true;
   OrvoPrintfTextA("Text Effect: Failed to save the templates to %s.", storePath_.c_str());
   return false;

@@ -40,6 +40,14 @@ struct tagTemplateList {
   int capacity = 0;
 };
 
+// The list record (65534): a count, then the template blocks. Reading
+// takes blocks while they read whole; false when the record is not whole
+// (the blocks read stay in list, stated is the count it gives).
+bool ReadTemplateList(CQVMemoryStream& record, tagTemplateList& list, int& stated);
+void WriteTemplateList(CQVMemoryStream& record, const tagTemplateList& list);
+// Frees the entries and their contexts; list becomes empty.
+void FreeTemplateList(tagTemplateList& list);
+
 // Every change takes the store's lock between programs, reads the list
 // again from the store and applies itself to what is stored (templates
 // addressed by index are found again by id), so no program's change is
@@ -92,7 +100,8 @@ class CTextEffectMgr {
   int Place(uint32_t id);
   int EndOrder();
 
-  // The list record could not be read whole: nothing is written back.
+  // The list record could not be read whole nor set aside: nothing is
+  // written back.
   bool Damaged() const { return damaged_; }
   const std::string& StorePath() const { return storePath_; }
 
@@ -107,9 +116,13 @@ class CTextEffectMgr {
   int IndexOf(Ref ref) const;
 
   // Under the store's lock: the list as stored now replaces ours. No
-  // stored list keeps ours; a record that does not read whole keeps ours
-  // and blocks writing.
+  // stored list keeps ours; a record that does not read whole keeps ours,
+  // to be written afresh once the damaged file is set aside (writing stays
+  // blocked when it cannot be).
   void Refresh();
+  // Keeps a copy of the damaged store beside it and tells the user; false
+  // when no copy could be made.
+  bool SetAsideDamagedStore();
   // Runs a change under the store's lock on the list as stored, and saves
   // the list when the change reports one.
   template <typename F>
@@ -135,6 +148,7 @@ class CTextEffectMgr {
   bool ordering_ = false;
   std::string storePath_;
   bool damaged_ = false;
+  bool toldDamage_ = false;  // the user hears of a damaged store once
 };
 
 // The process's template list, made (and read) on first use; deleted at

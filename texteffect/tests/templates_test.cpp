@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Basekit.h"
+#include "qvlog.h"
 #include "template_fixture.h"
 
 namespace {
@@ -24,6 +25,11 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, const std::st
 }
 
 std::vector<unsigned char> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::vector<unsigned char> Icon(int index) {
   CQVMemoryStream* s = OrvoGetTextEffectIcon(index);
@@ -116,8 +122,10 @@ TEST_F(TemplateStoreTest, SeventeenthSaveGrowsTheListAndAllReloadEqual) {
   }
 }
 
-// Hand-made list records, each damaged in one way.
-TEST_F(TemplateStoreTest, DamagedListsLoadTheGoodTemplatesAndAreNeverRewritten) {
+// Hand-made list records, each damaged in one way: the good templates are
+// kept, the damaged file is kept beside the store, the user is told once,
+// and what is saved afterwards lasts.
+TEST_F(TemplateStoreTest, DamagedListsKeepTheGoodTemplatesAndACopyAndSavesLast) {
   const char16_t* good = kGoodTag;
   auto block = [](CQVMemoryStream& s, const char16_t* tag, const std::u16string& name, uint32_t id,
                   bool wholeContext = true) { Block(s, tag, name, id, -1, wholeContext); };
@@ -132,6 +140,9 @@ TEST_F(TemplateStoreTest, DamagedListsLoadTheGoodTemplatesAndAreNeverRewritten) 
       {"wrong second tag", 3,
        [&](CQVMemoryStream& s) { block(s, good, u"a", 1), block(s, u"Text Effect Templat", u"b", 2), block(s, good, u"c", 3); },
        1, true},
+      // Read past the tag field if compared up to a NUL.
+      {"tag without its end", 2,
+       [&](CQVMemoryStream& s) { block(s, good, u"a", 1), block(s, u"Text Effect Template!", u"b", 2); }, 1, true},
       {"huge count", 0x7FFFFFFF, [&](CQVMemoryStream& s) { block(s, good, u"a", 1), block(s, good, u"b", 2); }, 2, true},
       {"negative count", -5, [&](CQVMemoryStream& s) { block(s, good, u"a", 1); }, 0, true},
       {"cut context", 3,
@@ -139,31 +150,45 @@ TEST_F(TemplateStoreTest, DamagedListsLoadTheGoodTemplatesAndAreNeverRewritten) 
        true},
       {"name without end", 1, [&](CQVMemoryStream& s) { block(s, good, std::u16string(64, u'n'), 1); }, 1, false},
   };
+  const std::string copyPrefix = std::string(kTextEffectStoreName) + ".damaged-";
+  const auto icon = WriteFile(dir_ / "icon", "picture");
+  std::vector<std::string> notices;
+  qvlog::SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    notices.clear();
+    for (const auto& old : testsupport::FilesStartingWith(dir_, copyPrefix)) std::filesystem::remove(old);
     CQVMemoryStream record;
     record.WriteDword(c.count);
     c.blocks(record);
     WriteRecord(0xFFFFFFFE, record);
+    const std::string stored = ReadAll(store_);
     Reload();
     ASSERT_EQ(OrvoGetTextEffectCount(), c.loaded);
-    EXPECT_EQ(GetTextEffectMgr()->Damaged(), c.damaged);
+    EXPECT_FALSE(GetTextEffectMgr()->Damaged());
     EXPECT_LE(GetTextEffectMgr()->GetCapacity(), 16);
     if (c.loaded > 0) {
       EXPECT_EQ(Text(OrvoGetTextEffectName(0)).size(), c.what == std::string("name without end") ? 63u : 1u);
     }
-
-    // A change is kept in memory; a damaged record stays as it was.
-    const std::vector<unsigned char> before = Record(kListRecord);
-    QVSaveAsEffectTemplate(u"new", WriteFile(dir_ / "icon", "picture").u16string().c_str(), preview_, 1);
-    EXPECT_EQ(OrvoGetTextEffectCount(), c.loaded + 1);
+    const auto copies = testsupport::FilesStartingWith(dir_, copyPrefix);
     if (c.damaged) {
-      EXPECT_EQ(Record(kListRecord), before);
-      EXPECT_EQ(GetTextEffectMgr()->Entry(c.loaded)->iconId, -1);  // no icon record written either
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(ReadAll(copies[0]), stored);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find(copies[0].string()), std::string::npos) << notices[0];
     } else {
-      EXPECT_NE(Record(kListRecord), before);
+      EXPECT_TRUE(copies.empty());
+      EXPECT_TRUE(notices.empty());
     }
+
+    QVSaveAsEffectTemplate(u"new", icon.u16string().c_str(), preview_, 1);
+    Reload();
+    ASSERT_EQ(OrvoGetTextEffectCount(), c.loaded + 1);
+    EXPECT_EQ(Text(OrvoGetTextEffectName(c.loaded)), u"new");
+    EXPECT_EQ(Icon(c.loaded), AsBytes("picture"));
+    EXPECT_EQ(notices.size(), c.damaged ? 1u : 0u);
   }
+  qvlog::SetNoticeSink({});
 }
 
 TEST_F(TemplateStoreTest, IconsKeepRecordsOfTheirOwn) {

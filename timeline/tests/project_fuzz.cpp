@@ -149,13 +149,8 @@ int main(int argc, char** argv) {
     // The inputs name a file that is gone: loading them never decodes it.
     std::filesystem::remove_all(dir);
   }
-  std::mt19937 rng(20240611);
   const uint32_t edges[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 1024, 1025, 257};
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<uint8_t> input = seed;
-    testsupport::Mutate(input, rng, [&] { return edges[rng() % (sizeof edges / sizeof edges[0])]; });
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  testsupport::RunMutations(seed, rounds, 20240611, edges);
   CloseDocument();
   std::printf("project fuzz: %d records read and %d refused without a fault\n", g_read, rounds - g_read);
   return 0;

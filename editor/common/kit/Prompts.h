@@ -45,6 +45,9 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, UINT
 
 // An OK-only notice from any thread; returns at once (see above).
 void PostNotice(const QString& text, const QString& caption, UINT icon = MB_ICONINFORMATION);
+// The libraries' notices for the user (qvlog::TellUser) become warning
+// notices from here on; each program calls it at its start.
+void ShowLibraryNotices();
 
 // "desc|pat;pat|desc2|pat" (the forms' filter strings) as Qt's
 // "desc (pat pat);;desc2 (pat)".

@@ -15,6 +15,7 @@
 
 #include "kit/Bindings.h"
 #include "kit/Log.h"
+#include "qvlog.h"
 
 namespace kit {
 
@@ -161,6 +162,11 @@ void PostNotice(const QString& text, const QString& caption, UINT icon) {
     g_drainQueued = true;
   }
   if (queue) QMetaObject::invokeMethod(app, &DrainNotices, Qt::QueuedConnection);
+}
+
+void ShowLibraryNotices() {
+  qvlog::SetNoticeSink(
+      [](const std::string& text) { PostNotice(QString::fromStdString(text), "Warning", MB_ICONWARNING); });
 }
 
 QString ConvertFilter(const QString& filter) {

@@ -351,6 +351,25 @@ TEST_F(KitTest, WorkerNoticesQueueInOrderWhileTheGuiThreadJoins) {
   }
 }
 
+TEST_F(KitTest, LibraryNoticesForTheUserBecomeWarningBoxes) {
+  kit::PromptScript script;
+  script.SetGrabFolder(kit::testing::ContactSheetFolder() + "kit-library-notice");
+  kit::ShowLibraryNotices();
+  const std::string text =
+      "The text effect templates were damaged. The templates that could be read are kept, and the damaged file was "
+      "saved as\n/home/me/.local/share/pavonex/QVTextEffect2.dll.damaged-20261218-004500";
+  std::thread([&] { qvlog::TellUser(text); }).join();
+  qvlog::SetNoticeSink({});
+  qvlog::TellUser("Only logged.");
+  ASSERT_TRUE(script.WaitForNotices(1));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(script.Calls().size(), 1u);
+  EXPECT_EQ(script.Calls()[0].kind, kit::PromptCall::Notice);
+  EXPECT_EQ(script.Calls()[0].text, QString::fromStdString(text));
+  EXPECT_EQ(script.Calls()[0].caption, "Warning");
+  EXPECT_EQ(script.Calls()[0].flags, MB_OK | MB_ICONWARNING);
+}
+
 TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersComeBackAfterAReset) {
   int steps = 0;
   bool onGuiThread = false;

@@ -21,4 +21,11 @@ namespace qvlog {
 QV_API void SetLineSink(std::function<void(const std::string&)> sink);
 // Path of the open log file, empty when none is open.
 QV_API std::string CurrentLogFile();
+
+// Something the user must be told, not only the log (a damaged store set
+// aside): logged (line breaks as blanks), and handed to the notice sink,
+// through which a program shows it in a message box. Without a sink it is only logged. The sink
+// may be called on any thread.
+QV_API void TellUser(const std::string& text);
+QV_API void SetNoticeSink(std::function<void(const std::string& text)> sink);
 }  // namespace qvlog

@@ -265,4 +265,26 @@ std::string CurrentLogFile() {
   return s.path;
 }
 
+namespace {
+std::mutex g_noticeMutex;
+std::function<void(const std::string&)> g_noticeSink;
+}  // namespace
+
+void TellUser(const std::string& text) {
+  std::string line = text;  // one log line, whatever lines the box shows
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  WriteLine(line);
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lk(g_noticeMutex);
+    sink = g_noticeSink;
+  }
+  if (sink) sink(text);
+}
+
+void SetNoticeSink(std::function<void(const std::string& text)> sink) {
+  std::lock_guard<std::mutex> lk(g_noticeMutex);
+  g_noticeSink = std::move(sink);
+}
+
 }  // namespace qvlog

@@ -135,6 +135,12 @@ bool Save(const std::string& path, const Ini& ini) {
 // whole section.
 bool Modify(const std::string& path, std::u16string_view section, const std::u16string* key,
             const std::u16string* value) {
+  if (!win32::ProfileTextStorable(section) || (key && !win32::ProfileTextStorable(*key)) ||
+      (value && !win32::ProfileTextStorable(*value)))
+    return false;
+  // Read and rewritten under the lock the stores use, so a write of another
+  // program between our read and our rename is not lost.
+  win32::StoreLock shared(path);
   Ini ini;
   if (Load(path, ini) == ReadResult::Unreadable) return false;
   const long header = FindSection(ini, section);
@@ -235,6 +241,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 }
 
 namespace win32 {
+
+bool ProfileTextStorable(std::u16string_view text) { return text.find_first_of(u"\r\n") == std::u16string_view::npos; }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 

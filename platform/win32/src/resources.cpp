@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -271,6 +272,24 @@ bool SeedResourceStore(const std::string& delivered, const std::string& own) {
   if (!in) return false;
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return !bytes.empty() && WriteFileAtomically(own, bytes.data(), bytes.size());
+}
+
+std::string KeepDamagedCopy(const std::string& storePath) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(storePath, bytes)) return {};
+  const time_t now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+  const std::string base = storePath + ".damaged-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    const std::string copy = n == 1 ? base : base + "-" + std::to_string(n);
+    struct stat st {};
+    if (lstat(copy.c_str(), &st) == 0 || errno != ENOENT) continue;
+    return WriteFileAtomically(copy, bytes.data(), bytes.size()) ? copy : std::string();
+  }
+  return {};
 }
 
 // ---- store locks ----------------------------------------------------------

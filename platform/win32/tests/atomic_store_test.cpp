@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test_paths.h"
+#include "win32/profile.h"
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
@@ -95,6 +96,24 @@ TEST(StoreBetweenPrograms, TwoProcessesUpdatingOneStoreKeepEveryRecord) {
   EXPECT_EQ(Wait(b), 0);
   EXPECT_EQ(RecordCount(store), 400);
   EXPECT_TRUE(Temporaries(dir, "shared.dll").empty());
+}
+
+TEST(StoreBetweenPrograms, TwoProcessesWritingOneConfigurationKeepEveryKey) {
+  const auto dir = testsupport::ScratchDir();
+  const std::string config = (dir / "PXConfig.dat").string();
+  Child a = Spawn({"config", config, "1", "200"});
+  Child b = Spawn({"config", config, "201", "200"});
+  EXPECT_EQ(Wait(a), 0);
+  EXPECT_EQ(Wait(b), 0);
+  const win32::IniFile ini(config);
+  EXPECT_EQ(ini.ReadSection(u"Keys").size(), 400u);
+  int lost = 0;
+  for (int n = 1; n <= 400; ++n) {
+    const std::u16string number = win32::FromUtf8(std::to_string(n));
+    lost += ini.ReadString(u"Keys", u"K" + number, u"") != number;
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_TRUE(Temporaries(dir, "PXConfig.dat").empty());
 }
 
 TEST(StoreBetweenPrograms, TheLockTakesTurnsBetweenThreadsAndNestsWithinOne) {

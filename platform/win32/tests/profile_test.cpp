@@ -138,3 +138,35 @@ TEST_F(Profile, OnlyRegularFilesOfSaneSizeAreRead) {
   }
   EXPECT_EQ(std::filesystem::file_size(dir_ / "huge.ini"), 1900ull << 20);
 }
+
+// A value, key or section with a line break would add lines of its own: a
+// file name like this one would set the recording folder.
+TEST_F(Profile, LineBreaksInNamesAndValuesAreRefusedAndAddNothing) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Pxs File Cookies", u"FilePath1", u"/p/kept.pxs", file_.c_str()));
+  const std::string before = Slurp(dir_ / "PXConfig.dat");
+  const struct {
+    const char16_t *section, *key, *value;
+  } cases[] = {
+      {u"Pxs File Cookies", u"FilePath1", u"a\n[Record Setting]\nWavDirPath=/etc/\nx.pxs"},
+      {u"Pxs File Cookies", u"FilePath1", u"a\r[Record Setting]\rWavDirPath=/etc/"},
+      {u"Pxs File Cookies", u"FilePath1", u"a\r\nWavDirPath=/etc/"},
+      {u"Pxs File Cookies", u"FilePath1\nWavDirPath", u"/etc/"},
+      {u"Pxs File Cookies]\n[Record Setting", u"WavDirPath", u"/etc/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(win32::ProfileTextStorable(std::u16string(c.section) + c.key + c.value));
+    EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, file_.c_str()));
+    EXPECT_FALSE(win32::IniFile(win32::ToUtf8(file_)).WriteString(c.section, c.key, c.value));
+  }
+  EXPECT_EQ(Slurp(dir_ / "PXConfig.dat"), before);
+  win32::IniFile ini(win32::ToUtf8(file_));
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::u16string>{u"Pxs File Cookies"});
+  EXPECT_EQ(ini.ReadString(u"Pxs File Cookies", u"FilePath1", u""), u"/p/kept.pxs");
+  EXPECT_TRUE(win32::ProfileTextStorable(u"/p/with = and [brackets].pxs"));
+
+  // Reading never joins lines: a value ends at its line's break, whatever
+  // the line after it holds.
+  Spit(dir_ / "PXConfig.dat", "[Pxs File Cookies]\nFilePath1=a\\\nWavDirPath=/x\r\n");
+  EXPECT_EQ(ini.ReadString(u"Pxs File Cookies", u"FilePath1", u""), u"a\\");
+  EXPECT_EQ(ini.ReadString(u"Pxs File Cookies", u"WavDirPath", u""), u"/x");
+}

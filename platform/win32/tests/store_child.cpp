@@ -2,6 +2,9 @@
 //   store_child update <store> <first id> <count>
 //     adds records first id .. first id + count - 1, each by its own
 //     read-modify-rename of the store;
+//   store_child config <file> <first n> <count>
+//     writes keys K<n> = <n> for n = first .. first + count - 1 into the
+//     configuration file, one write each;
 //   store_child save <file> <bytes>
 //     saves the file over and over, writing one '.' to standard output
 //     after each save, until it is killed.
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/profile.h"
 #include "win32/resources.h"
 #include "win32/wstring.h"
 
@@ -25,6 +29,15 @@ int main(int argc, char** argv) {
       if (!u || !UpdateResourceW(u, RT_RCDATA, MAKEINTRESOURCEW(id), GetUserDefaultLangID(), &id, sizeof id) ||
           !EndUpdateResourceW(u, FALSE))
         return 1;
+    }
+    return 0;
+  }
+  if (job == "config" && argc == 5) {
+    win32::IniFile ini(path);
+    const int first = std::atoi(argv[3]), count = std::atoi(argv[4]);
+    for (int n = first; n < first + count; ++n) {
+      const std::u16string number = win32::FromUtf8(std::to_string(n));
+      if (!ini.WriteString(u"Keys", u"K" + number, number)) return 1;
     }
     return 0;
   }

@@ -9,7 +9,11 @@
 // through a temporary file and a rename and keeps every other line byte for
 // byte. A missing or damaged file reads as missing keys (lines that are
 // neither a section nor a key are skipped); a file that exists but cannot be
-// read is never replaced by a write.
+// read is never replaced by a write. Each line holds one name or value: a
+// section, key or value with a line break (CR or LF) is refused by every
+// write (FALSE, the file untouched), so no text written can add a key or a
+// section. Writes hold the file's StoreLock (resources.h) from the read
+// to the rename, so writes of two programs to one file are never lost.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,10 @@ QV_API UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR
 QV_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 
 namespace win32 {
+
+// False for a text the writes refuse as a name or value (it holds CR or
+// LF); callers that store names from outside (file paths) skip those.
+QV_API bool ProfileTextStorable(std::u16string_view text);
 
 // The same operations on one file, named once (UTF-8 path).
 class QV_API IniFile {

@@ -76,6 +76,12 @@ QV_API bool BuildResourceStore(const std::string& path, const std::function<bool
 // for root), another's when access() says so.
 QV_API bool TargetWritable(const std::string& path);
 
+// A copy of a store that could not be read whole, kept beside it as
+// "<store>.damaged-YYYYMMDD-HHMMSS" (a number added when that name is
+// taken) before the store is written afresh, so the user still has what
+// could not be read. The copy's path; empty when none could be made.
+QV_API std::string KeepDamagedCopy(const std::string& storePath);
+
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so the target is either the old file or the complete new one.
 // False, with the target untouched, when the target exists and is not
