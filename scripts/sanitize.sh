@@ -46,7 +46,8 @@ if command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_LIBFUZZER=ON -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
   # name, seconds, longest input
-  runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384")
+  runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384"
+        "templatestore_fuzz 10 8192")
   targets=()
   for r in "${runs[@]}"; do targets+=("${r%% *}"); done
   cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
