@@ -575,6 +575,7 @@ void TfrmDiscwright::HandleCommandLine() {
     return;
   }
   Post(kMsgCommandLineBusy);
+  NoteRecent(path);
   projectPath_ = path;
 }
 

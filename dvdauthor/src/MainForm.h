@@ -72,6 +72,7 @@ class TfrmDiscwright : public TSkinForm {
   bool SaveProjectAs();
   void OpenRecent(int tag);
   void RemoveRecent(const QString& path);
+  void NoteRecent(const QString& path);
   void BuildRecentMenu();
   int AskToSave();
   // Closing without the save question (the program is told to end).
