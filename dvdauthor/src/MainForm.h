@@ -32,6 +32,8 @@ struct MenuText;
 // The product caption: the single-instance name and the window caption the
 // slideshow editor looks for.
 extern const char16_t kDiscwrightCaption[];
+// The help page the build puts beside the program.
+constexpr char kHelpPage[] = "DiscwrightHelp.html";
 constexpr UINT kMsgPreviewReset = 21024;
 constexpr UINT kMsgPreviewPosition = 21025;
 constexpr UINT kMsgPreviewStarted = 21026;

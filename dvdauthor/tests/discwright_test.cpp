@@ -6,7 +6,9 @@
 
 #include "Explorer.h"
 #include "dw_fixture.h"
+#include "kit/Folders.h"
 #include "kit/PXConst.h"
+#include "About.h"
 #include "win32/copydata.h"
 #include "win32/profile.h"
 
@@ -45,6 +47,21 @@ TEST_F(DiscwrightTest, StartsOnTheTitlesPageWithOnlyItReachableAndClosesWhenClea
   f->close();
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(script.Calls().empty());
+}
+
+TEST_F(DiscwrightTest, HelpSupportAndTheAboutLinkOpenTheirPagesOrSayWhyNot) {
+  TfrmDiscwright* f = Start();
+  const QString help = kit::DataFolder() + kHelpPage;
+  ASSERT_TRUE(QFileInfo(help).isFile()) << "the build puts the help page beside the program";
+  TfrmAbout about(f);
+  about.show();
+  ui_.Pump();
+  EXPECT_EQ(kit::testing::OpenerFaults(Scratch("opener"),
+                                       {{"Help", [f] { f->miHelp->trigger(); }, help},
+                                        {"Service Support", [f] { f->miServiceSupport->trigger(); },
+                                         GetLinkURL("Support")},
+                                        {"About link", [&about] { about.OpenLink(); }, about.LinkAddress()}}),
+            "");
 }
 
 TEST_F(DiscwrightTest, CommandLinesAddATitleOpenAProjectOrReport) {
