@@ -39,9 +39,7 @@ TDiscwrightServices Defaults() {
     // An argument vector, never a shell line.
     return QProcess::startDetached(kit::ProgramFolder() + "Pavonex", args);
   };
-  s.shutDown = [] {
-    if (!OrvoShutDown(0)) WriteLog("The machine could not be shut down.", llWarning);
-  };
+  s.shutDown = [] { return OrvoShutDown(0) != FALSE; };
   s.dvdOut = {CreateJob, StartJob, StopJob, DestroyJob};
   s.createPlayer = DMCreateDVDPlay;
   s.toolInstalled = [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); };

@@ -180,7 +180,10 @@ inline std::string OpenerFaults(const QString& folder, const std::vector<OpenCom
     if (!withOpener) continue;
     QStringList wanted;
     for (const auto& c : commands) wanted << std::get<2>(c);
-    const QStringList opened = stage.Opened(int(wanted.size()));
+    // The stand-ins run side by side: the order they record in is their own.
+    QStringList opened = stage.Opened(int(wanted.size()));
+    opened.sort();
+    wanted.sort();
     if (opened != wanted) faults += "opened " + opened.join(", ") + " instead of " + wanted.join(", ") + "; ";
   }
   return faults.toStdString();
