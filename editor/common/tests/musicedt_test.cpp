@@ -36,8 +36,14 @@ const TMusicCalls& Recorder() {
       [](int, int64_t v, void*) { (*Lib)->log.push_back("SetClipEnd " + std::to_string(v / 10000)); },
       [](int, int on, void*) { (*Lib)->log.push_back("SetClipValidate " + std::to_string(on)); },
       [](int v, int, void*) { (*Lib)->log.push_back("SetVolume " + std::to_string(v)); },
-      [](int, int64_t d, void*) { (*Lib)->fadeIn = d, (*Lib)->log.push_back("SetFadeIn " + std::to_string(d / kSecond)); },
-      [](int, int64_t d, void*) { (*Lib)->fadeOut = d, (*Lib)->log.push_back("SetFadeOut " + std::to_string(d / kSecond)); },
+      [](int, int64_t d, void*) {
+        (*Lib)->fadeIn = d;
+        (*Lib)->log.push_back("SetFadeIn " + std::to_string(d / kSecond));
+      },
+      [](int, int64_t d, void*) {
+        (*Lib)->fadeOut = d;
+        (*Lib)->log.push_back("SetFadeOut " + std::to_string(d / kSecond));
+      },
   };
   return calls;
 }
