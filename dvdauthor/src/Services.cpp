@@ -13,7 +13,6 @@
 #include "QVPavonex.h"
 #include "autohalt.h"
 #include "kit/Folders.h"
-#include "kit/Log.h"
 #include "kit/PXConst.h"
 
 namespace {
