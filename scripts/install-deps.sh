@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-liberation2 libgif-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
-  libexif-dev libpugixml-dev libasound2-dev
+  libexif-dev libpugixml-dev libasound2-dev xdg-utils
   dvdauthor genisoimage lsdvd libdvdread-dev libdvdnav-dev
   libburn-dev libisofs-dev libisoburn-dev
 )

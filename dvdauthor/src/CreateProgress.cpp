@@ -231,12 +231,8 @@ void TfrmCreateProgress::FormShow() {
 void TfrmCreateProgress::JobEnded(int state) {
   if (state == 2) {
     WriteLog("User Cancel.");
-  } else if (chkAutohalt->isChecked()) {
-    WriteLog("------------------Auto Shutdown----------------");
-    if (state == 0) WriteLog("Succeed to Complete Jobs.");
-    if (state == 0 && !unloaded_.isEmpty()) WriteLog(IncompleteOutputText("DVD", unloaded_));
-    else if (state == 1) WriteLog("Failed to Complete Jobs.");
-    Services().shutDown();
+  } else if (chkAutohalt->isChecked() && ShutDown(state)) {
+    // The machine is going down: nobody is left to read a message.
   } else if (state == 0 && !unloaded_.isEmpty()) {
     kit::MessageBox(this, IncompleteOutputText("DVD", unloaded_), "Warning", MB_OK | MB_ICONWARNING);
   } else if (state == 0) {
@@ -247,6 +243,18 @@ void TfrmCreateProgress::JobEnded(int state) {
   started_ = false;
   SetModalResult(mrOk);
   hide();
+}
+
+bool TfrmCreateProgress::ShutDown(int state) {
+  WriteLog("------------------Auto Shutdown----------------");
+  if (state == 0) WriteLog("Succeed to Complete Jobs.");
+  if (state == 0 && !unloaded_.isEmpty()) WriteLog(IncompleteOutputText("DVD", unloaded_));
+  else if (state == 1) WriteLog("Failed to Complete Jobs.");
+  if (Services().shutDown()) return true;
+  // Refused (no permission, no login manager): the user is still here and
+  // is told how the job ended, as without the box.
+  WriteLog("Shut down was refused", llWarning);
+  return false;
 }
 
 void TfrmCreateProgress::closeEvent(QCloseEvent* e) {

@@ -60,6 +60,8 @@ class TfrmCreateProgress : public TSkinForm {
   void BuildRows();
   void SetRowPercent(int row, int percent);
   void JobEnded(int state);
+  // Logs the end and asks the machine to shut down; false when it refused.
+  bool ShutDown(int state);
   int IndexOf(int firstId, int secondId) const;  // under the lock
 
   CDVDDocument* document_;

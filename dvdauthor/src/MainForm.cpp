@@ -210,8 +210,8 @@ void TfrmDiscwright::BuildToolBar() {
   connect(miSave, &QAction::triggered, this, [this] { SaveProject(); });
   connect(miSaveas, &QAction::triggered, this, [this] { SaveProjectAs(); });
   connect(miExit, &QAction::triggered, this, [this] { close(); });
-  connect(miHelp, &QAction::triggered, this, [] { kit::ShellOpen(kit::DataFolder() + "Help.chm"); });
-  connect(miServiceSupport, &QAction::triggered, this, [] { kit::ShellOpen(GetLinkURL("Support")); });
+  connect(miHelp, &QAction::triggered, this, [this] { kit::OpenOrTell(this, kit::DataFolder() + kHelpPage); });
+  connect(miServiceSupport, &QAction::triggered, this, [this] { kit::OpenOrTell(this, GetLinkURL("Support")); });
   connect(miAbout, &QAction::triggered, this, [this] {
     TfrmAbout about(this);
     about.ShowModal();
@@ -575,6 +575,7 @@ void TfrmDiscwright::HandleCommandLine() {
     return;
   }
   Post(kMsgCommandLineBusy);
+  NoteRecent(path);
   projectPath_ = path;
 }
 

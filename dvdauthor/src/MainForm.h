@@ -33,6 +33,8 @@ struct MenuText;
 // The product caption: the single-instance name and the window caption the
 // slideshow editor looks for.
 extern const char16_t kDiscwrightCaption[];
+// The help page the build puts beside the program.
+constexpr char kHelpPage[] = "DiscwrightHelp.html";
 constexpr UINT kMsgPreviewReset = 21024;
 constexpr UINT kMsgPreviewPosition = 21025;
 constexpr UINT kMsgPreviewStarted = 21026;
@@ -73,6 +75,7 @@ class TfrmDiscwright : public TSkinForm {
   bool SaveProjectAs();
   void OpenRecent(int tag);
   void RemoveRecent(const QString& path);
+  void NoteRecent(const QString& path);
   void BuildRecentMenu();
   int AskToSave();
   // Closing without the save question (the program is told to end).

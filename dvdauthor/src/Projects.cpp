@@ -79,7 +79,10 @@ int TfrmDiscwright::AskToSave() {
 // A save that fails is told (the editor's words for it); the project stays
 // unsaved and the file on disk as it was.
 bool TfrmDiscwright::WriteProject(const QString& path) {
-  if (DMSaveDVDDocument(W(path).c_str(), document_)) return true;
+  if (DMSaveDVDDocument(W(path).c_str(), document_)) {
+    NoteRecent(path);
+    return true;
+  }
   kit::MessageBox(this, "Failed to save the project.", "Information", MB_OK | MB_ICONERROR);
   return false;
 }
@@ -121,6 +124,7 @@ bool TfrmDiscwright::LoadProject(const QString& path) {
   // read completely; until then its titles, name and changes stay.
   unloaded_.Clear();
   if (DMLoadDVDDocument(W(path).c_str(), document_)) {
+    NoteRecent(path);
     projectPath_ = path;
     clean_ = true;
     RefreshPageButtons(1);
@@ -184,6 +188,16 @@ void TfrmDiscwright::RemoveRecent(const QString& path) {
     ini.WriteString(kCookies, RecentKey(kRecentCount), u"");
     return;
   }
+}
+
+// Opened and saved projects go to the top of the list, as in the editor; a
+// path already there moves up instead of appearing twice.
+void TfrmDiscwright::NoteRecent(const QString& path) {
+  RemoveRecent(path);
+  win32::IniFile ini(ConfigPath().toStdString());
+  for (int i = kRecentCount - 1; i >= 1; --i)
+    ini.WriteString(kCookies, RecentKey(i + 1), ini.ReadString(kCookies, RecentKey(i), u""));
+  ini.WriteString(kCookies, RecentKey(1), W(path));
 }
 
 void TfrmDiscwright::OpenRecent(int tag) {

@@ -13,7 +13,6 @@
 #include "QVPavonex.h"
 #include "autohalt.h"
 #include "kit/Folders.h"
-#include "kit/Log.h"
 #include "kit/PXConst.h"
 
 namespace {
@@ -39,9 +38,7 @@ TDiscwrightServices Defaults() {
     // An argument vector, never a shell line.
     return QProcess::startDetached(kit::ProgramFolder() + "Pavonex", args);
   };
-  s.shutDown = [] {
-    if (!OrvoShutDown(0)) WriteLog("The machine could not be shut down.", llWarning);
-  };
+  s.shutDown = [] { return OrvoShutDown(0) != FALSE; };
   s.dvdOut = {CreateJob, StartJob, StopJob, DestroyJob};
   s.createPlayer = DMCreateDVDPlay;
   s.toolInstalled = [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); };

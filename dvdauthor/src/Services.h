@@ -37,8 +37,8 @@ struct TDiscwrightServices {
   std::function<bool(const QStringList& arguments)> startEditor;
   // Whether a program the DVD job runs is found on the search path.
   std::function<bool(const QString& program)> toolInstalled;
-  // Powers the machine off after a finished job.
-  std::function<void()> shutDown;
+  // Powers the machine off after a finished job; false when it refused.
+  std::function<bool()> shutDown;
   TDVDOutCalls dvdOut;
   // The disc preview's player, drawing into window; null when it cannot be made.
   std::function<CDVDPlayInstance*(HWND__* window, CDVDDocument* document)> createPlayer;

@@ -7,7 +7,9 @@
 
 #include "Explorer.h"
 #include "dw_fixture.h"
+#include "kit/Folders.h"
 #include "kit/PXConst.h"
+#include "About.h"
 #include "win32/copydata.h"
 #include "win32/profile.h"
 
@@ -15,6 +17,15 @@ namespace {
 
 void Notify(TfrmDiscwright* f, unsigned code, intptr_t param, int64_t value) {
   TfrmDiscwright::TitleExplorerCallback(code, param, value, f);
+}
+
+// The recent entries of the File menu, as it opens.
+QStringList RecentCaptions(TfrmDiscwright* f) {
+  f->BuildRecentMenu();
+  QStringList captions;
+  for (QAction* a : f->pmFile->actions())
+    if (a->objectName().startsWith("miRecent")) captions << a->text();
+  return captions;
 }
 
 }  // namespace
@@ -37,6 +48,21 @@ TEST_F(DiscwrightTest, StartsOnTheTitlesPageWithOnlyItReachableAndClosesWhenClea
   f->close();
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(script.Calls().empty());
+}
+
+TEST_F(DiscwrightTest, HelpSupportAndTheAboutLinkOpenTheirPagesOrSayWhyNot) {
+  TfrmDiscwright* f = Start();
+  const QString help = kit::DataFolder() + kHelpPage;
+  ASSERT_TRUE(QFileInfo(help).isFile()) << "the build puts the help page beside the program";
+  TfrmAbout about(f);
+  about.show();
+  ui_.Pump();
+  EXPECT_EQ(kit::testing::OpenerFaults(Scratch("opener"),
+                                       {{"Help", [f] { f->miHelp->trigger(); }, help},
+                                        {"Service Support", [f] { f->miServiceSupport->trigger(); },
+                                         GetLinkURL("Support")},
+                                        {"About link", [&about] { about.OpenLink(); }, about.LinkAddress()}}),
+            "");
 }
 
 TEST_F(DiscwrightTest, CommandLinesAddATitleOpenAProjectOrReport) {
@@ -234,6 +260,42 @@ TEST_F(DiscwrightTest, RecentEntriesAreListedAndAnInvalidOneIsReportedAndRemoved
   f->OpenRecent(1);
   EXPECT_EQ(Texts(script).last(), "Sorry. Failed to open the project file " + paths[0]);
   EXPECT_TRUE(f->ProjectPath().isEmpty());
+}
+
+TEST_F(DiscwrightTest, OpenedAndSavedProjectsEnterTheRecentListNewestFirst) {
+  kit::PromptScript script;
+  TfrmDiscwright* f = Start();
+  AddTitles(script, {WriteShow("show.pxs")});
+  auto listed = [f] { return RecentCaptions(f); };
+  const QString a = Scratch("a.pxd"), b = Scratch("b.pxd");
+  script.AnswerFile(Scratch("a"));
+  ASSERT_TRUE(f->SaveProjectAs());
+  EXPECT_EQ(listed(), QStringList{"1." + a});
+  script.AnswerFile(b);
+  ASSERT_TRUE(f->SaveProjectAs());
+  EXPECT_EQ(listed(), (QStringList{"1." + b, "2." + a}));
+  // Opening one already listed moves it up instead of listing it twice.
+  script.AnswerFile(a);
+  f->OpenProject();
+  ASSERT_EQ(f->ProjectPath(), a);
+  EXPECT_EQ(listed(), (QStringList{"1." + a, "2." + b}));
+  ASSERT_TRUE(ui_.PumpUntil([&] { return !f->LoadProcess()->isVisible(); }, 60000));
+  // A plain save of the open project keeps it on top.
+  f->GoToPage(0);
+  script.AnswerFile(b);
+  f->OpenProject();
+  ASSERT_TRUE(ui_.PumpUntil([&] { return !f->LoadProcess()->isVisible(); }, 60000));
+  ASSERT_TRUE(f->SaveProject());
+  EXPECT_EQ(listed(), (QStringList{"1." + b, "2." + a}));
+  f->pmFile->resize(f->pmFile->sizeHint());
+  kit::testing::SaveGrab(f->pmFile, "discwright-file-menu-recent");
+  EXPECT_TRUE(Texts(script).isEmpty()) << Texts(script).join('\n').toStdString();
+
+  // A project opened from the command line is listed too.
+  form_.reset();
+  TfrmDiscwright* g = Start({a});
+  ASSERT_TRUE(ui_.PumpUntil([&] { return g->ProjectPath() == a && !g->LoadProcess()->isVisible(); }, 60000));
+  EXPECT_EQ(RecentCaptions(g), (QStringList{"1." + a, "2." + b}));
 }
 
 TEST_F(DiscwrightTest, AProjectThatDoesNotReadLeavesTheOpenOneAsItWas) {

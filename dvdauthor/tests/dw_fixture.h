@@ -46,7 +46,10 @@ class DiscwrightTest : public ::testing::Test {
       editorStarts_.push_back(args);
       return true;
     };
-    Services().shutDown = [this] { ++shutdowns_; };
+    Services().shutDown = [this] {
+      ++shutdowns_;
+      return true;
+    };
     ASSERT_EQ(OrvoInitializeDVDMenu(), 1);
   }
   void TearDown() override {

@@ -1,9 +1,12 @@
 // The output job window driven by a job thread of a staged engine.
 #include <QHeaderView>
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "CreateProgress.h"
 #include "dw_fixture.h"
+#include "qvlog.h"
 
 namespace {
 
@@ -120,19 +123,37 @@ TEST_F(JobWindowTest, EndStatesGiveTheirMessagesAndShutdown) {
     EXPECT_EQ(Texts(script), c.messages);
     EXPECT_EQ(shutdowns_, c.shutdowns);
   }
-  // The real call, in its recording mode.
-  const QString record = Scratch("halt.txt");
-  setenv("QV_AUTOHALT_LOG", record.toLocal8Bit().constData(), 1);
+  // The real call, in its recording mode, and refused where the record
+  // cannot be written: a refusal is logged and the job's end is told.
+  const std::string oldRecord = std::getenv("QV_AUTOHALT_LOG");
+  const std::unique_ptr<void, std::function<void(void*)>> restore(
+      this, [&](void*) { setenv("QV_AUTOHALT_LOG", oldRecord.c_str(), 1); qvlog::SetLineSink(nullptr); });
+  std::vector<std::string> log;
+  qvlog::SetLineSink([&](const std::string& l) { log.push_back(l); });
   const TDVDOutCalls engine = Services().dvdOut;
   ResetServices();
   Services().dvdOut = engine;
-  {
+  const QString record = Scratch("halt.txt");
+  struct RealCase {
+    QString record;
+    int state;
+    QStringList messages;
+    bool refused;
+  } real[] = {{record, 1, {}, false},
+              {Scratch("no-such/halt.txt"), 0, {"Work completed."}, true},
+              {Scratch("no-such/halt.txt"), 1, {"Failed to Complete the work."}, true}};
+  for (const RealCase& c : real) {
+    SCOPED_TRACE(c.record.toStdString() + " " + std::to_string(c.state));
+    setenv("QV_AUTOHALT_LOG", c.record.toLocal8Bit().constData(), 1);
+    log.clear();
+    kit::PromptScript script;
     TfrmCreateProgress w(nullptr, nullptr);
     w.chkAutohalt->setChecked(true);
-    kit::testing::OnNextModal([&](TSkinForm*) { FakeEngine::Send({{10005, 1, 0}}); });
+    kit::testing::OnNextModal([&](TSkinForm*) { FakeEngine::Send({{10005, c.state, 0}}); });
     EXPECT_EQ(w.ShowModal(), mrOk);
+    EXPECT_EQ(Texts(script), c.messages);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Warning: Shut down was refused"), c.refused ? 1 : 0);
   }
-  unsetenv("QV_AUTOHALT_LOG");
   QFile f(record);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().trimmed(), "OrvoShutDown 0");

@@ -422,8 +422,8 @@ void TfrmPavonex::ConnectCommands() {
   act(miSave, [this] { SaveCommand(); });
   act(miSaveAs, [this] { SaveProjectAs(); });
   act(miExit, [this] { close(); });
-  act(miHelp, [] { kit::ShellOpen(kit::DataFolder() + "Help.html"); });
-  act(miFeedbackandSupport, [] { kit::ShellOpen(GetLinkURL("Support")); });
+  act(miHelp, [this] { kit::OpenOrTell(this, kit::DataFolder() + "Help.html"); });
+  act(miFeedbackandSupport, [this] { kit::OpenOrTell(this, GetLinkURL("Support")); });
   act(miAbout, [this] {
     TfrmAbout about(this);
     about.ShowModal();

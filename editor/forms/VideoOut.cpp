@@ -208,7 +208,7 @@ TfrmVideoOut::TfrmVideoOut(QWidget* owner, CTimeLineInstance* instance)
   connect(btnDetail, &QAbstractButton::clicked, this, [this] { ToggleDetails(); });
   connect(beOutFileButton, &QAction::triggered, this, [this] { ChooseOutputFile(); });
   connect(btnOpenPath, &QAbstractButton::clicked, this, [this] {
-    if (!beOutFile->text().isEmpty()) kit::ShellOpen(QFileInfo(beOutFile->text()).absolutePath());
+    if (!beOutFile->text().isEmpty()) kit::OpenOrTell(this, QFileInfo(beOutFile->text()).absolutePath());
   });
   connect(btnStart, &QAbstractButton::clicked, this, [this] { StartClicked(); });
   connect(cmbVideoQuality, &QComboBox::currentIndexChanged, this, [this] { QualityChanged(true); });

@@ -7,6 +7,7 @@
 #include "pavonex_fixture.h"
 #include "kit/Folders.h"
 #include "kit/PXConst.h"
+#include "About.h"
 #include "win32/window.h"
 
 namespace {
@@ -53,6 +54,22 @@ TEST_F(PavonexTest, AnEmptyProjectOffersTheQuickAddAndDisablesPlaybackAndOutput)
   ASSERT_EQ(script.Calls().size(), 1u);
   EXPECT_EQ(script.Calls()[0].text, "Sorry, the content is null and therefore can not create a DVD.");
   EXPECT_EQ(script.Calls()[0].caption, "Information");
+}
+
+TEST_F(PavonexTest, HelpSupportAndTheAboutLinkOpenTheirPagesOrSayWhyNot) {
+  auto* w = Show();
+  const QString help = kit::DataFolder() + "Help.html";
+  ASSERT_TRUE(QFileInfo(help).isFile()) << "the build puts the help page beside the program";
+  TfrmAbout about(w);
+  about.show();
+  ui.Pump();
+  EXPECT_EQ(kit::testing::OpenerFaults(Path("opener"), {{"Help", [w] { w->miHelp->trigger(); }, help},
+                                                         {"Feed back and Support",
+                                                          [w] { w->miFeedbackandSupport->trigger(); },
+                                                          GetLinkURL("Support")},
+                                                         {"About link", [&about] { about.OpenLink(); },
+                                                          about.LinkAddress()}}),
+            "");
 }
 
 TEST_F(PavonexTest, ThePreviewIsCentredAndItsControlsHangBelowIt) {

@@ -210,6 +210,9 @@ class QV_API CWin32TimeLineView : public CTimeLineView {
   // ---- geometry helpers (TimeLineGeometry.cpp) ----
   int64_t TimeAt(int x) const;  // client x to time
   int XOf(int64_t t) const;     // time to client x
+  // Client x of the play cursor's time box; false while the cursor is out of view.
+  bool CursorBox(int* left) const;
+  int64_t RulerLabelStep(Gdiplus::Graphics& g) const;  // time between two ruler labels
   int WidthOf(int64_t length) const;
   int64_t PixelTime() const;
   void PlacedPosition(CClipList* track, int i, int y, int* x, int* yOut);

@@ -1,5 +1,6 @@
 // Where the view puts everything in its two modes, and which element and
 // part of it a client point lies on.
+#include <algorithm>
 #include <cstdlib>
 
 #include "TimeLineDoc.h"
@@ -31,6 +32,15 @@ int64_t CWin32TimeLineView::TimeAt(int x) const {
 }
 
 int CWin32TimeLineView::XOf(int64_t t) const { return int(t * scale_ / kTimeUnit) + layout_.headerColumn - hPos_; }
+
+bool CWin32TimeLineView::CursorBox(int* left) const {
+  const int C = layout_.headerColumn, x = XOf(PlayPosition());
+  if (x < C || x >= width_) return false;
+  // Centred on the cursor, but kept whole beside the track header and
+  // inside the window, so its time reads at 0 and at the right edge too.
+  *left = std::clamp(x - 35, C, std::max(C, width_ - 70));
+  return true;
+}
 
 int CWin32TimeLineView::WidthOf(int64_t length) const { return int(length * scale_ / kTimeUnit); }
 
@@ -113,8 +123,8 @@ int CWin32TimeLineView::HitTest(int x, int y, TimeLineHitZone* zone) {
   const int64_t t = (X - layout_.headerColumn) * kTimeUnit / scale_;
   const int64_t p = PixelTime();
   if (y >= 0 && y <= layout_.ruler) {
-    const int c = XOf(PlayPosition());
-    *zone = x >= c - 35 && x < c + 35 && y >= 1 && y < 17 ? HitCursorBox : HitRuler;
+    int box = 0;
+    *zone = CursorBox(&box) && x >= box && x < box + 70 && y >= 1 && y < 17 ? HitCursorBox : HitRuler;
     return -1;
   }
   const int musicTop = layout_.ruler + layout_.mediaRow;

@@ -3,6 +3,7 @@
 // (selection frames, play cursor, capture box, hover icons, rubber band,
 // the disabled veil), so the cursor can move at the preview's pace.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -243,20 +244,37 @@ void CWin32TimeLineView::DrawRuler(Graphics& g) {
     const int64_t r = x - C;
     if (r < hPos_) continue;
     const int c = int(x - hPos_);
-    if (r % (10 * q) == 0) {
-      g.DrawLine(&pen, c, bottom, c, 0);
-      // A label keeps to its second: it never runs into the next one.
-      TimeText label(r * kTimeUnit / scale_, 13, 1);
-      const RectF box(REAL(c), REAL(labelTop), REAL(10 * q), REAL(labelHeight));
-      g.SetClip(Rect(c + 1, 0, int(10 * q) - 2, bottom));
-      Text(g, font_, label.text, kRulerInk, box, StringAlignmentNear);
-      g.ResetClip();
-    } else if (r % (5 * q) == 0) {
-      g.DrawLine(&pen, c, bottom, c, bottom - 8);
-    } else {
-      g.DrawLine(&pen, c, bottom, c, bottom - 5);
-    }
+    g.DrawLine(&pen, c, bottom, c, r % (5 * q) == 0 ? bottom - 8 : bottom - 5);
   }
+  // Labels only as often as they fit beside each other, each under a
+  // full-height line; the texts all have one width.
+  const int64_t step = RulerLabelStep(g);
+  const int64_t first = hPos_ * kTimeUnit / scale_ / step * step;
+  for (int64_t t = first;; t += step) {
+    const int64_t r = t * scale_ / kTimeUnit;
+    if (r + C > width_ + hPos_) break;
+    if (r < hPos_) continue;
+    const int c = int(r + C - hPos_);
+    g.DrawLine(&pen, c, bottom, c, 0);
+    TimeText label(t, 13, 1);
+    const int64_t room = step * scale_ / kTimeUnit;
+    g.SetClip(Rect(c + 1, 0, int(std::min<int64_t>(room, width_)) - 2, bottom));
+    Text(g, font_, label.text, kRulerInk, RectF(REAL(c + 1), REAL(labelTop), REAL(room), REAL(labelHeight)),
+         StringAlignmentNear);
+    g.ResetClip();
+  }
+}
+
+int64_t CWin32TimeLineView::RulerLabelStep(Graphics& g) const {
+  // The widest label plus some air; digits share one width in the face.
+  TimeText widest(0, 13, 1);
+  RectF box;
+  g.MeasureString(widest.text, -1, font_, PointF(0, 0), &box);
+  const int64_t needed = int64_t(std::ceil(box.Width)) + 8;
+  static const int64_t kSeconds[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 18000, 36000};
+  for (int64_t s : kSeconds)
+    if (s * scale_ >= needed) return s * kTimeUnit;
+  return kSeconds[std::size(kSeconds) - 1] * kTimeUnit;
 }
 
 void CWin32TimeLineView::DrawTrackHeader(Graphics& g, int top, int height, int icon) {
@@ -617,17 +635,17 @@ void CWin32TimeLineView::DrawSelection(Graphics& g) {
 }
 
 void CWin32TimeLineView::DrawPlayCursor(Graphics& g) {
+  int box = 0;
+  if (!CursorBox(&box)) return;
   const int64_t p = PlayPosition();
-  const int c = int(p * scale_ / kTimeUnit) - hPos_;
-  if (width_ < c - 35 || c + 35 <= 0) return;
-  const int C = layout_.headerColumn;
+  const int C = layout_.headerColumn, c = int(p * scale_ / kTimeUnit) - hPos_;
   g.SetClip(Rect(C, 0, width_, height_));
   SolidBrush fill(kCursorFill);
-  g.FillRectangle(&fill, C + c - 35, 1, 70, 16);
+  g.FillRectangle(&fill, box, 1, 70, 16);
   Pen pen(kCursorInk, 1);
-  g.DrawRectangle(&pen, C + c - 35, 1, 70, 16);
+  g.DrawRectangle(&pen, box, 1, 70, 16);
   TimeText text(p, 13, 2);
-  Text(g, font_, text.text, kCursorInk, RectF(REAL(C + c - 35), 1, 70, 16), StringAlignmentCenter);
+  Text(g, font_, text.text, kCursorInk, RectF(REAL(box), 1, 70, 16), StringAlignmentCenter);
   g.DrawLine(&pen, C + c, layout_.ruler - 2, C + c, height_);
   g.ResetClip();
 }

@@ -1,6 +1,12 @@
 // What the view draws: backgrounds, the ruler, media boxes with their
 // thumbnails, labels, the overlays, the disabled veil, and screenshots of a
 // whole project for a look.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "MultiClipObject.h"
 #include "view_fixture.h"
 
@@ -31,20 +37,86 @@ TEST_F(ViewPaint, RulerTicksAndLabelsAtScaleFifty) {
   Make(1000, 260);
   AddClips({20 * kSecond});
   view_->SetViewMode(TimeLineViewTimeline);
-  // Labels every second (a full-height line at x 37, 87 ...), a middle
-  // tick every half second from y 9, small ticks from y 12.
-  for (int x : {37, 87, 137}) {
+  // A second (50 pixels) is narrower than a label: labels every two
+  // seconds (a full-height line at x 37, 137 ...), a middle tick every half
+  // second from y 9, small ticks from y 12.
+  for (int x : {37, 137, 237}) {
     EXPECT_EQ(Buffer(x, 0), kRulerInk) << x;
     EXPECT_EQ(Buffer(x, 16), kRulerInk) << x;
   }
-  for (int y = 9; y <= 17; ++y) EXPECT_EQ(Buffer(62, y), kRulerInk) << y;
-  EXPECT_NE(Buffer(62, 8), kRulerInk);
+  for (int x : {62, 87}) {
+    for (int y = 9; y <= 17; ++y) EXPECT_EQ(Buffer(x, y), kRulerInk) << x << "," << y;
+    EXPECT_NE(Buffer(x, 8), kRulerInk) << x;
+  }
   EXPECT_EQ(Buffer(42, 12), kRulerInk);
   EXPECT_NE(Buffer(42, 11), kRulerInk);
-  int ink = 0;  // the label "00:00:01.0" right of its line
-  for (int x = 89; x < 130; ++x)
-    for (int y = 1; y < 10; ++y) ink += Buffer(x, y) != Buffer(88, 18) && Buffer(x, y) != Buffer(130, y);
+  int ink = 0;  // the label "00:00:02.0" right of its line
+  for (int x = 139; x < 230; ++x)
+    for (int y = 1; y < 10; ++y) ink += Buffer(x, y) != Buffer(138, 18) && Buffer(x, y) != Buffer(230, y);
   EXPECT_GT(ink, 20);
+}
+
+// What is wrong with the ruler's labels as drawn: two that touch, or one cut
+// by the next one's line. Labels lie between full-height lines, in rows the
+// ticks do not reach.
+std::string RulerLabelFaults(const std::function<uint32_t(int, int)>& at, int from, int to) {
+  constexpr int kTop = 1, kBottom = 8;
+  uint32_t ground[kBottom + 1] = {};  // each row's most common colour
+  for (int y = kTop; y <= kBottom; ++y) {
+    std::map<uint32_t, int> counts;
+    for (int x = from; x < to; ++x) ++counts[at(x, y)];
+    const auto byCount = [](const auto& a, const auto& b) { return a.second < b.second; };
+    ground[y] = std::max_element(counts.begin(), counts.end(), byCount)->first;
+  }
+  std::vector<int> lines;
+  for (int x = from; x < to; ++x)
+    if (at(x, 0) == kRulerInk && at(x, 16) == kRulerInk) lines.push_back(x);
+  std::string faults;
+  if (lines.size() < 3) return "fewer than three labels";
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    int last = -1;
+    for (int x = lines[i] + 1; x < lines[i + 1]; ++x)
+      for (int y = kTop; y <= kBottom; ++y)
+        if (at(x, y) != ground[y]) last = x;
+    if (last < 0) faults += "no label at " + std::to_string(lines[i]) + "; ";
+    else if (lines[i + 1] - last < 4)
+      faults += "label at " + std::to_string(lines[i]) + " runs into " + std::to_string(lines[i + 1]) + "; ";
+  }
+  return faults;
+}
+
+TEST_F(ViewPaint, RulerLabelsStandApartAtEveryZoomAndTheCursorBoxShowsWhole) {
+  Make(1000, 260);
+  AddClips({60 * kSecond});
+  view_->SetViewMode(TimeLineViewTimeline);
+  ASSERT_EQ(view_->GetScale(), 50);
+  Capture shot = Grab();
+  Save(shot, "timeline_ruler_default_zoom");
+  // The cursor at 0 s: its box starts beside the header, not under it.
+  for (int y = 2; y < 17; ++y) {
+    EXPECT_EQ(shot.At(37, y), kCursor) << y;
+    EXPECT_EQ(shot.At(37 + 70, y), kCursor) << y;
+  }
+  TimeLineHitZone zone{};
+  view_->HitTest(37 + 60, 10, &zone);
+  EXPECT_EQ(zone, HitCursorBox);
+  // The labels right of the box, as drawn, then the whole ruler at each zoom.
+  EXPECT_EQ(RulerLabelFaults([&](int x, int y) { return shot.At(x, y); }, 37 + 71, 1000), "");
+  for (double step : {0.0, -0.3, 0.3, 0.5, 1.0}) {
+    view_->ScaleView(step);
+    SCOPED_TRACE(view_->GetScale());
+    EXPECT_EQ(RulerLabelFaults([&](int x, int y) { return Buffer(x, y); }, 37, 1000), "");
+  }
+  EXPECT_EQ(view_->GetScale(), 200);
+  // The view follows the cursor to 30 s, which then lies at its left edge:
+  // the box stays whole there too.
+  instance_->Seek(30 * kSecond, true);
+  WaitForPosition(30 * kSecond);
+  Pump();
+  ASSERT_EQ(view_->GetHScroll(), 30 * 200);
+  Capture followed = Grab();
+  Save(followed, "timeline_ruler_followed");
+  for (int y = 2; y < 17; ++y) EXPECT_EQ(followed.At(37 + 70, y), kCursor) << y;
 }
 
 TEST_F(ViewPaint, MediaBoxesTileThumbnailsWithoutSeparatorsWhenNoTransition) {

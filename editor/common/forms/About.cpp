@@ -63,4 +63,4 @@ void TfrmAbout::FormShow() {
   if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-bool TfrmAbout::OpenLink() { return kit::ShellOpen(link_); }
+bool TfrmAbout::OpenLink() { return kit::OpenOrTell(this, link_); }

@@ -130,8 +130,14 @@ TfrmMusicEdt::TfrmMusicEdt(QWidget* owner)
   connect(btnMinVolume, &QAbstractButton::clicked, [this] { tbVolume->SetPosition(std::max<int64_t>(tbVolume->Position() - 1, 0)); });
   connect(seFadeIn, &QSpinBox::valueChanged, [this] { FadeChanged(seFadeIn, seFadeOut, fadeInValue_); });
   connect(seFadeOut, &QSpinBox::valueChanged, [this] { FadeChanged(seFadeOut, seFadeIn, fadeOutValue_); });
-  connect(cbFadein, &QCheckBox::toggled, [this] { RefreshFadeVisibility(); });
-  connect(cbFadeout, &QCheckBox::toggled, [this] { RefreshFadeVisibility(); });
+  connect(cbFadein, &QCheckBox::toggled, [this](bool on) {
+    if (on) OfferFade(seFadeIn, seFadeOut, fadeInValue_);
+    RefreshFadeVisibility();
+  });
+  connect(cbFadeout, &QCheckBox::toggled, [this](bool on) {
+    if (on) OfferFade(seFadeOut, seFadeIn, fadeOutValue_);
+    RefreshFadeVisibility();
+  });
   ConnectPlayPause(btnPlay, btnPause, [this] { return player_; }, [this](int state) { SetPlayState(state); });
   connect(btnStop, &QAbstractButton::clicked, [this] {
     OrvoStop(player_);
@@ -272,6 +278,16 @@ void TfrmMusicEdt::FadeChanged(QSpinBox* edit, QSpinBox* other, int& accepted) {
     return;
   }
   accepted = v;
+}
+
+void TfrmMusicEdt::OfferFade(QSpinBox* edit, QSpinBox* other, int& accepted) {
+  // A box the user ticks must not show the 0 a hidden fade holds, or OK
+  // would store no fade: offer 3 s, or what the trim leaves beside the other.
+  if (loading_ || edit->value() >= 1) return;
+  const int64_t room = trimLength_ / kUnitsPerSecond - other->value();
+  LoadGuard g(loading_);
+  edit->setValue(int(std::clamp<int64_t>(room, 0, 3)));
+  accepted = edit->value();
 }
 
 void TfrmMusicEdt::WriteBack() {

@@ -71,6 +71,7 @@ class TfrmMusicEdt : public TSkinForm {
   void SetPlayState(int state);
   void MarkerChanged(bool start);
   void FadeChanged(QSpinBox* edit, QSpinBox* other, int& accepted);
+  void OfferFade(QSpinBox* edit, QSpinBox* other, int& accepted);
   void ShowFade(QCheckBox* box, QSpinBox* edit, QLabel* unit, int64_t duration);
   void RefreshFadeVisibility();
   void WriteBack();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+class QWidget;
+
 // The address under key in section "link" of knilovro.dat in the data
 // folder, or the built-in address when the file, the key or a usable value
 // is missing. Only http: and https: addresses are given out.
@@ -62,4 +64,7 @@ QString AutoSaveFile();
 // Opens a web address or an existing local file with the desktop's handler
 // (see win32/shellopen.h); false when refused or not started.
 bool ShellOpen(const QString& address);
+// ShellOpen that tells the user, in a message box over owner, why an address
+// did not open: it is missing, or no desktop opener is installed.
+bool OpenOrTell(QWidget* owner, const QString& address);
 }  // namespace kit

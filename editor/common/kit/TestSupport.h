@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for tests of windows built on the kit (not for the programs).
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,15 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "kit/Bindings.h"
 #include "kit/PictureButton.h"
+#include "kit/Prompts.h"
 #include "kit/TrackBar.h"
 
 namespace kit::testing {
@@ -97,6 +104,89 @@ inline QString SliderFaults(TOrvoTrackBar* bar) {
     faults += QStringLiteral("groove at rows %1..%2, thumb at %3..%4; ")
                   .arg(first).arg(last).arg(thumb.top()).arg(thumb.bottom());
   return faults;
+}
+
+// The desktop opener as a test stages it: while the stage lives, PATH is only
+// folder, holding a stand-in xdg-open that records each address it is given
+// (withOpener) or no opener at all. The old PATH comes back whatever the test's
+// outcome.
+class OpenerStage {
+ public:
+  OpenerStage(const QString& folder, bool withOpener) : record_(folder + "/opened.txt") {
+    const char* path = std::getenv("PATH");
+    hadPath_ = path != nullptr;
+    if (path) oldPath_ = path;
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/xdg-open");
+    if (withOpener) {
+      QFile opener(folder + "/xdg-open");
+      opener.open(QIODevice::WriteOnly);
+      opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record_).toUtf8());
+      opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    setenv("PATH", QFile::encodeName(folder).constData(), 1);
+  }
+  ~OpenerStage() {
+    if (hadPath_)
+      setenv("PATH", oldPath_.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+  OpenerStage(const OpenerStage&) = delete;
+  OpenerStage& operator=(const OpenerStage&) = delete;
+
+  // The addresses the stand-in was given, once it has recorded count of them
+  // (it runs on by itself); what it recorded when that does not come.
+  QStringList Opened(int count) const {
+    QDeadlineTimer deadline(60000);
+    QStringList lines;
+    for (;;) {
+      QFile f(record_);
+      const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      lines = QString::fromUtf8(text.left(text.lastIndexOf('\n') + 1)).split('\n', Qt::SkipEmptyParts);
+      if (lines.size() >= count || deadline.hasExpired()) return lines;
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  QString record_;
+  std::string oldPath_;
+  bool hadPath_ = false;
+};
+
+// Runs each command (a name, what it does, the address it must open) with
+// the stand-in opener in folder, where each must open its address and say
+// nothing, and without an opener, where each must say in a message box that
+// names its address why it did not open. Empty when all is right. It
+// scripts the prompts itself: the caller must not hold a PromptScript.
+using OpenCommand = std::tuple<QString, std::function<void()>, QString>;
+inline std::string OpenerFaults(const QString& folder, const std::vector<OpenCommand>& commands) {
+  QString faults;
+  for (bool withOpener : {true, false}) {
+    OpenerStage stage(folder + (withOpener ? "/with" : "/without"), withOpener);
+    PromptScript script;
+    script.SetGrabFolder(folder + (withOpener ? "/with" : "/without"));
+    for (const auto& [name, run, address] : commands) {
+      const size_t before = script.Calls().size();
+      run();
+      const std::vector<PromptCall>& calls = script.Calls();
+      if (withOpener && calls.size() != before)
+        faults += name + " spoke: " + calls.back().text + "; ";
+      if (!withOpener && (calls.size() != before + 1 || !calls.back().text.contains(address) ||
+                          !calls.back().text.contains("xdg-utils")))
+        faults += name + " said nothing of the missing opener; ";
+    }
+    if (!withOpener) continue;
+    QStringList wanted;
+    for (const auto& c : commands) wanted << std::get<2>(c);
+    // The stand-ins run side by side: the order they record in is their own.
+    QStringList opened = stage.Opened(int(wanted.size()));
+    opened.sort();
+    wanted.sort();
+    if (opened != wanted) faults += "opened " + opened.join(", ") + " instead of " + wanted.join(", ") + "; ";
+  }
+  return faults.toStdString();
 }
 
 }  // namespace kit::testing

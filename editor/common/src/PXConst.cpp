@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "kit/Folders.h"
+#include "kit/Prompts.h"
 #include "win32/freespace.h"
 #include "win32/profile.h"
 #include "win32/shellopen.h"
@@ -17,6 +18,19 @@ const char* const kDefaultLinkURL = "https://www.example.com/";
 QString AutoSaveFile() { return StateFolder() + "tmpfile.pxs"; }
 
 bool ShellOpen(const QString& address) { return win32::OpenAddress(address.toStdU16String()); }
+
+bool OpenOrTell(QWidget* owner, const QString& address) {
+  if (!win32::IsOpenableAddress(address.toStdU16String())) {
+    MessageBox(owner, QStringLiteral("Cannot find %1.").arg(address), "Warning", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  if (ShellOpen(address)) return true;
+  MessageBox(owner,
+             QStringLiteral("No program to open %1 was found.\nInstall the desktop's opener (xdg-utils) and try again.")
+                 .arg(address),
+             "Warning", MB_OK | MB_ICONWARNING);
+  return false;
+}
 
 }  // namespace kit
 

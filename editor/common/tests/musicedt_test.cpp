@@ -36,8 +36,14 @@ const TMusicCalls& Recorder() {
       [](int, int64_t v, void*) { (*Lib)->log.push_back("SetClipEnd " + std::to_string(v / 10000)); },
       [](int, int on, void*) { (*Lib)->log.push_back("SetClipValidate " + std::to_string(on)); },
       [](int v, int, void*) { (*Lib)->log.push_back("SetVolume " + std::to_string(v)); },
-      [](int, int64_t d, void*) { (*Lib)->log.push_back("SetFadeIn " + std::to_string(d / kSecond)); },
-      [](int, int64_t d, void*) { (*Lib)->log.push_back("SetFadeOut " + std::to_string(d / kSecond)); },
+      [](int, int64_t d, void*) {
+        (*Lib)->fadeIn = d;
+        (*Lib)->log.push_back("SetFadeIn " + std::to_string(d / kSecond));
+      },
+      [](int, int64_t d, void*) {
+        (*Lib)->fadeOut = d;
+        (*Lib)->log.push_back("SetFadeOut " + std::to_string(d / kSecond));
+      },
   };
   return calls;
 }
@@ -148,6 +154,36 @@ TEST_F(MusicEdtTest, FadesKeepWithinTheTrimAndTheVolumeWithinItsRange) {
   form->btnMinVolume->click();
   form->btnMinVolume->click();
   EXPECT_EQ(form->tbVolume->Position(), 0);
+}
+
+TEST_F(MusicEdtTest, ATickedFadeOffersAUsableDurationThatOkStores) {
+  struct Case {
+    const char* what;
+    int64_t trimEnd, fadeOut;
+    bool tickIn, tickOut;
+    int64_t wantIn, wantOut;
+  };
+  const Case cases[] = {
+      {"fade in alone", 10 * kSecond, 0, true, false, 3 * kSecond, 0},
+      {"both", 10 * kSecond, 0, true, true, 3 * kSecond, 3 * kSecond},
+      {"a short trim", 2 * kSecond, 0, true, false, 2 * kSecond, 0},
+      {"beside a stored fade-out", 5 * kSecond, 4 * kSecond, true, false, 1 * kSecond, 4 * kSecond},
+  };
+  for (const Case& c : cases) {
+    kt.start = 0;
+    kt.end = c.trimEnd;
+    kt.fadeIn = 0;
+    kt.fadeOut = c.fadeOut;
+    auto form = Open(0, kt);
+    ASSERT_FALSE(form->seFadeIn->isVisible()) << c.what;
+    if (c.tickIn) form->cbFadein->click();
+    if (c.tickOut) form->cbFadeout->click();
+    EXPECT_TRUE(form->seFadeIn->isVisible()) << c.what;
+    if (&c == cases) kit::testing::SaveGrab(form.get(), "music_edit_fade_ticked");
+    form->btnOK->click();
+    EXPECT_EQ(kt.fadeIn, c.wantIn) << c.what;
+    EXPECT_EQ(kt.fadeOut, c.wantOut) << c.what;
+  }
 }
 
 TEST_F(MusicEdtTest, TheEndOfThePreviewBringsTheThumbHome) {

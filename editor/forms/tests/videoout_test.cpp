@@ -122,6 +122,14 @@ TEST_F(VideoOutTest, ShowStoresAllVideoAndAppliesTheFirstVisibleEntry) {
   EXPECT_EQ(kit::testing::CaptionFaults(out.get()), "");
 }
 
+TEST_F(VideoOutTest, ExplorerOpensTheOutputFolderOrSaysWhyNot) {
+  Open();
+  const QString folder = Path("home/Documents");
+  ASSERT_EQ(QFileInfo(out->beOutFile->text()).absolutePath(), folder);
+  EXPECT_EQ(kit::testing::OpenerFaults(Path("opener"), {{"Explorer", [this] { out->btnOpenPath->click(); }, folder}}),
+            "");
+}
+
 TEST_F(VideoOutTest, CategoriesReplaceTheEntryAndTheExtension) {
   Open();
   const int entry = out->btnProfile->Tag;
