@@ -193,6 +193,9 @@ void TfrmDiscwright::RemoveRecent(const QString& path) {
 // Opened and saved projects go to the top of the list, as in the editor; a
 // path already there moves up instead of appearing twice.
 void TfrmDiscwright::NoteRecent(const QString& path) {
+  // A name with a line break cannot be stored: it would leave the shifted
+  // entries doubled.
+  if (!win32::ProfileTextStorable(W(path))) return;
   RemoveRecent(path);
   win32::IniFile ini(ConfigPath().toStdString());
   for (int i = kRecentCount - 1; i >= 1; --i)
