@@ -220,11 +220,14 @@ TEST_F(ScriptedBurner, AnImageLargerThanTheFreeSpaceLeavesNoFile) {
   const fs::path file = SmallFile();
   const fs::path iso = file.parent_path() / "out.iso";
   PathList paths{file};
-  setenv("QV_FREE_SPACE_BYTES", "4096", 1);
-  testing::internal::CaptureStdout();
-  int result = KBCreateISOImage(iso.u16string().c_str(), paths.data(), 1, nullptr, nullptr, 1, nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
-  unsetenv("QV_FREE_SPACE_BYTES");
+  int result;
+  std::string out;
+  {
+    const testsupport::ScopedEnv fullDisk("QV_FREE_SPACE_BYTES", "4096");
+    testing::internal::CaptureStdout();
+    result = KBCreateISOImage(iso.u16string().c_str(), paths.data(), 1, nullptr, nullptr, 1, nullptr);
+    out = testing::internal::GetCapturedStdout();
+  }
   EXPECT_EQ(result, 0);
   EXPECT_NE(out.find("ERROR: Disk Full, "), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);

@@ -188,6 +188,8 @@ class QV_API CClipList : public CMBPersistence {
   virtual void ResetCompleteLoad();
   virtual void SetCompleteLoad();
   virtual void WaitForCompleteLoad();
+  // Whether the load-complete event is set, without waiting.
+  bool LoadComplete();
   virtual int GetMaxCaps() { return 1000000; }
   virtual int GetListType() { return ClipListBase; }
   virtual bool CheckItemExist(CElementObject* item);

@@ -3,6 +3,7 @@
 // against the list's admission test and limit, inserts them and reports
 // through the list's load hooks.
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "ElementThread.h"
@@ -70,4 +71,22 @@ class QV_API CDecodeThread : public CElementThread {
   CClipList* list_;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<CPrepareAhead> ahead_;  // made on the first batch
+};
+
+// For tests: while a hold lives, every decode thread waits before it handles
+// what was posted to it, as on a machine too busy to get to it. onHeld runs
+// once, on the first decode thread that waits. Release (or the end of the
+// hold) lets them go; a list being destroyed is never kept waiting.
+class QV_API CDecodeHold {
+ public:
+  explicit CDecodeHold(std::function<void()> onHeld = {});
+  ~CDecodeHold();
+  CDecodeHold(const CDecodeHold&) = delete;
+  CDecodeHold& operator=(const CDecodeHold&) = delete;
+  void Release();
+
+  // Decode threads: waits while a hold is on, unless stopping says otherwise.
+  static void WaitWhileHeld(const std::atomic<bool>& stopping);
+  // Wakes held threads to look at their stopping flag again.
+  static void WakeHeld();
 };

@@ -545,6 +545,8 @@ void CClipList::SetCompleteLoad() {
 
 void CClipList::WaitForCompleteLoad() { WaitForSingleObject(completeLoad_, INFINITE); }
 
+bool CClipList::LoadComplete() { return WaitForSingleObject(completeLoad_, 0) == WAIT_OBJECT_0; }
+
 bool CClipList::CheckItemExist(CElementObject* item) {
   CriticalSectionLock lk(&lock_);
   return item && std::find(elements_, elements_ + count_, item) != elements_ + count_;

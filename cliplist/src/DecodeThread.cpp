@@ -45,7 +45,48 @@ void Drop(std::vector<T>& v, const T& x) {
   v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
+// The one hold of the process (tests make one at a time).
+struct HoldState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool on = false;
+  std::function<void()> onHeld;
+};
+HoldState& Hold() {
+  static HoldState state;
+  return state;
+}
+
 }  // namespace
+
+CDecodeHold::CDecodeHold(std::function<void()> onHeld) {
+  std::lock_guard<std::mutex> g(Hold().mutex);
+  Hold().on = true;
+  Hold().onHeld = std::move(onHeld);
+}
+
+CDecodeHold::~CDecodeHold() { Release(); }
+
+void CDecodeHold::Release() {
+  {
+    std::lock_guard<std::mutex> g(Hold().mutex);
+    Hold().on = false;
+    Hold().onHeld = nullptr;
+  }
+  Hold().changed.notify_all();
+}
+
+void CDecodeHold::WaitWhileHeld(const std::atomic<bool>& stopping) {
+  std::unique_lock<std::mutex> g(Hold().mutex);
+  if (!Hold().on || stopping) return;
+  if (auto first = std::exchange(Hold().onHeld, nullptr)) first();
+  Hold().changed.wait(g, [&] { return !Hold().on || stopping; });
+}
+
+void CDecodeHold::WakeHeld() {
+  { std::lock_guard<std::mutex> g(Hold().mutex); }
+  Hold().changed.notify_all();
+}
 
 // Helper threads that prepare the next items of a batch, so several photos
 // decode at once; the decode thread still admits and inserts them one at a
@@ -174,6 +215,7 @@ CDecodeThread::CDecodeThread(CClipList* list) : list_(list) { StartThread(ETP_ID
 
 CDecodeThread::~CDecodeThread() {
   stopping_ = true;
+  CDecodeHold::WakeHeld();
   tagOrvoMsg quit{DecodeStop, 0, 0, 0};
   queue_.Push_Event(&quit);
   WaitForThreadExit();
@@ -222,6 +264,7 @@ unsigned CDecodeThread::Execute() {
   for (;;) {
     tagOrvoMsg m;
     queue_.Wait_Event(m);
+    if (m.id != DecodeStop) CDecodeHold::WaitWhileHeld(stopping_);
     switch (m.id) {
       case DecodeStop: return 0;
       case DecodeAddOne: _AddElementObject(m); break;

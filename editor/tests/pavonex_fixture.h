@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "ClipList.h"
 #include "EditorConfig.h"
 #include "Pavonex.h"
 #include "QVSoundCapture.h"
 #include "QVTimeLine.h"
+#include "TimeLineDoc.h"
 #include "dsound/dsound.h"
 #include "kit/Prompts.h"
 #include "kit/TestSupport.h"
@@ -86,6 +88,14 @@ struct PavonexTest : ::testing::Test {
     img.fill(colour);
     img.save(Path(rel));
     return Path(rel);
+  }
+  // Runs the event loop until every load posted to the media track has
+  // ended (the track's load-complete event), then until the windows have
+  // taken what the loads told them.
+  void WaitForMediaLoads() {
+    CClipList* media = KTGetTimelineDoc(main->GetTimeLineInstance())->GetMediaList();
+    ASSERT_TRUE(ui.PumpUntil([&] { return media->LoadComplete(); }, kWait));
+    ui.Pump();
   }
   // Adds pictures through the Add Media command and waits for the track.
   void AddPictures(const QStringList& files) {

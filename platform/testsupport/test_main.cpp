@@ -11,6 +11,12 @@
 // Entries NAME=value given with ENV to qv_add_tests; absent otherwise.
 extern const char* const qv_test_env[] __attribute__((weak));
 
+// The program kit calls this for a prompt asked while no test script
+// answers it: offscreen no one would ever click it.
+extern "C" void qv_test_unscripted_prompt(const char* what) {
+  ADD_FAILURE() << "A prompt no script answers: " << what;
+}
+
 namespace {
 void Default(const char* name, const std::string& value) { setenv(name, value.c_str(), 0); }
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 // Scratch folders for tests: one fresh folder per test under QV_TEST_TMP
-// (set by CTest to a folder in the build tree) or the system temp folder.
+// (set by CTest to a folder in the build tree) or the system temp folder;
+// and environment a test stages, put back whatever the outcome.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,27 @@ inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesyste
   std::sort(found.begin(), found.end());
   return found;
 }
+
+// Sets an environment variable for the guard's life; its old value (or its
+// absence) comes back at the end of the scope, however the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace testsupport

@@ -105,6 +105,19 @@ class PromptScript {
   std::unique_ptr<State> state_;
 };
 
+// In a test program (its main defines qv_test_unscripted_prompt) a prompt
+// asked while no PromptScript lives fails the running test at once and is
+// answered as a dismissal, instead of waiting for a click offscreen. A test
+// that shows a real prompt and closes it itself does so while a
+// ShownPrompts lives.
+class ShownPrompts {
+ public:
+  ShownPrompts();
+  ~ShownPrompts();
+  ShownPrompts(const ShownPrompts&) = delete;
+  ShownPrompts& operator=(const ShownPrompts&) = delete;
+};
+
 // Prompts of a program run checked from outside: with QV_PROMPT_LOG set, a
 // script answers every prompt from QV_PROMPT_ANSWERS (IDs, comma-separated;
 // then the unscripted answer); null otherwise. WritePromptLog writes each

@@ -17,6 +17,11 @@
 #include "kit/Log.h"
 #include "qvlog.h"
 
+// Defined by the test programs' main: a prompt that nothing answers fails
+// the running test at once, where offscreen a box would wait for a click
+// that never comes. Absent from the programs themselves.
+extern "C" void qv_test_unscripted_prompt(const char* what) __attribute__((weak));
+
 namespace kit {
 
 struct PromptScript::State {
@@ -31,6 +36,16 @@ struct PromptScript::State {
 namespace {
 
 PromptScript::State* g_script = nullptr;
+int g_shownPrompts = 0;  // ShownPrompts alive
+
+// In a test program, a prompt asked while no script lives: the test fails
+// and the prompt is answered as if dismissed. False elsewhere, and while a
+// test shows real prompts on purpose.
+bool UnscriptedInTest(const QString& kind, const QString& caption, const QString& text) {
+  if (g_script || g_shownPrompts > 0 || !qv_test_unscripted_prompt) return false;
+  qv_test_unscripted_prompt(QString("%1 \"%2\": %3").arg(kind, caption, text).toUtf8().constData());
+  return true;
+}
 
 QWidget* OwnerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
 
@@ -73,6 +88,7 @@ int IdOf(int button) {
 }
 
 int Ask(QWidget* owner, const QString& text, const QString& caption, UINT flags, PromptCall::Kind kind) {
+  if (UnscriptedInTest("message box", caption, text)) return DismissAnswer(flags);
   QMessageBox box(IconOf(flags), caption, text, ButtonsOf(flags), OwnerOr(owner));
   const auto buttons = ButtonsOf(flags);
   box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel
@@ -197,6 +213,7 @@ void ReadFilterIndex(QFileDialog& d, int* filterIndex) {
 bool OpenFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
                     bool multiSelect, QStringList& paths, int* filterIndex) {
   if (g_script) return ScriptedDialog({PromptCall::OpenFile, title, filter, 0, folder}, &paths, nullptr);
+  if (UnscriptedInTest("open dialog", title, folder)) return false;
   QFileDialog d(OwnerOr(owner), title, folder);
   d.setAcceptMode(QFileDialog::AcceptOpen);
   d.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -215,6 +232,7 @@ bool SaveFileDialog(QWidget* owner, const QString& title, const QString& filter,
     path = got.front();
     return true;
   }
+  if (UnscriptedInTest("save dialog", title, folder)) return false;
   QFileDialog d(OwnerOr(owner), title, folder);
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setFileMode(QFileDialog::AnyFile);
@@ -229,6 +247,7 @@ bool SaveFileDialog(QWidget* owner, const QString& title, const QString& filter,
 
 bool ColorDialog(QWidget* owner, uint32_t& color) {
   if (g_script) return ScriptedDialog({PromptCall::Color, {}, {}, 0, {}}, nullptr, &color);
+  if (UnscriptedInTest("colour dialog", {}, {})) return false;
   const QColor c = QColorDialog::getColor(ColorRefToQColor(color), OwnerOr(owner));
   if (!c.isValid()) return false;
   color = QColorToColorRef(c);
@@ -242,6 +261,7 @@ bool FolderDialog(QWidget* owner, const QString& title, const QString& folder, Q
     path = got.front();
     return true;
   }
+  if (UnscriptedInTest("folder dialog", title, folder)) return false;
   const QString f = QFileDialog::getExistingDirectory(OwnerOr(owner), title, folder);
   if (f.isEmpty()) return false;
   path = f;
@@ -252,6 +272,9 @@ PromptScript::PromptScript() : state_(std::make_unique<State>()) { g_script = st
 PromptScript::~PromptScript() {
   if (g_script == state_.get()) g_script = nullptr;
 }
+ShownPrompts::ShownPrompts() { ++g_shownPrompts; }
+ShownPrompts::~ShownPrompts() { --g_shownPrompts; }
+
 void PromptScript::Answer(int id) { state_->answers.emplace_back(id); }
 void PromptScript::AnswerFiles(const QStringList& paths) { state_->answers.emplace_back(paths); }
 void PromptScript::AnswerColor(uint32_t color) { state_->answers.emplace_back(color); }

@@ -190,9 +190,10 @@ TEST_F(KitTest, FilesFoldersAndLinks) {
   EXPECT_EQ(GetUniqueFileName(dir, "Video", ".mp4"), dir + "Video1.mp4");
 
   EXPECT_GT(GetDiskFreeBytes(dir + "not/yet/made.mp4"), 0);
-  setenv("QV_FREE_SPACE_BYTES", "1234", 1);
-  EXPECT_EQ(GetDiskFreeBytes(dir), 1234);
-  unsetenv("QV_FREE_SPACE_BYTES");
+  {
+    const testsupport::ScopedEnv staged("QV_FREE_SPACE_BYTES", "1234");
+    EXPECT_EQ(GetDiskFreeBytes(dir), 1234);
+  }
 
   QFile(kit::AutoSaveFile()).open(QIODevice::WriteOnly);
   ASSERT_TRUE(QFile::exists(dir + "tmpfile.pxs"));

@@ -1,5 +1,7 @@
 // The groundwork of the programs' windows: folders, the skinned form and its
 // posted messages and modal runs, picture buttons, prompts and notices.
+#include <gtest/gtest-spi.h>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
@@ -296,6 +298,30 @@ TEST_F(KitTest, PromptsTakeScriptedAnswersAndRecordEachCall) {
   EXPECT_TRUE(QFile::exists(kit::testing::ContactSheetFolder() + "kit-prompts/prompt-1.png"));
 }
 
+// Without a script a prompt fails the running test there and then and is
+// answered as a dismissal, where offscreen it would wait for a click.
+TEST_F(KitTest, AnUnscriptedPromptFailsTheTestAtOnce) {
+  static int answer = 0;
+  static bool chosen = true;
+  static uint32_t colour = 0;
+  static QString path;
+  EXPECT_NONFATAL_FAILURE(answer = kit::MessageBox(nullptr, "Replace it?", "Question", MB_YESNO),
+                          "message box \"Question\": Replace it?");
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_NONFATAL_FAILURE(chosen = kit::ColorDialog(nullptr, colour), "colour dialog");
+  EXPECT_FALSE(chosen);
+  chosen = true;
+  EXPECT_NONFATAL_FAILURE(chosen = kit::SaveFileDialog(nullptr, "Save the video", "", "/tmp", "x", true, path),
+                          "save dialog \"Save the video\"");
+  EXPECT_FALSE(chosen);
+  EXPECT_NONFATAL_FAILURE(
+      {
+        kit::PostNotice("Video Created.", "Information");
+        QCoreApplication::processEvents();
+      },
+      "Video Created.");
+}
+
 TEST_F(KitTest, APathSetByTheProgramShowsItsStartWhileTypingKeepsTheCursor) {
   QLineEdit edit;
   edit.resize(80, 22);
@@ -395,6 +421,7 @@ TEST_F(KitTest, TheFirstTerminationSignalRunsTheStepOnTheGuiThreadAndHandlersCom
 
 TEST_F(KitTest, ATerminationSignalDismissesTheOpenMessageBoxAndModalForm) {
   kit::CatchTermination({});
+  const kit::ShownPrompts shown;  // the signal closes the real box
   TSkinForm form(nullptr, "frmTerm");
   form.resize(200, 100);
   int answer = 0;

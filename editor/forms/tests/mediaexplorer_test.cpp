@@ -112,6 +112,7 @@ TEST_F(MediaExplorerTest, ChangedCoversEveryEditButNotTheView) {
          kit::PromptScript s;
          s.AnswerColor(0x0000FF00);
          t.ex->btnAddColor->click();
+         t.WaitForMediaLoads();
        }},
       {"delete", [](MediaExplorerTest& t) {
          t.Select(0);

@@ -1,12 +1,15 @@
 // The video output window over the main window's real timeline, the real
 // catalogue and, where a file is made, the real engine.
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "DecodeThread.h"
 #include "Fmtcat.h"
 #include "TimeLineDoc.h"
 #include "VideoOut.h"
@@ -66,10 +69,11 @@ struct VideoOutTest : PavonexTest {
   }
   CTimeLineInstance* Instance() { return main->GetTimeLineInstance(); }
   tagFileFormatContext* Block() { return KTGetOutFileFormat(Instance()); }
-  // A project of colour clips, then the window shown over it.
+  // A project of colour clips, loaded, then the window shown over it.
   TfrmVideoOut* Open(bool fake = true, int clips = 1) {
     if (!main) Show();
     for (int i = 0; i < clips; ++i) KTAddColor(0xFF3080C0 + i * 0x100000, Instance());
+    WaitForMediaLoads();
     out = std::make_unique<TfrmVideoOut>(main.get(), Instance());
     if (fake) out->engine = FakeEngine::Calls();
     out->show();
@@ -223,7 +227,19 @@ TEST_F(VideoOutTest, OutputNameDialogKeepsAFittingNameOnly) {
 }
 
 TEST_F(VideoOutTest, StartChecksNameThenReplaceThenSpace) {
-  Open();
+  Show();
+  {
+    // The clip's load is held back a while, as on a busy machine: opening
+    // waits for it however long it takes.
+    QObject heldFor;  // the release dies with it
+    CDecodeHold busy([&heldFor, &busy] {
+      QMetaObject::invokeMethod(
+          &heldFor, [&heldFor, &busy] { QTimer::singleShot(300, &heldFor, [&busy] { busy.Release(); }); },
+          Qt::QueuedConnection);
+    });
+    Open();
+  }
+  ASSERT_EQ(KTGetElementCount(ListMedia, Instance()), 1);
   // Empty name.
   Block()->filePath[0] = 0;
   out->beOutFile->clear();
@@ -251,8 +267,8 @@ TEST_F(VideoOutTest, StartChecksNameThenReplaceThenSpace) {
   EXPECT_TRUE(QFile::exists(target));
   // Yes, then a full disk, Yes: the job starts, the old file still there
   // until the engine has the new one.
-  setenv("QV_FREE_SPACE_BYTES", "1", 1);
   {
+    const testsupport::ScopedEnv fullDisk("QV_FREE_SPACE_BYTES", "1");
     kit::PromptScript script;
     script.Answer(IDYES);
     script.Answer(IDYES);
@@ -260,7 +276,6 @@ TEST_F(VideoOutTest, StartChecksNameThenReplaceThenSpace) {
     ASSERT_EQ(script.Calls().size(), 2u);
     EXPECT_TRUE(script.Calls()[1].text.startsWith("The disk /")) << script.Calls()[1].text.toStdString();
   }
-  unsetenv("QV_FREE_SPACE_BYTES");
   EXPECT_EQ(FakeEngine::created, 1);
   EXPECT_EQ(FakeEngine::started, 1);
   EXPECT_TRUE(out->Running());
@@ -430,6 +445,7 @@ TEST_F(VideoOutTest, BrokenCatalogueStillOpens) {
   OrvoDeInitializeProfile();
   Show();
   KTAddColor(0xFF102030, Instance());
+  WaitForMediaLoads();
   out = std::make_unique<TfrmVideoOut>(main.get(), Instance());  // the real engine refuses the block
   out->show();
   ui.Pump();

@@ -42,6 +42,16 @@ QImage PainterDrawn(const Frame& frame, const Frame& picture, const QTransform& 
   return out;
 }
 
+// The transform the layer holds for m: its single-precision elements, read
+// back from it. Rounding the test's own doubles to float here instead is
+// not safe: GCC 12 at -O2 turns a neighbouring pair of double-to-float-to-
+// double conversions into a plain copy of the doubles.
+QTransform HeldTransform(const Matrix& m) {
+  REAL e[6] = {};
+  m.GetElements(e);
+  return QTransform(e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+
 // How many pixels of the frame differ from the expected picture's.
 int DifferingPixels(const Frame& f, const QImage& expected) {
   int wrong = 0;
@@ -501,13 +511,10 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
         }
       ASSERT_EQ(g.SetClip(&cells, CombineModeReplace), Ok);
     }
-    // The layer's matrices hold single precision.
-    const QImage expected = PainterDrawn(f, source,
-                                         QTransform(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()),
-                                                    float(c.world.m22()), float(c.world.dx()), float(c.world.dy())),
-                                         c.clip != ClipKind::None ? &clipPath : nullptr);
     const Matrix world(float(c.world.m11()), float(c.world.m12()), float(c.world.m21()), float(c.world.m22()),
                        float(c.world.dx()), float(c.world.dy()));
+    const QImage expected =
+        PainterDrawn(f, source, HeldTransform(world), c.clip != ClipKind::None ? &clipPath : nullptr);
     ASSERT_EQ(g.SetTransform(&world), Ok);
     ASSERT_EQ(g.DrawImage(source.bitmap.get(), 0, 0), Ok);
     EXPECT_EQ(DifferingPixels(f, expected), 0) << c.name;
@@ -560,8 +567,7 @@ TEST(DrawImage, ScaledPicturesMatchThePainter) {
     const Matrix world(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy));
     QPainterPath clipPath;
     clipPath.addRect(QRectF(clip.X, clip.Y, clip.Width, clip.Height));
-    const QTransform placed(float(c.sx), 0, 0, float(c.sy), float(c.dx), float(c.dy));
-    const QImage expected = PainterDrawn(f, picture, placed, c.clip ? &clipPath : nullptr);
+    const QImage expected = PainterDrawn(f, picture, HeldTransform(world), c.clip ? &clipPath : nullptr);
     Graphics g = f.graphics();
     if (c.clip) ASSERT_EQ(g.SetClip(clip, CombineModeReplace), Ok);
     ASSERT_EQ(g.SetTransform(&world), Ok);

@@ -4,7 +4,6 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -63,7 +62,7 @@ struct ClipState {
   VideoReader video;
   AudioReader audio;
   Picture still;  // a still picture at the fitted output size
-  SwsContext* sws = nullptr;
+  Scaler sws;
   int64_t audioPos = 0, audioEnd = 0;  // sample frames from the clip's start
   int64_t audioBegin = 0;              // source time of sample 0
   bool videoFailureLogged = false, audioShortLogged = false;
@@ -87,12 +86,7 @@ struct ClipState {
   std::vector<KeptThumbnail> kept;
   bool thumbDirty = true;
   bool thumbMade = false;  // the source decoded when last made
-  SwsContext* thumbSws = nullptr;
-
-  ~ClipState() {
-    sws_freeContext(sws);
-    sws_freeContext(thumbSws);
-  }
+  Scaler thumbSws;
 };
 
 }  // namespace medialib
@@ -412,7 +406,7 @@ namespace {
 // Draws the picture at source time t fitted into frame; the caller holds
 // no clip lock (this opens its own reader).
 bool RenderPicture(CClipObject* clip, ClipState& st, const tagVideoFrame& frame, int64_t t, bool applyEdit,
-                   SwsContext** sws) {
+                   Scaler& sws) {
   Kind kind;
   MediaProbe probe;
   unsigned argb;
@@ -478,13 +472,13 @@ bool MakeThumbnailSource(CClipObject* clip, ClipState& st) {
   pic.width = r.w;
   pic.height = r.h;
   pic.pixels.assign(size_t(r.w) * r.h, 0);
-  if (!RenderPicture(clip, st, FrameView(pic), begin, true, &st.thumbSws)) return false;
+  if (!RenderPicture(clip, st, FrameView(pic), begin, true, st.thumbSws)) return false;
   st.thumb = std::move(pic);
   return true;
 }
 
 bool DrawThumbnailSource(ClipState& st, const tagVideoFrame& frame) {
-  return DrawScaled(&st.thumbSws, st.thumb, frame, FitPicture(frame.width, frame.height, st.thumb.width, st.thumb.height));
+  return DrawScaled(st.thumbSws, st.thumb, frame, FitPicture(frame.width, frame.height, st.thumb.width, st.thumb.height));
 }
 
 // Makes the thumbnail when it is missing or out of date; thumbLock held.
@@ -506,8 +500,7 @@ bool EnsureThumbnail(CClipObject* clip, ClipState& st) {
   if (!sizes.empty()) {
     // Neither the source nor the scaler's tables stay with the clip.
     st.thumb = Picture{};
-    sws_freeContext(st.thumbSws);
-    st.thumbSws = nullptr;
+    st.thumbSws.Reset();
   }
   return true;
 }
@@ -546,7 +539,7 @@ bool CClipObject::GetThumbnailOK() {
 bool CClipObject::GetThumbnail(tagVideoFrame& frame, bool, bool) {
   if (!FrameUsable(frame)) return false;
   ClipState& st = *state_;
-  if (st.kind == Kind::Color) return RenderPicture(this, st, frame, 0, true, &st.thumbSws);
+  if (st.kind == Kind::Color) return RenderPicture(this, st, frame, 0, true, st.thumbSws);
   std::lock_guard<std::mutex> t(st.thumbLock);
   return DrawThumbnail(this, st, frame);
 }
@@ -578,21 +571,17 @@ bool CClipObject::GetFirstFrame(tagVideoFrame& frame, int64_t t, bool applyEdit)
   // Small views draw the thumbnail, which is made once.
   if (applyEdit && t == begin && frame.width <= kThumbWidth && frame.height <= kThumbHeight)
     return GetThumbnail(frame, true, false);
-  SwsContext* sws = nullptr;
-  const bool ok = RenderPicture(this, st, frame, t, applyEdit, &sws);
-  sws_freeContext(sws);
-  return ok;
+  Scaler sws;
+  return RenderPicture(this, st, frame, t, applyEdit, sws);
 }
 
 bool CClipObject::StretchFrame(tagVideoFrame& dst, const tagVideoFrame& src) {
   if (!FrameUsable(dst) || !FrameUsable(src)) return false;
   const uint8_t* planes[4] = {src.bits, nullptr, nullptr, nullptr};
   const int strides[4] = {src.pitch, 0, 0, 0};
-  SwsContext* sws = nullptr;
-  const bool ok = DrawScaled(&sws, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst,
-                             FitPicture(dst.width, dst.height, src.width, src.height));
-  sws_freeContext(sws);
-  return ok;
+  Scaler sws;
+  return DrawScaled(sws, planes, strides, AV_PIX_FMT_BGRA, src.width, src.height, dst,
+                    FitPicture(dst.width, dst.height, src.width, src.height));
 }
 
 bool CClipObject::DoEffect(tagVideoFrame& frame) { return DoEffect(frame, 0, 0, frame.width, frame.height); }
@@ -684,6 +673,7 @@ void CClipObject::UnloadData() {
   st.video.Close();
   st.audio.Close();
   st.still = Picture{};
+  st.sws.Reset();
   st.drawn = {};
   PictureChanged(st);
   st.videoLoaded = st.audioLoaded = false;
@@ -729,7 +719,7 @@ bool CClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t) {
     case Kind::Still: {
       const FitRect r = FitPicture(frame.width, frame.height, st.still.width, st.still.height);
       bool opaque = false;
-      if (!DrawScaled(&st.sws, st.still, frame, r, &opaque)) return false;
+      if (!DrawScaled(st.sws, st.still, frame, r, &opaque)) return false;
       if (opaque) drawnOpaque(r);
       return true;
     }
@@ -749,7 +739,7 @@ bool CClipObject::GetNextVideoFrame(tagVideoFrame& frame, int64_t t, int64_t) {
   bool ok = f && PrepareSource(f, st.probe.sampleAspect, st.edit ? &edit : nullptr, src, es);
   if (ok) {
     r = FitPicture(frame.width, frame.height, es.displayW, es.displayH);
-    ok = DrawScaled(&st.sws, es.frame, frame, r);
+    ok = DrawScaled(st.sws, es.frame, frame, r);
   }
   if (!ok) {
     // Damaged or missing pictures show black; the sound and later pictures go on.

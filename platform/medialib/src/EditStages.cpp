@@ -5,7 +5,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -58,10 +57,9 @@ bool PrepareSource(const AVFrame* src, double sampleAspect, const EditSettings* 
 struct EditedVideoState {
   MediaProbe probe;
   VideoReader reader;
-  SwsContext* sws = nullptr;
+  Scaler sws;
   double fps = 25;
   bool open = false;
-  ~EditedVideoState() { sws_freeContext(sws); }
 };
 
 namespace {
@@ -138,7 +136,7 @@ bool CEditedVideoReader::ReadSource(int64_t t, const tagSourceEdit& edit, tagVid
     if (!(frame.bits ? reallocFrame(frame, w, h) : mallocFrame(frame, w, h))) return false;
   }
   frame.start = frame.end = t;
-  return DrawScaled(&state_->sws, es.frame, frame, FitRect{0, 0, w, h});
+  return DrawScaled(state_->sws, es.frame, frame, FitRect{0, 0, w, h});
 }
 
 BOOL MBDrawWatermark(const tagWatermarkInfo* info, tagVideoFrame* picture, double scale) {

@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <QBuffer>
@@ -23,8 +22,7 @@ struct ImageDecoderState {
   std::vector<int64_t> ends;  // end time of each picture within one loop
   size_t current = 0;
   int outW = 0, outH = 0;
-  SwsContext* sws = nullptr;
-  ~ImageDecoderState() { sws_freeContext(sws); }
+  Scaler sws;
 };
 
 }  // namespace medialib
@@ -96,7 +94,7 @@ bool CMBImageDecorder::GetNextVideoFrame(tagVideoFrame& frame, int) {
   if (s.pictures.empty()) return false;
   if ((frame.width != s.outW || frame.height != s.outH || !frame.bits) && !reallocFrame(frame, s.outW, s.outH))
     return false;
-  return DrawScaled(&s.sws, s.pictures[s.current], frame, FitRect{0, 0, frame.width, frame.height});
+  return DrawScaled(s.sws, s.pictures[s.current], frame, FitRect{0, 0, frame.width, frame.height});
 }
 
 int CMBImageDecorder::GetPictureCount() const { return int(state_->pictures.size()); }

@@ -5,12 +5,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Picture.h"
@@ -352,15 +355,18 @@ bool AudioReader::Convert(const AVFrame* in) {
   }
   const int room = swr_get_out_samples(swr_, in->nb_samples);
   if (room <= 0) return true;
-  std::vector<unsigned char> buf(size_t(room) * blockAlign_);
-  uint8_t* out[1] = {buf.data()};
+  // The resampler writes in vector blocks: into a buffer FFmpeg allocates
+  // with its alignment and padding.
+  uint8_t* out[1] = {nullptr};
+  if (av_samples_alloc(out, nullptr, channels_, room, AVSampleFormat(sampleFormat_), 0) < 0) return false;
+  const std::unique_ptr<uint8_t, void (*)(void*)> owned(out[0], av_free);
   const int n = swr_convert(swr_, out, room, const_cast<const uint8_t**>(in->extended_data), in->nb_samples);
   if (n <= 0) return n == 0;
   int skip = 0;
   if (nextOut_ < target_) skip = int(std::min<int64_t>(target_ - nextOut_, n));
   nextOut_ += n;
   if (n > skip) {
-    void* planes[1] = {buf.data() + size_t(skip) * blockAlign_};
+    void* planes[1] = {out[0] + size_t(skip) * blockAlign_};
     av_audio_fifo_write(fifo_, planes, n - skip);
   }
   return true;

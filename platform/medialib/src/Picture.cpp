@@ -63,9 +63,10 @@ void ClearOutside(const tagVideoFrame& dst, const FitRect& r, int first, int end
   }
 }
 
-// A picture already at the rectangle's size is copied row by row, with the
-// rest of each row cleared on the way: the scaler would copy the same bytes
-// (same size and format), but a row at a time and on one thread.
+// Rows of a picture at the rectangle's size are copied in, with the rest of
+// each row cleared on the way, in bands of rows on several threads. A
+// picture already at that size needs no scaler at all: it would copy the
+// same bytes, but a row at a time and on one thread.
 void CopyInto(const uint8_t* src, int stride, const tagVideoFrame& dst, const FitRect& r) {
   rowslices::ForEachBand(dst.height, size_t(dst.width) * 4, [&](int first, int end) {
     ClearOutside(dst, r, first, end);
@@ -105,17 +106,15 @@ SwsContext* SlicedScaler(SwsContext** cache, int sw, int sh, int fmt, int dw, in
 }
 
 // Whole-frame scaling through the scaler's frame interface, the one that
-// runs its slice threads. It takes counted frames only: these view the
-// caller's planes and pixels, freeing nothing.
+// runs its slice threads. It takes counted frames only: the source frame
+// views the caller's planes, freeing nothing.
 bool ScaleSliced(SwsContext* c, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
-                 uint8_t* out, int outStride, int dw, int dh) {
+                 AVFrame* to) {
   auto keep = [](void*, uint8_t*) {};
   std::unique_ptr<AVFrame, void (*)(AVFrame*)> in(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-  std::unique_ptr<AVFrame, void (*)(AVFrame*)> to(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-  if (!in || !to) return false;
+  if (!in) return false;
   in->buf[0] = av_buffer_create(const_cast<uint8_t*>(planes[0]), 1, keep, nullptr, 0);
-  to->buf[0] = av_buffer_create(out, 1, keep, nullptr, 0);
-  if (!in->buf[0] || !to->buf[0]) return false;
+  if (!in->buf[0]) return false;
   for (int i = 0; i < 4; ++i) {
     in->data[i] = const_cast<uint8_t*>(planes[i]);
     in->linesize[i] = strides[i];
@@ -123,14 +122,31 @@ bool ScaleSliced(SwsContext* c, const uint8_t* const planes[4], const int stride
   in->width = sw;
   in->height = sh;
   in->format = fmt;
-  to->data[0] = out;
-  to->linesize[0] = outStride;
-  to->width = dw;
-  to->height = dh;
-  to->format = AV_PIX_FMT_BGRA;
-  return sws_scale_frame(c, to.get(), in.get()) >= 0;
+  return sws_scale_frame(c, to, in.get()) >= 0;
+}
+
+// The scaler's output frame at w x h, allocated by FFmpeg with the padding
+// and alignment its converters count on; kept while the size stays.
+AVFrame* ScratchFrame(Scaler& s, int w, int h) {
+  if (s.scratch && s.scratch->width == w && s.scratch->height == h) return s.scratch;
+  av_frame_free(&s.scratch);
+  s.scratch = av_frame_alloc();
+  if (!s.scratch) return nullptr;
+  s.scratch->format = AV_PIX_FMT_BGRA;
+  s.scratch->width = w;
+  s.scratch->height = h;
+  if (av_frame_get_buffer(s.scratch, 0) < 0) av_frame_free(&s.scratch);
+  return s.scratch;
 }
 }  // namespace
+
+Scaler::~Scaler() { Reset(); }
+
+void Scaler::Reset() {
+  sws_freeContext(sws);
+  sws = nullptr;
+  av_frame_free(&scratch);
+}
 
 bool AllOpaque(const Picture& p) {
   uint32_t alpha = 0xFF000000u;
@@ -138,7 +154,7 @@ bool AllOpaque(const Picture& p) {
   return !p.empty() && alpha == 0xFF000000u;
 }
 
-bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
+bool DrawScaled(Scaler& cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
                 const tagVideoFrame& dst, const FitRect& r) {
   if (!dst.bits || dst.width <= 0 || dst.height <= 0 || sw <= 0 || sh <= 0 || r.w <= 0 || r.h <= 0 ||
       r.x < 0 || r.y < 0 || r.x + r.w > dst.width || r.y + r.h > dst.height)
@@ -149,24 +165,22 @@ bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int st
   }
   // Area averaging when shrinking keeps thumbnails free of aliasing.
   const int flags = (r.w < sw || r.h < sh) ? SWS_AREA : SWS_BICUBIC;
-  uint8_t* const at = dst.bits + size_t(r.y) * dst.pitch + size_t(r.x) * 4;
+  AVFrame* to = ScratchFrame(cache, r.w, r.h);
+  if (!to) return false;
   if (int64_t(r.w) * r.h >= kSlicedPixels && rowslices::Splitting() && rowslices::BandThreads() > 1) {
-    SwsContext* c = SlicedScaler(cache, sw, sh, fmt, r.w, r.h, flags, std::min(kSliceThreads, rowslices::BandThreads()));
-    if (!c || !ScaleSliced(c, planes, strides, fmt, sw, sh, at, dst.pitch, r.w, r.h)) return false;
-    ClearOutside(dst, r, 0, dst.height);
-    return true;
+    SwsContext* c =
+        SlicedScaler(&cache.sws, sw, sh, fmt, r.w, r.h, flags, std::min(kSliceThreads, rowslices::BandThreads()));
+    if (!c || !ScaleSliced(c, planes, strides, fmt, sw, sh, to)) return false;
+  } else {
+    cache.sws = sws_getCachedContext(cache.sws, sw, sh, AVPixelFormat(fmt), r.w, r.h, AV_PIX_FMT_BGRA, flags,
+                                     nullptr, nullptr, nullptr);
+    if (!cache.sws || sws_scale(cache.sws, planes, strides, 0, sh, to->data, to->linesize) <= 0) return false;
   }
-  *cache = sws_getCachedContext(*cache, sw, sh, AVPixelFormat(fmt), r.w, r.h, AV_PIX_FMT_BGRA, flags, nullptr,
-                                nullptr, nullptr);
-  if (!*cache) return false;
-  uint8_t* out[4] = {at, nullptr, nullptr, nullptr};
-  const int outStride[4] = {dst.pitch, 0, 0, 0};
-  if (sws_scale(*cache, planes, strides, 0, sh, out, outStride) <= 0) return false;
-  ClearOutside(dst, r, 0, dst.height);
+  CopyInto(to->data[0], to->linesize[0], dst, r);
   return true;
 }
 
-bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r, bool* opaque) {
+bool DrawScaled(Scaler& cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r, bool* opaque) {
   if (opaque) *opaque = false;
   if (src.empty()) return false;
   const uint8_t* planes[4] = {reinterpret_cast<const uint8_t*>(src.pixels.data()), nullptr, nullptr, nullptr};
@@ -176,7 +190,7 @@ bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst
   return true;
 }
 
-bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r) {
+bool DrawScaled(Scaler& cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r) {
   if (!src) return false;
   return DrawScaled(cache, src->data, src->linesize, src->format, src->width, src->height, dst, r);
 }

@@ -32,15 +32,32 @@ struct Picture {
 // Whether every pixel of p has alpha 255.
 bool AllOpaque(const Picture& p);
 
+// The scaler kept between draws and the frame it converts into. FFmpeg's
+// converters write whole vector blocks, past the last pixel of a row and of
+// the picture, so they write only into a frame FFmpeg allocated with its
+// padding; the pixels are copied from there into the caller's frame.
+class Scaler {
+ public:
+  Scaler() = default;
+  ~Scaler();
+  Scaler(const Scaler&) = delete;
+  Scaler& operator=(const Scaler&) = delete;
+  // Lets go of the scaler's tables and the converted frame.
+  void Reset();
+
+  SwsContext* sws = nullptr;
+  AVFrame* scratch = nullptr;
+};
+
 // Scales src (planes in FFmpeg pixel format fmt) into rect r of dst; every
 // pixel of dst outside r becomes transparent black. cache keeps the scaler
-// between calls. opaque, when given, is set when every pixel drawn into r
+// between calls. Nothing outside dst's pixels is written. opaque, when given, is set when every pixel drawn into r
 // is known to be opaque: a Picture flagged opaque, copied at its size.
-bool DrawScaled(SwsContext** cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
+bool DrawScaled(Scaler& cache, const uint8_t* const planes[4], const int strides[4], int fmt, int sw, int sh,
                 const tagVideoFrame& dst, const FitRect& r);
-bool DrawScaled(SwsContext** cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r,
+bool DrawScaled(Scaler& cache, const Picture& src, const tagVideoFrame& dst, const FitRect& r,
                 bool* opaque = nullptr);
-bool DrawScaled(SwsContext** cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r);
+bool DrawScaled(Scaler& cache, const AVFrame* src, const tagVideoFrame& dst, const FitRect& r);
 // A frame record viewing a rectangle of another frame's pixels (no copy).
 tagVideoFrame FrameView(const tagVideoFrame& f, const FitRect& r);
 tagVideoFrame FrameView(Picture& p);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
@@ -9,11 +10,12 @@ extern "C" {
 
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,14 +23,15 @@ extern "C" {
 #include <vector>
 
 #include "ClipObject.h"
+#include "EditStages.h"
 #include "MBImageDecorder.h"
 #include "Medialib.h"
 #include "QVMemoryStream.h"
 #include "RowSlices.h"
 #include "VideoEditContext.h"
 #include "gdiplus/flat.h"
-#include "media_fixtures.h"
 #include "log_capture.h"
+#include "media_fixtures.h"
 #include "run_program.h"
 #include "test_paths.h"
 
@@ -156,17 +159,23 @@ TEST_F(ClipTest, AStillAtItsShownSizeIsCopiedAndItsOpacityKnown) {
     ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
     const QImage decoded = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
 
-    // The scaler's own copy, for comparison.
-    std::vector<uint32_t> scaled(size_t(kW) * kH);
+    // The scaler's own copy, for comparison, into a frame of FFmpeg's own
+    // allocation (its converters write past the end of tight rows).
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> scaled(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    scaled->format = AV_PIX_FMT_BGRA;
+    scaled->width = kW;
+    scaled->height = kH;
+    ASSERT_GE(av_frame_get_buffer(scaled.get(), 0), 0);
     SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_BGRA, kW, kH, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
                                      nullptr, nullptr);
     ASSERT_TRUE(sws);
     const uint8_t* in[4] = {decoded.constBits(), nullptr, nullptr, nullptr};
     const int inStride[4] = {int(decoded.bytesPerLine()), 0, 0, 0};
-    uint8_t* out[4] = {reinterpret_cast<uint8_t*>(scaled.data()), nullptr, nullptr, nullptr};
-    const int outStride[4] = {kW * 4, 0, 0, 0};
-    ASSERT_EQ(sws_scale(sws, in, inStride, 0, kH, out, outStride), kH);
+    ASSERT_EQ(sws_scale(sws, in, inStride, 0, kH, scaled->data, scaled->linesize), kH);
     sws_freeContext(sws);
+    const auto scaledAt = [&](int x, int y) {
+      return reinterpret_cast<const uint32_t*>(scaled->data[0] + size_t(y) * scaled->linesize[0])[x];
+    };
 
     const std::u16string path = U16(file);
     CClipObject clip(path.c_str());
@@ -176,7 +185,7 @@ TEST_F(ClipTest, AStillAtItsShownSizeIsCopiedAndItsOpacityKnown) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kFrameW; ++x) {
         const bool inside = x >= kBand && x < kBand + kW;
-        ASSERT_EQ(f.At(x, y), inside ? scaled[size_t(y) * kW + size_t(x - kBand)] : 0u) << c.name << x << "," << y;
+        ASSERT_EQ(f.At(x, y), inside ? scaledAt(x - kBand, y) : 0u) << c.name << x << "," << y;
       }
     int x = -1, y = -1, w = -1, h = -1;
     EXPECT_EQ(clip.GetOpaqueRect(f.frame, x, y, w, h), !c.seeThrough) << c.name;
@@ -515,6 +524,69 @@ TEST_F(ClipTest, LargePicturesScaledOnSeveralThreadsAreTheBytesOfOne) {
     };
     const std::vector<uint32_t> sliced = pull(true), whole = pull(false);
     EXPECT_EQ(sliced, whole) << r.srcW << " x " << r.srcH << " to " << r.outW << " x " << r.outH;
+  }
+}
+
+// FFmpeg's converters write whole vector blocks past the last pixel of a
+// row: for many widths a picture converted straight into a frame of exactly
+// its size would spill past the frame's end. Frames here are followed by a
+// guard area that must come back untouched, from the edited video reader
+// (cropped and whole pictures at their own size) and from a clip drawing the
+// source scaled into a frame of the crop's width.
+TEST_F(ClipTest, ConvertedPicturesStayInsideTheirFrames) {
+  static constexpr size_t kGuard = 256;
+  static constexpr uint8_t kMark = 0xA5;
+  struct GuardedFrame {
+    std::vector<uint8_t> bytes;
+    tagVideoFrame frame{};
+    GuardedFrame(int w, int h) : bytes(size_t(w) * h * 4 + kGuard, kMark) {
+      std::fill_n(bytes.begin(), size_t(w) * h * 4, uint8_t(0));
+      frame.bits = bytes.data();
+      frame.width = w;
+      frame.height = h;
+      frame.pitch = w * 4;
+      frame.size = w * h * 4;
+    }
+    bool GuardIntact() const {
+      return std::all_of(bytes.end() - kGuard, bytes.end(), [](uint8_t b) { return b == kMark; });
+    }
+    // Every pixel of the last row drawn (opaque).
+    bool LastRowDrawn() const {
+      const uint8_t* row = bytes.data() + size_t(frame.height - 1) * frame.pitch;
+      for (int x = 0; x < frame.width; ++x)
+        if (row[4 * x + 3] != 0xFF) return false;
+      return true;
+    }
+  };
+  struct Row {
+    int srcW, srcH, cropW;  // cropW: the left cropW pixels of each row; srcW for no crop
+  };
+  const Row rows[] = {{426, 240, 426}, {640, 360, 40},  {640, 360, 300},
+                      {640, 360, 633}, {640, 360, 640}, {1920, 1080, 1920}};
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.srcW) + " cropped to " + std::to_string(r.cropW);
+    const fs::path file = dir_ / ("guard" + std::to_string(r.srcW) + ".mkv");
+    if (!fs::exists(file))
+      fixtures::WriteVideo(file, {.width = r.srcW, .height = r.srcH, .seconds = 0.2, .audio = false});
+    const std::u16string path = U16(file);
+
+    CEditedVideoReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str())) << name;
+    tagSourceEdit edit;
+    edit.cropValid = r.cropW != r.srcW;
+    edit.crop = {0, 0, double(r.cropW) / r.srcW, 1};
+    GuardedFrame source(r.cropW, r.srcH);
+    EXPECT_TRUE(reader.ReadSource(0, edit, source.frame)) << name;
+    EXPECT_EQ(source.frame.bits, source.bytes.data()) << name;
+    EXPECT_TRUE(source.LastRowDrawn()) << name;
+    EXPECT_TRUE(source.GuardIntact()) << name;
+
+    const int shownH = std::max(2, r.srcH * r.cropW / r.srcW);
+    CClipObject clip(path.c_str());
+    ASSERT_TRUE(clip.Initialize() && Load(clip, r.cropW, shownH)) << name;
+    GuardedFrame shown(r.cropW, shownH);
+    EXPECT_TRUE(clip.GetNextVideoFrame(shown.frame, 0, kSecond)) << name;
+    EXPECT_TRUE(shown.GuardIntact()) << name;
   }
 }
 

@@ -7,12 +7,6 @@
 #include "win32/freespace.h"
 #include "win32/wstring.h"
 
-namespace {
-struct EnvGuard {
-  ~EnvGuard() { unsetenv("QV_FREE_SPACE_BYTES"); }
-};
-}  // namespace
-
 TEST(FreeSpace, MeasuresTheNearestExistingFolder) {
   const auto dir = testsupport::ScratchDir();
   struct statvfs st {};
@@ -36,8 +30,7 @@ TEST(FreeSpace, MeasuresTheNearestExistingFolder) {
 }
 
 TEST(FreeSpace, TestsCanStageAFullDisk) {
-  EnvGuard guard;
-  setenv("QV_FREE_SPACE_BYTES", "4096", 1);
+  const testsupport::ScopedEnv fullDisk("QV_FREE_SPACE_BYTES", "4096");
   ULARGE_INTEGER avail{}, free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(u"/", &avail, nullptr, &free));
   EXPECT_EQ(avail.QuadPart, 4096u);
