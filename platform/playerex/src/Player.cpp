@@ -189,7 +189,7 @@ void Player::NextFrame() {
   Pause();
   const int64_t next = position_ + 10000000 / std::max(fps_.load(), 1);
   if (length_ > 0 && next >= length_) return;
-  reportSeek_ = true;
+  reportSeekAt_ = next;
   Seek(next);
 }
 
@@ -367,7 +367,7 @@ int Player::SeekProc(int64_t position) {
     std::lock_guard<std::mutex> g(media_);
     if (sound_ && hasAudio_) sound_->Seek(position, 0);
   }
-  if (reportSeek_.exchange(false)) Event(PlayerEventPosition, position);
+  if (int64_t at = position; reportSeekAt_.compare_exchange_strong(at, -1)) Event(PlayerEventPosition, position);
   return 1;
 }
 

@@ -129,7 +129,10 @@ class Player : public CStreamSource {
 
   std::atomic<int64_t> position_{0};
   std::atomic<int> volume_{100};
-  std::atomic<bool> playing_{false}, reportSeek_{false};
+  std::atomic<bool> playing_{false};
+  // The step a frame step asked for, reported when the preview lands on it
+  // (-1: none); an earlier seek the preview takes late is not reported.
+  std::atomic<int64_t> reportSeekAt_{-1};
 
   mutable std::mutex settingsLock_;
   Settings settings_;
