@@ -13,8 +13,12 @@
 // full-size decoding takes (ratio <= 0.33), a slope of at most 0.15 MiB per
 // photo, and no wait of a seeking or closing caller over 100 ms.
 //
-//   load_bench [photos]   (default 160; loads of 5, photos / 4 and photos;
-//                          8 photos of 1000 x 750 with QV_BENCH_QUICK=1)
+//   load_bench [photos] [--busy]
+//     photos: default 160; loads of 5, photos / 4 and photos; 8 photos of
+//       1000 x 750 with QV_BENCH_QUICK=1
+//     --busy: the whole run beside a busy loop per core at the lowest
+//       priority, other work that a loading thread at low priority must
+//       never make a seeking or closing caller wait for
 #include <malloc.h>
 #include <unistd.h>
 
@@ -25,9 +29,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +43,7 @@
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
 #include "VideoFrame.h"
+#include "bench_busy.h"
 #include "bench_quick.h"
 #include "win32/wstring.h"
 
@@ -196,7 +203,14 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int largest = argc > 1 ? std::max(8, std::atoi(argv[1])) : qvbench::Quick() ? 8 : 160;
+  int largest = qvbench::Quick() ? 8 : 160;
+  bool busy = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--busy") == 0)
+      busy = true;
+    else
+      largest = std::max(8, std::atoi(argv[i]));
+  }
   if (InitializeBasekit() != 0 || QVInitializeMedialib() != 1 || OrvoInitializeMultiStyles() != 1) return 1;
   const fs::path dir = fs::temp_directory_path() / ("load-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -215,6 +229,11 @@ int main(int argc, char** argv) {
   }
   std::vector<WCHAR*> paths;
   for (auto& n : names) paths.push_back(n.data());
+  std::optional<qvbench::BusyCores> others;
+  if (busy) {
+    others.emplace(19);
+    std::printf("beside %u busy loops at niceness 19\n", qvbench::BusyCores::Cores());
+  }
 
   TimedLoad(paths, kDistinctPhotos);  // files in the page cache, libraries warm
   const double fullDecode = FullDecodeSeconds(distinct);

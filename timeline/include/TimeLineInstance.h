@@ -124,7 +124,7 @@ class QV_API CTimeLineInstance : public CStreamSource {
   std::atomic<int64_t> playPosition_{kNoPosition};
   NotifyCallback callback_ = nullptr;
   void* user_ = nullptr;
-  bool playing_ = false;
+  std::atomic<bool> playing_{false};  // also read where a picture follows
   WCHAR capturePath_[260] = {};
   int64_t captureStart_ = 0;
   std::atomic<bool> follow_{false};

@@ -32,9 +32,16 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
     view_->AddSubject(track);
   }
   player_ = new CStreamPreview(this, info.previewPanel);
+  // A paused player showed a placeholder for a picture still decoding: the
+  // same place again shows the picture. A playing one pulls it anyway.
+  doc_->SetPictureFollows([this] {
+    const int64_t p = playPosition_.load();
+    if (!playing_ && p != kNoPosition) player_->Seek(p);
+  });
 }
 
 CTimeLineInstance::~CTimeLineInstance() {
+  doc_->SetPictureFollows(nullptr);
   player_->Stop();
   delete player_;  // no pull or notice runs past this
   if (capturePath_[0]) QVEndSoundCapture();
@@ -42,7 +49,7 @@ CTimeLineInstance::~CTimeLineInstance() {
   delete doc_;
 }
 
-bool CTimeLineInstance::GetNextVideoFrame(tagVideoFrame& frame) { return doc_->GetNextVideoFrame(frame); }
+bool CTimeLineInstance::GetNextVideoFrame(tagVideoFrame& frame) { return doc_->GetNextPreviewFrame(frame); }
 
 bool CTimeLineInstance::GetNextAudioFrame(tagAudioFrame& frame) { return doc_->GetNextAudioFrame(frame); }
 

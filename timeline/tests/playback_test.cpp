@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -426,6 +428,69 @@ TEST_F(Playback, SeeksDuringTheFillShowThePictureAtThePosition) {
   ASSERT_TRUE(doc.Seek(p));
   doc.ClearAll();
   EXPECT_EQ(doc.GetMediaCount(), 0);
+}
+
+TEST_F(Playback, APreviewPullShowsAPlaceholderWhileThePictureDecodesThenThePictureFollows) {
+  // Openings are held until released: a seek and a preview pull must come
+  // back meanwhile, the pull with black where the photo will be.
+  const auto dir = testsupport::ScratchDir();
+  const auto photo = dir / "photo.png";
+  fixtures::WritePng(photo, 320, 180, kRed);
+  ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), 0);
+  ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), 1);
+  std::mutex m;
+  std::condition_variable changed;
+  bool released = false;
+  int openings = 0, follows = 0;
+  doc.SetOpeningHook([&] {
+    std::unique_lock<std::mutex> g(m);
+    ++openings;
+    changed.wait(g, [&] { return released; });
+  });
+  doc.SetPictureFollows([&] {
+    std::lock_guard<std::mutex> g(m);
+    ++follows;
+    changed.notify_all();
+  });
+  const int64_t at = doc.GetEndTime(1, ListMedia) - kSecond;
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  auto seekAndPull = [&](bool* placeholder) {
+    int64_t p = at;
+    ASSERT_TRUE(doc.Seek(p));
+    ASSERT_EQ(p, at);
+    ASSERT_TRUE(doc.GetNextPreviewFrame(f.frame, placeholder));
+    EXPECT_EQ(f.frame.start, at);
+  };
+  bool placeholder = false;
+  seekAndPull(&placeholder);
+  EXPECT_TRUE(placeholder);
+  EXPECT_EQ(Tones(f), "k");
+  {
+    std::unique_lock<std::mutex> g(m);
+    released = true;
+    changed.notify_all();
+    changed.wait(g, [&] { return follows == 1; });
+  }
+  // The picture that followed is shown by the same place again without a
+  // second opening, exactly as a pull that waits draws it.
+  seekAndPull(&placeholder);
+  EXPECT_FALSE(placeholder);
+  EXPECT_EQ(Tones(f), "kr");
+  const std::vector<uint32_t> shown = f.pixels;
+  {
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(openings, 1);
+  }
+  CTimeLineDoc waiting;
+  waiting.SetFrameSize(kWidth, kHeight);
+  ASSERT_EQ(waiting.AddMedia(fixtures::U16(photo).c_str(), true), 0);
+  ASSERT_EQ(waiting.AddMedia(fixtures::U16(photo).c_str(), true), 1);
+  int64_t p = at;
+  ASSERT_TRUE(waiting.Seek(p));
+  ASSERT_TRUE(waiting.GetNextVideoFrame(f.frame));
+  EXPECT_EQ(f.pixels, shown);
+  doc.SetOpeningHook(nullptr);
+  doc.SetPictureFollows(nullptr);
 }
 
 namespace {
