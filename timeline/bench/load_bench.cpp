@@ -1,8 +1,10 @@
 // Loading photos onto the media track: how the time and the memory a photo
 // costs grow with the number of photos, against decoding the same photos
 // at full size, and how long a caller waits when it seeks or closes the
-// project while the track is still filling (and how long the first frame
-// after such a seek takes, which waits for the picture's decode).
+// project while the track is still filling. After each seek the frame is
+// pulled as the preview pulls it: a photo still decoding shows a
+// placeholder at once, and its picture follows once decoded (timed from the
+// seek to the frame that shows it).
 //
 // A few generated 12-megapixel photos (4000 x 3000, camera-like grain) are
 // hard-linked under as many names as the largest load needs. Each load is
@@ -26,6 +28,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -135,13 +139,18 @@ double FullDecodeSeconds(const std::vector<fs::path>& photos) {
   return best;
 }
 
+// The longest waits of a series of seeks.
+struct SeekWaits {
+  double seek = 0;     // in Seek
+  double frame = 0;    // for the first frame after it
+  double picture = 0;  // from the seek to the frame with the photo's picture
+};
+
 struct Waits {
   bool ok = false;
-  double seek = 0;   // the longest Seek while the track filled
-  double frame = 0;  // the longest first frame after one of those
+  SeekWaits filling;  // while the track filled
   int seeks = 0;
-  double idleSeek = 0;  // the longest of as many Seeks once it is full
-  double idleFrame = 0;
+  SeekWaits filled;  // as many seeks once it is full
   double clear = 0;  // clearing every track during the fill
   double close = 0;  // deleting the document during the fill
 };
@@ -154,14 +163,41 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
   auto doc = NewDocument();
   tagVideoFrame frame{};
   if (!reallocFrame(frame, kWidth, kHeight)) return w;
-  // The seek's own wait and that of the first frame after it.
-  auto seekAndPull = [&](int64_t position, double& seekWait, double& frameWait) {
-    auto start = Clock::now();
-    doc->Seek(position);
-    seekWait = std::max(seekWait, Since(start));
-    start = Clock::now();
-    doc->GetNextVideoFrame(frame);
-    frameWait = std::max(frameWait, Since(start));
+  // A placeholder's picture follows when the document says it is ready,
+  // with a seek to the same place, as the paused preview does.
+  std::mutex m;
+  std::condition_variable ready;
+  int follows = 0;
+  doc->SetPictureFollows([&] {
+    std::lock_guard<std::mutex> g(m);
+    ++follows;
+    ready.notify_all();
+  });
+  auto seekAndPull = [&](int64_t position, SeekWaits& waits) {
+    int seen = 0;
+    {
+      std::lock_guard<std::mutex> g(m);
+      seen = follows;
+    }
+    const auto start = Clock::now();
+    int64_t p = position;
+    doc->Seek(p);
+    waits.seek = std::max(waits.seek, Since(start));
+    const auto pulled = Clock::now();
+    bool placeholder = false;
+    doc->GetNextPreviewFrame(frame, &placeholder);
+    waits.frame = std::max(waits.frame, Since(pulled));
+    while (placeholder) {
+      {
+        std::unique_lock<std::mutex> g(m);
+        ready.wait(g, [&] { return follows != seen; });
+        seen = follows;
+      }
+      p = position;
+      doc->Seek(p);
+      doc->GetNextPreviewFrame(frame, &placeholder);
+    }
+    waits.picture = std::max(waits.picture, Since(start));
   };
   doc->AddMedias(paths.data(), count, false);
   unsigned step = 0;
@@ -171,14 +207,15 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
       continue;
     }
     step = step * 1103515245u + 12345u;
-    seekAndPull(int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond, w.seek, w.frame);
+    seekAndPull(int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond, w.filling);
     ++w.seeks;
   }
   doc->GetMediaList()->WaitForCompleteLoad();
   for (int i = 0; i < std::max(w.seeks, 4); ++i) {
     step = step * 1103515245u + 12345u;
-    seekAndPull(int64_t(step % unsigned(count)) * 5 * kSecond + kSecond, w.idleSeek, w.idleFrame);
+    seekAndPull(int64_t(step % unsigned(count)) * 5 * kSecond + kSecond, w.filled);
   }
+  doc->SetPictureFollows(nullptr);
   freeFrame(frame);
   doc->ClearAll();
 
@@ -264,10 +301,14 @@ int main(int argc, char** argv) {
   }
   std::printf("during the fill: longest of %d seeks %.1f ms (%.1f ms once filled), clearing %.1f ms, closing %.1f ms "
               "(target < 100 ms)\n",
-              w.seeks, w.seek * 1000, w.idleSeek * 1000, w.clear * 1000, w.close * 1000);
-  std::printf("first frame after a seek: longest %.1f ms during the fill, %.1f ms once filled\n", w.frame * 1000,
-              w.idleFrame * 1000);
+              w.seeks, w.filling.seek * 1000, w.filled.seek * 1000, w.clear * 1000, w.close * 1000);
+  std::printf("first frame after a seek: longest %.1f ms during the fill, %.1f ms once filled (target < 100 ms)\n",
+              w.filling.frame * 1000, w.filled.frame * 1000);
+  std::printf("the photo's picture after a seek: longest %.1f ms during the fill, %.1f ms once filled\n",
+              w.filling.picture * 1000, w.filled.picture * 1000);
   fs::remove_all(dir);
   OrvoDeinitializeMultiStyles();
-  return 0;
+  constexpr double kTarget = 0.1;
+  const double longest = std::max({w.filling.seek, w.filled.seek, w.filling.frame, w.filled.frame, w.clear, w.close});
+  return qvbench::Verdict(longest < kTarget);
 }

@@ -71,10 +71,11 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   bool GetNextVideoFrameInPlace(tagVideoFrame& frame);
   // The same for a player that shows frames as they come, which never waits
   // for a picture still decoding: while a clip at the position is still
-  // opening, the frame shows black there instead (placeholder set). Once
-  // that picture is ready the handler given to SetPictureFollows runs, on
+  // opening, the frame is black instead (placeholder set). Each opening that
+  // ends after such a frame runs the handler given to SetPictureFollows, on
   // the thread that decoded it; a seek to the same place then shows the
-  // picture without decoding it again.
+  // picture without decoding it again (or, when that opening was another,
+  // a placeholder again, and the handler runs once more).
   bool GetNextPreviewFrame(tagVideoFrame& frame, bool* placeholder = nullptr);
   // Null removes the handler; returns once no call of the old one runs.
   void SetPictureFollows(std::function<void()> handler);
@@ -295,6 +296,8 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // ends those that have ended anyway, and unloads their clips unless in
   // use again.
   void EndGivenUp(CClipObject* clip);
+  // Whether an opening of clip given up is still under way.
+  bool GivenUpUnderWay(CClipObject* clip);
   // Runs an edit that may free media or music elements: under the document
   // lock, after the streams are released.
   void EditElements(const std::function<void()>& edit);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "StreamPreview.h"
 #include "TimeLineDoc.h"
@@ -128,4 +129,9 @@ class QV_API CTimeLineInstance : public CStreamSource {
   WCHAR capturePath_[260] = {};
   int64_t captureStart_ = 0;
   std::atomic<bool> follow_{false};
+  // Orders the seeks asked of the player: a picture that follows asks for
+  // the latest position again, never one a newer seek replaced.
+  std::mutex seekMutex_;
+  // The position of such a repeat seek, which the host is not told of.
+  std::atomic<int64_t> refreshAt_{kNoPosition};
 };

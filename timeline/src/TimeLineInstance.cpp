@@ -33,10 +33,14 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
   }
   player_ = new CStreamPreview(this, info.previewPanel);
   // A paused player showed a placeholder for a picture still decoding: the
-  // same place again shows the picture. A playing one pulls it anyway.
+  // same place again shows the picture, without telling the host of a seek.
+  // A playing one pulls it anyway.
   doc_->SetPictureFollows([this] {
+    std::lock_guard<std::mutex> g(seekMutex_);
     const int64_t p = playPosition_.load();
-    if (!playing_ && p != kNoPosition) player_->Seek(p);
+    if (playing_ || p == kNoPosition) return;
+    refreshAt_ = p;
+    player_->Seek(p);
   });
 }
 
@@ -68,9 +72,11 @@ void CTimeLineInstance::Notify(int code, int64_t value) {
 }
 
 int CTimeLineInstance::SeekProc(int64_t position) {
+  const bool refresh = refreshAt_.exchange(kNoPosition) == position;
   int64_t p = position;
   doc_->Seek(p);
   playPosition_ = p;
+  if (refresh) return 1;
   if (follow_) view_->PlayPositionChanged();
   Tell(TimeLinePlayPosition, 0, p);
   return 1;
@@ -130,6 +136,8 @@ void CTimeLineInstance::Limit(int64_t p) {
     playPosition_ = p;
     follow_ = true;
   }
+  std::lock_guard<std::mutex> g(seekMutex_);
+  refreshAt_ = kNoPosition;
   player_->Seek(playPosition_);
 }
 
@@ -179,6 +187,8 @@ int64_t CTimeLineInstance::ClampToTimeLine(int64_t p) {
 }
 
 void CTimeLineInstance::SeekPlayer(int64_t p) {
+  std::lock_guard<std::mutex> g(seekMutex_);
+  refreshAt_ = kNoPosition;
   playPosition_ = p;
   follow_ = true;
   player_->Seek(p);

@@ -269,15 +269,17 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
 namespace {
 // Opens the slot's clip on a worker (seeked to at when that is > 0), which
 // every use of the clip then waits for; on the caller's thread when no
-// worker can start.
+// worker can start. Openings of the clip given up earlier end first.
 void OpenOnWorker(VideoStreamFrame& slot, const ClipFormat& format, int64_t span, int64_t at,
-                  const std::shared_ptr<OpeningNotice>& notice) {
+                  const std::shared_ptr<OpeningNotice>& notice, std::vector<std::future<void>> after = {}) {
   CClipObject* clip = slot.clip;
   auto giveUp = std::make_shared<std::atomic<bool>>(false);
   auto opened = std::make_shared<std::atomic<bool>>(false);
+  auto earlier = std::make_shared<std::vector<std::future<void>>>(std::move(after));
   slot.giveUp = giveUp;
   slot.opened = opened;
-  auto open = [clip, format, span, at, giveUp, opened, notice] {
+  auto open = [clip, format, span, at, giveUp, opened, notice, earlier] {
+    for (std::future<void>& f : *earlier) f.get();
     notice->BeforeOpening();
     {
       auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
@@ -349,7 +351,6 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
     return;
   }
   if (ahead_.clip == clip) FreeAhead(true);
-  EndGivenUp(clip);  // before anything waits on the clip's own locks
   slot->index = index;
   slot->clip = clip;
   slot->start = start;
@@ -358,9 +359,23 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   slot->format = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   const int64_t span = slot->end - slot->start;
+  const int64_t at = videoPosition_ - slot->start;  // > 0: the clip is seeked there
+  if (GivenUpUnderWay(clip) && OpensAhead(clip, false)) {
+    // A seek gave up its opening, which holds the clip's locks until it
+    // ends: only a silent still or colour opens so, and it opens again
+    // after that one on a worker instead of the caller waiting for it.
+    std::vector<std::future<void>> after;
+    std::erase_if(givenUp_, [&](GivenUpOpening& g) {
+      if (g.clip != clip) return false;
+      after.push_back(std::move(g.opening));
+      return true;
+    });
+    OpenOnWorker(*slot, format, span, at, notice_, std::move(after));
+    return;
+  }
+  EndGivenUp(clip);  // before anything waits on the clip's own locks
   const bool sounding = clip->AudioValidate();
   if (sounding) LoadAudioStream(-1, slot->start, slot->end, clip);
-  const int64_t at = videoPosition_ - slot->start;  // > 0: the clip is seeked there
   if (at >= 0 && !OpensAhead(clip, sounding)) {
     OpenClip(clip, format, span);
     return;
@@ -375,8 +390,11 @@ void CTimeLineDoc::OpenAhead(int index) {
   CClipObject* clip = index < GetMediaCount() ? MediaClip(index) : nullptr;
   if (clip && ahead_.clip == clip && ahead_.index == index) return;
   FreeAhead(true);
-  // Only a silent still or colour, whose opening is its decode.
-  if (!clip || HeldBySlot(videoStreams_, clip) || clip->AudioValidate() || !OpensAhead(clip, false)) return;
+  // Only a silent still or colour, whose opening is its decode; not while a
+  // given-up opening still holds it (its locks would be waited for).
+  if (!clip || HeldBySlot(videoStreams_, clip) || GivenUpUnderWay(clip) || clip->AudioValidate() ||
+      !OpensAhead(clip, false))
+    return;
   EndGivenUp(clip);
   ahead_.index = index;
   ahead_.clip = clip;
@@ -489,6 +507,12 @@ void CTimeLineDoc::FreeVideoSlots(bool keepAside, int keep) {
              keepAside ? &givenUp_ : nullptr);
   }
   FreeAhead(keepAside);
+}
+
+bool CTimeLineDoc::GivenUpUnderWay(CClipObject* clip) {
+  for (GivenUpOpening& g : givenUp_)
+    if (g.clip == clip && g.opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+  return false;
 }
 
 void CTimeLineDoc::EndGivenUp(CClipObject* clip) {
@@ -615,7 +639,11 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace, bool wa
         // as a held still's, do not then wait for each decode in turn.
         if (videoStreams_[0].clip && videoStreams_[1].clip) OpenAhead(highest + 1);
         if (!wait && StillOpening(videoStreams_, v, *notice_)) {
-          FillRows(frame, kOpaqueBlack);
+          // On this thread: the pool's threads may be slow to wake on a busy machine.
+          for (int y = 0; y < frame.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(frame.bits + static_cast<ptrdiff_t>(y) * frame.pitch);
+            std::fill(row, row + frame.width, kOpaqueBlack);
+          }
           shows = 0;
           if (placeholder) *placeholder = true;
         } else {

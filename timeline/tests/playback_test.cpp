@@ -431,13 +431,18 @@ TEST_F(Playback, SeeksDuringTheFillShowThePictureAtThePosition) {
 }
 
 TEST_F(Playback, APreviewPullShowsAPlaceholderWhileThePictureDecodesThenThePictureFollows) {
-  // Openings are held until released: a seek and a preview pull must come
-  // back meanwhile, the pull with black where the photo will be.
+  // Openings are held until released. Seeks onto a photo, onto the next,
+  // and back (whose first opening, given up, still holds the photo) come
+  // back meanwhile, and so does a preview pull, with black for the photo.
   const auto dir = testsupport::ScratchDir();
-  const auto photo = dir / "photo.png";
-  fixtures::WritePng(photo, 320, 180, kRed);
-  ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), 0);
-  ASSERT_EQ(doc.AddMedia(fixtures::U16(photo).c_str(), true), 1);
+  const auto red = dir / "red.png", blue = dir / "blue.png";
+  fixtures::WritePng(red, 320, 180, kRed);
+  fixtures::WritePng(blue, 320, 180, kBlue);
+  auto addPhotos = [&](CTimeLineDoc& d) {
+    ASSERT_EQ(d.AddMedia(fixtures::U16(red).c_str(), true), 0);
+    ASSERT_EQ(d.AddMedia(fixtures::U16(blue).c_str(), true), 1);
+  };
+  addPhotos(doc);
   std::mutex m;
   std::condition_variable changed;
   bool released = false;
@@ -452,40 +457,56 @@ TEST_F(Playback, APreviewPullShowsAPlaceholderWhileThePictureDecodesThenThePictu
     ++follows;
     changed.notify_all();
   });
-  const int64_t at = doc.GetEndTime(1, ListMedia) - kSecond;
+  const int64_t onRed = kSecond, onBlue = doc.GetEndTime(1, ListMedia) - kSecond;
   fixtures::OwnedFrame f(kWidth, kHeight);
-  auto seekAndPull = [&](bool* placeholder) {
+  bool placeholder = false;
+  auto seekAndPull = [&](int64_t at) {
     int64_t p = at;
     ASSERT_TRUE(doc.Seek(p));
     ASSERT_EQ(p, at);
-    ASSERT_TRUE(doc.GetNextPreviewFrame(f.frame, placeholder));
+    ASSERT_TRUE(doc.GetNextPreviewFrame(f.frame, &placeholder));
     EXPECT_EQ(f.frame.start, at);
   };
-  bool placeholder = false;
-  seekAndPull(&placeholder);
-  EXPECT_TRUE(placeholder);
-  EXPECT_EQ(Tones(f), "k");
-  {
-    std::unique_lock<std::mutex> g(m);
-    released = true;
-    changed.notify_all();
-    changed.wait(g, [&] { return follows == 1; });
+  for (int64_t at : {onRed, onBlue, onRed}) {
+    seekAndPull(at);
+    EXPECT_TRUE(placeholder);
+    EXPECT_EQ(Tones(f), "k");
   }
-  // The picture that followed is shown by the same place again without a
-  // second opening, exactly as a pull that waits draws it.
-  seekAndPull(&placeholder);
-  EXPECT_FALSE(placeholder);
-  EXPECT_EQ(Tones(f), "kr");
-  const std::vector<uint32_t> shown = f.pixels;
+  // Each end of an opening after a placeholder is told; the same place
+  // again shows the picture once it is there.
+  int seen = 0;
   {
     std::lock_guard<std::mutex> g(m);
-    EXPECT_EQ(openings, 1);
+    released = true;
+    changed.notify_all();
   }
+  while (placeholder) {
+    {
+      std::unique_lock<std::mutex> g(m);
+      changed.wait(g, [&] { return follows != seen; });
+      seen = follows;
+    }
+    seekAndPull(onRed);
+  }
+  EXPECT_EQ(Tone(f.At(kWidth / 2, kHeight / 2)), 'r');
+  const std::vector<uint32_t> shown = f.pixels;
+  int opened = 0;
+  {
+    std::lock_guard<std::mutex> g(m);
+    opened = openings;
+  }
+  // Seeking within the photo decodes nothing again.
+  seekAndPull(onRed + kTenth);
+  EXPECT_FALSE(placeholder);
+  {
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(openings, opened);
+  }
+  // The picture is the one a pull that waits draws.
   CTimeLineDoc waiting;
   waiting.SetFrameSize(kWidth, kHeight);
-  ASSERT_EQ(waiting.AddMedia(fixtures::U16(photo).c_str(), true), 0);
-  ASSERT_EQ(waiting.AddMedia(fixtures::U16(photo).c_str(), true), 1);
-  int64_t p = at;
+  addPhotos(waiting);
+  int64_t p = onRed;
   ASSERT_TRUE(waiting.Seek(p));
   ASSERT_TRUE(waiting.GetNextVideoFrame(f.frame));
   EXPECT_EQ(f.pixels, shown);
