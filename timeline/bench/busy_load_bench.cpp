@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   if (idle < 0 || loaded < 0) return 1;
   std::printf("%d photos: idle %.2f s, beside %u busy loops %.2f s, ratio %.2f (target <= 5)\n", count, idle,
-              qvbench::BusyCores::Cores(),
-              loaded, loaded / idle);
+              qvbench::BusyCores::Cores(), loaded, loaded / idle);
   return 0;
 }
