@@ -125,7 +125,9 @@ class QV_API CTimeLineInstance : public CStreamSource {
   std::atomic<int64_t> playPosition_{kNoPosition};
   NotifyCallback callback_ = nullptr;
   void* user_ = nullptr;
-  std::atomic<bool> playing_{false};  // also read where a picture follows
+  bool playing_ = false;
+  // The player pulls frame after frame: from Play to Pause, Stop or the end.
+  std::atomic<bool> pulling_{false};
   WCHAR capturePath_[260] = {};
   int64_t captureStart_ = 0;
   std::atomic<bool> follow_{false};

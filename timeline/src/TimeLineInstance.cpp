@@ -38,7 +38,7 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
   doc_->SetPictureFollows([this] {
     std::lock_guard<std::mutex> g(seekMutex_);
     const int64_t p = playPosition_.load();
-    if (playing_ || p == kNoPosition) return;
+    if (pulling_ || p == kNoPosition) return;
     refreshAt_ = p;
     player_->Seek(p);
   });
@@ -64,6 +64,7 @@ void CTimeLineInstance::Notify(int code, int64_t value) {
     view_->PlayPositionChanged();
     Tell(TimeLinePlayPosition, 0, value);
   } else if (code == kStreamNoticeEnd) {
+    pulling_ = false;
     Tell(TimeLinePlayEnd, 0, value);
     playPosition_ = kNoPosition;
     SeekPlayer(0);
@@ -83,18 +84,21 @@ int CTimeLineInstance::SeekProc(int64_t position) {
 }
 
 void CTimeLineInstance::Play() {
+  pulling_ = true;
   player_->Play();
   playing_ = true;
   view_->EnableView(false);
 }
 
 void CTimeLineInstance::Pause() {
+  pulling_ = false;
   player_->Pause();
   playing_ = false;
   view_->EnableView(true);
 }
 
 void CTimeLineInstance::Stop() {
+  pulling_ = false;
   player_->Stop();
   playing_ = false;
   view_->EnableView(true);
@@ -152,6 +156,7 @@ int CTimeLineInstance::StartCapture(const WCHAR* path) {
   doc_->SetCaptureSound(true);
   view_->SetCaptureState(true);
   SeekPlayer(captureStart_);
+  pulling_ = true;
   player_->Play();
   playing_ = true;
   view_->EnableView(false);
