@@ -13,7 +13,8 @@
 // slope is the memory of the largest load less that of the middle one, per
 // photo added between them. Targets: loading at most a third of the time
 // full-size decoding takes (ratio <= 0.33), a slope of at most 0.15 MiB per
-// photo, and no wait of a seeking or closing caller over 100 ms.
+// photo, and no wait of a seeking or closing caller over 100 ms (a full
+// run that misses that one ends with status 2).
 //
 //   load_bench [photos] [--busy]
 //     photos: default 160; loads of 5, photos / 4 and photos; 8 photos of
@@ -28,8 +29,8 @@
 #include <QImageReader>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
