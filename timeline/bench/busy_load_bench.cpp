@@ -9,19 +9,18 @@
 
 #include <QImage>
 #include <QPainter>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Basekit.h"
 #include "Medialib.h"
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
+#include "bench_busy.h"
 #include "bench_quick.h"
 #include "win32/wstring.h"
 
@@ -75,20 +74,14 @@ int main(int argc, char** argv) {
   TimedAdd(paths);  // files in the page cache, libraries warm
   const double idle = TimedAdd(paths);
 
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> busy;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < cores; ++i)
-    busy.emplace_back([&] {
-      volatile uint64_t x = 0;
-      while (!stop.load(std::memory_order_relaxed)) x = x + 1;
-    });
-  const double loaded = TimedAdd(paths);
-  stop = true;
-  for (auto& t : busy) t.join();
+  double loaded = 0;
+  {
+    const qvbench::BusyCores busy;
+    loaded = TimedAdd(paths);
+  }
   fs::remove_all(dir);
   if (idle < 0 || loaded < 0) return 1;
-  std::printf("%d photos: idle %.2f s, beside %u busy loops %.2f s, ratio %.2f (target <= 5)\n", count, idle, cores,
-              loaded, loaded / idle);
+  std::printf("%d photos: idle %.2f s, beside %u busy loops %.2f s, ratio %.2f (target <= 5)\n", count, idle,
+              qvbench::BusyCores::Cores(), loaded, loaded / idle);
   return 0;
 }

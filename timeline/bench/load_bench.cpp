@@ -1,8 +1,10 @@
 // Loading photos onto the media track: how the time and the memory a photo
 // costs grow with the number of photos, against decoding the same photos
 // at full size, and how long a caller waits when it seeks or closes the
-// project while the track is still filling (and how long the first frame
-// after such a seek takes, which waits for the picture's decode).
+// project while the track is still filling. After each seek the frame is
+// pulled as the preview pulls it: a photo still decoding shows a
+// placeholder at once, and its picture follows once decoded (timed from the
+// seek to the frame that shows it).
 //
 // A few generated 12-megapixel photos (4000 x 3000, camera-like grain) are
 // hard-linked under as many names as the largest load needs. Each load is
@@ -11,10 +13,15 @@
 // slope is the memory of the largest load less that of the middle one, per
 // photo added between them. Targets: loading at most a third of the time
 // full-size decoding takes (ratio <= 0.33), a slope of at most 0.15 MiB per
-// photo, and no wait of a seeking or closing caller over 100 ms.
+// photo, and no wait of a seeking or closing caller over 100 ms (a full
+// run that misses that one ends with status 2).
 //
-//   load_bench [photos]   (default 160; loads of 5, photos / 4 and photos;
-//                          8 photos of 1000 x 750 with QV_BENCH_QUICK=1)
+//   load_bench [photos] [--busy]
+//     photos: default 160; loads of 5, photos / 4 and photos; 8 photos of
+//       1000 x 750 with QV_BENCH_QUICK=1
+//     --busy: the whole run beside a busy loop per core at the lowest
+//       priority, other work that a loading thread at low priority must
+//       never make a seeking or closing caller wait for
 #include <malloc.h>
 #include <unistd.h>
 
@@ -23,11 +30,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +48,7 @@
 #include "MultiClipObject.h"
 #include "TimeLineDoc.h"
 #include "VideoFrame.h"
+#include "bench_busy.h"
 #include "bench_quick.h"
 #include "win32/wstring.h"
 
@@ -128,13 +140,18 @@ double FullDecodeSeconds(const std::vector<fs::path>& photos) {
   return best;
 }
 
+// The longest waits of a series of seeks.
+struct SeekWaits {
+  double seek = 0;     // in Seek
+  double frame = 0;    // for the first frame after it
+  double picture = 0;  // from the seek to the frame with the photo's picture
+};
+
 struct Waits {
   bool ok = false;
-  double seek = 0;   // the longest Seek while the track filled
-  double frame = 0;  // the longest first frame after one of those
+  SeekWaits filling;  // while the track filled
   int seeks = 0;
-  double idleSeek = 0;  // the longest of as many Seeks once it is full
-  double idleFrame = 0;
+  SeekWaits filled;  // as many seeks once it is full
   double clear = 0;  // clearing every track during the fill
   double close = 0;  // deleting the document during the fill
 };
@@ -147,14 +164,41 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
   auto doc = NewDocument();
   tagVideoFrame frame{};
   if (!reallocFrame(frame, kWidth, kHeight)) return w;
-  // The seek's own wait and that of the first frame after it.
-  auto seekAndPull = [&](int64_t position, double& seekWait, double& frameWait) {
-    auto start = Clock::now();
-    doc->Seek(position);
-    seekWait = std::max(seekWait, Since(start));
-    start = Clock::now();
-    doc->GetNextVideoFrame(frame);
-    frameWait = std::max(frameWait, Since(start));
+  // A placeholder's picture follows when the document says it is ready,
+  // with a seek to the same place, as the paused preview does.
+  std::mutex m;
+  std::condition_variable ready;
+  int follows = 0;
+  doc->SetPictureFollows([&] {
+    std::lock_guard<std::mutex> g(m);
+    ++follows;
+    ready.notify_all();
+  });
+  auto seekAndPull = [&](int64_t position, SeekWaits& waits) {
+    int seen = 0;
+    {
+      std::lock_guard<std::mutex> g(m);
+      seen = follows;
+    }
+    const auto start = Clock::now();
+    int64_t p = position;
+    doc->Seek(p);
+    waits.seek = std::max(waits.seek, Since(start));
+    const auto pulled = Clock::now();
+    bool placeholder = false;
+    doc->GetNextPreviewFrame(frame, &placeholder);
+    waits.frame = std::max(waits.frame, Since(pulled));
+    while (placeholder) {
+      {
+        std::unique_lock<std::mutex> g(m);
+        ready.wait(g, [&] { return follows != seen; });
+        seen = follows;
+      }
+      p = position;
+      doc->Seek(p);
+      doc->GetNextPreviewFrame(frame, &placeholder);
+    }
+    waits.picture = std::max(waits.picture, Since(start));
   };
   doc->AddMedias(paths.data(), count, false);
   unsigned step = 0;
@@ -164,14 +208,15 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
       continue;
     }
     step = step * 1103515245u + 12345u;
-    seekAndPull(int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond, w.seek, w.frame);
+    seekAndPull(int64_t(step % unsigned(loaded)) * 5 * kSecond + kSecond, w.filling);
     ++w.seeks;
   }
   doc->GetMediaList()->WaitForCompleteLoad();
   for (int i = 0; i < std::max(w.seeks, 4); ++i) {
     step = step * 1103515245u + 12345u;
-    seekAndPull(int64_t(step % unsigned(count)) * 5 * kSecond + kSecond, w.idleSeek, w.idleFrame);
+    seekAndPull(int64_t(step % unsigned(count)) * 5 * kSecond + kSecond, w.filled);
   }
+  doc->SetPictureFollows(nullptr);
   freeFrame(frame);
   doc->ClearAll();
 
@@ -196,7 +241,14 @@ Waits MeasureWaits(std::vector<WCHAR*>& paths, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int largest = argc > 1 ? std::max(8, std::atoi(argv[1])) : qvbench::Quick() ? 8 : 160;
+  int largest = qvbench::Quick() ? 8 : 160;
+  bool busy = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--busy") == 0)
+      busy = true;
+    else
+      largest = std::max(8, std::atoi(argv[i]));
+  }
   if (InitializeBasekit() != 0 || QVInitializeMedialib() != 1 || OrvoInitializeMultiStyles() != 1) return 1;
   const fs::path dir = fs::temp_directory_path() / ("load-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -215,6 +267,11 @@ int main(int argc, char** argv) {
   }
   std::vector<WCHAR*> paths;
   for (auto& n : names) paths.push_back(n.data());
+  std::optional<qvbench::BusyCores> others;
+  if (busy) {
+    others.emplace(19);
+    std::printf("beside %u busy loops at niceness 19\n", qvbench::BusyCores::Cores());
+  }
 
   TimedLoad(paths, kDistinctPhotos);  // files in the page cache, libraries warm
   const double fullDecode = FullDecodeSeconds(distinct);
@@ -245,10 +302,14 @@ int main(int argc, char** argv) {
   }
   std::printf("during the fill: longest of %d seeks %.1f ms (%.1f ms once filled), clearing %.1f ms, closing %.1f ms "
               "(target < 100 ms)\n",
-              w.seeks, w.seek * 1000, w.idleSeek * 1000, w.clear * 1000, w.close * 1000);
-  std::printf("first frame after a seek: longest %.1f ms during the fill, %.1f ms once filled\n", w.frame * 1000,
-              w.idleFrame * 1000);
+              w.seeks, w.filling.seek * 1000, w.filled.seek * 1000, w.clear * 1000, w.close * 1000);
+  std::printf("first frame after a seek: longest %.1f ms during the fill, %.1f ms once filled (target < 100 ms)\n",
+              w.filling.frame * 1000, w.filled.frame * 1000);
+  std::printf("the photo's picture after a seek: longest %.1f ms during the fill, %.1f ms once filled\n",
+              w.filling.picture * 1000, w.filled.picture * 1000);
   fs::remove_all(dir);
   OrvoDeinitializeMultiStyles();
-  return 0;
+  constexpr double kTarget = 0.1;
+  const double longest = std::max({w.filling.seek, w.filled.seek, w.filling.frame, w.filled.frame, w.clear, w.close});
+  return qvbench::Verdict(longest < kTarget);
 }

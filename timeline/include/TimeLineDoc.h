@@ -69,6 +69,18 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // the same again, such as a still shown for seconds, is left as it is.
   // Since a seek every buffer is taken as new.
   bool GetNextVideoFrameInPlace(tagVideoFrame& frame);
+  // The same for a player that shows frames as they come, which never waits
+  // for a picture still decoding: while a clip at the position is still
+  // opening, the frame is black instead (placeholder set). Each opening that
+  // ends after such a frame runs the handler given to SetPictureFollows, on
+  // the thread that decoded it; a seek to the same place then shows the
+  // picture without decoding it again (or, when that opening was another,
+  // a placeholder again, and the handler runs once more).
+  bool GetNextPreviewFrame(tagVideoFrame& frame, bool* placeholder = nullptr);
+  // Null removes the handler; returns once no call of the old one runs.
+  void SetPictureFollows(std::function<void()> handler);
+  // Runs on the worker before each opening there: lets a test hold one.
+  void SetOpeningHook(std::function<void()> hook);
 
   // ---- production ----
   // Moves both positions (wrapped into the timeline) and reopens the clips
@@ -276,12 +288,16 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // document lock.
   void ReleaseStreams();
   // Empties both video slots; with keepAside, openings under way are given
-  // up without waiting for them (into givenUp_).
-  void FreeVideoSlots(bool keepAside);
+  // up without waiting for them (into givenUp_). A slot holding, opened on
+  // a worker for the current format, media element keep or keep + 1 at its
+  // present place is left as it is.
+  void FreeVideoSlots(bool keepAside, int keep = -1);
   // Waits for the given-up openings of clip (every one when clip is null),
   // ends those that have ended anyway, and unloads their clips unless in
   // use again.
   void EndGivenUp(CClipObject* clip);
+  // Whether an opening of clip given up is still under way.
+  bool GivenUpUnderWay(CClipObject* clip);
   // Runs an edit that may free media or music elements: under the document
   // lock, after the streams are released.
   void EditElements(const std::function<void()>& edit);
@@ -342,7 +358,10 @@ class QV_API CTimeLineDoc : public CMBPersistence {
  private:
   struct Header;
   void ApplyHeader(const Header& header);
-  bool ProduceVideoFrame(tagVideoFrame& frame, bool inPlace);
+  // Without wait, a clip still opening gives a placeholder instead.
+  bool ProduceVideoFrame(tagVideoFrame& frame, bool inPlace, bool wait, bool* placeholder = nullptr);
+  // The first media element still running at position, or -1.
+  int FirstRunning(int64_t position);
   // What the pullers' buffers show (see GetNextVideoFrameInPlace), by the
   // buffer's pixels and shape: a held picture, or black; 0 for anything
   // else. Under the document lock.
@@ -358,8 +377,8 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // its turn (a silent still or colour), for the place and format it was
   // opened for; a slot takes it over. Under the document lock.
   VideoStreamFrame ahead_;
-  std::array<int64_t, 6> aheadFormat_{};
   std::array<int64_t, 6> OpenFormat() const;
+  std::shared_ptr<OpeningNotice> notice_ = std::make_shared<OpeningNotice>();
   void OpenAhead(int index);
   void FreeAhead(bool keepAside);
 

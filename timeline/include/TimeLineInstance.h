@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "StreamPreview.h"
 #include "TimeLineDoc.h"
@@ -125,7 +126,14 @@ class QV_API CTimeLineInstance : public CStreamSource {
   NotifyCallback callback_ = nullptr;
   void* user_ = nullptr;
   bool playing_ = false;
+  // The player pulls frame after frame: from Play to Pause, Stop or the end.
+  std::atomic<bool> pulling_{false};
   WCHAR capturePath_[260] = {};
   int64_t captureStart_ = 0;
   std::atomic<bool> follow_{false};
+  // Orders the seeks asked of the player: a picture that follows asks for
+  // the latest position again, never one a newer seek replaced.
+  std::mutex seekMutex_;
+  // The position of such a repeat seek, which the host is not told of.
+  std::atomic<int64_t> refreshAt_{kNoPosition};
 };

@@ -2,10 +2,13 @@
 // What frame and audio production of a timeline document keeps open: the
 // media clips near the video position (two slots) and the sounding clips
 // near the audio position (one item each).
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "AudioFrame.h"
 #include "VideoFrame.h"
@@ -34,6 +37,23 @@ struct VideoStreamFrame {
   std::future<void> opening;
   // Set when the slot is emptied first: that opening gives its decode up.
   std::shared_ptr<std::atomic<bool>> giveUp;
+  // Set by the worker once its opening is done, so a pull that must not
+  // wait can tell without waiting.
+  std::shared_ptr<std::atomic<bool>> opened;
+  // The output format it was opened for.
+  std::array<int64_t, 6> format{};
+};
+
+// What production shares with the workers that open its clips: a hook run
+// on the worker before each opening (tests hold openings with it), and the
+// handler told when an opening ends that a pull showed a placeholder for.
+struct OpeningNotice {
+  std::atomic<bool> awaited{false};  // a placeholder shows for an opening not yet ended
+  std::mutex mutex;
+  std::function<void()> hook, follows;
+
+  void BeforeOpening();
+  void Opened();
 };
 
 // An opening a seek gave up without waiting for it to end: its clip is not

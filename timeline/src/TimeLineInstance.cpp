@@ -32,9 +32,20 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
     view_->AddSubject(track);
   }
   player_ = new CStreamPreview(this, info.previewPanel);
+  // A paused player showed a placeholder for a picture still decoding: the
+  // same place again shows the picture, without telling the host of a seek.
+  // A playing one pulls it anyway.
+  doc_->SetPictureFollows([this] {
+    std::lock_guard<std::mutex> g(seekMutex_);
+    const int64_t p = playPosition_.load();
+    if (pulling_ || p == kNoPosition) return;
+    refreshAt_ = p;
+    player_->Seek(p);
+  });
 }
 
 CTimeLineInstance::~CTimeLineInstance() {
+  doc_->SetPictureFollows(nullptr);
   player_->Stop();
   delete player_;  // no pull or notice runs past this
   if (capturePath_[0]) QVEndSoundCapture();
@@ -42,7 +53,7 @@ CTimeLineInstance::~CTimeLineInstance() {
   delete doc_;
 }
 
-bool CTimeLineInstance::GetNextVideoFrame(tagVideoFrame& frame) { return doc_->GetNextVideoFrame(frame); }
+bool CTimeLineInstance::GetNextVideoFrame(tagVideoFrame& frame) { return doc_->GetNextPreviewFrame(frame); }
 
 bool CTimeLineInstance::GetNextAudioFrame(tagAudioFrame& frame) { return doc_->GetNextAudioFrame(frame); }
 
@@ -53,6 +64,7 @@ void CTimeLineInstance::Notify(int code, int64_t value) {
     view_->PlayPositionChanged();
     Tell(TimeLinePlayPosition, 0, value);
   } else if (code == kStreamNoticeEnd) {
+    pulling_ = false;
     Tell(TimeLinePlayEnd, 0, value);
     playPosition_ = kNoPosition;
     SeekPlayer(0);
@@ -61,27 +73,32 @@ void CTimeLineInstance::Notify(int code, int64_t value) {
 }
 
 int CTimeLineInstance::SeekProc(int64_t position) {
+  const bool refresh = refreshAt_.exchange(kNoPosition) == position;
   int64_t p = position;
   doc_->Seek(p);
   playPosition_ = p;
+  if (refresh) return 1;
   if (follow_) view_->PlayPositionChanged();
   Tell(TimeLinePlayPosition, 0, p);
   return 1;
 }
 
 void CTimeLineInstance::Play() {
+  pulling_ = true;
   player_->Play();
   playing_ = true;
   view_->EnableView(false);
 }
 
 void CTimeLineInstance::Pause() {
+  pulling_ = false;
   player_->Pause();
   playing_ = false;
   view_->EnableView(true);
 }
 
 void CTimeLineInstance::Stop() {
+  pulling_ = false;
   player_->Stop();
   playing_ = false;
   view_->EnableView(true);
@@ -123,6 +140,8 @@ void CTimeLineInstance::Limit(int64_t p) {
     playPosition_ = p;
     follow_ = true;
   }
+  std::lock_guard<std::mutex> g(seekMutex_);
+  refreshAt_ = kNoPosition;
   player_->Seek(playPosition_);
 }
 
@@ -137,6 +156,7 @@ int CTimeLineInstance::StartCapture(const WCHAR* path) {
   doc_->SetCaptureSound(true);
   view_->SetCaptureState(true);
   SeekPlayer(captureStart_);
+  pulling_ = true;
   player_->Play();
   playing_ = true;
   view_->EnableView(false);
@@ -172,6 +192,8 @@ int64_t CTimeLineInstance::ClampToTimeLine(int64_t p) {
 }
 
 void CTimeLineInstance::SeekPlayer(int64_t p) {
+  std::lock_guard<std::mutex> g(seekMutex_);
+  refreshAt_ = kNoPosition;
   playPosition_ = p;
   follow_ = true;
   player_->Seek(p);

@@ -77,6 +77,7 @@ void FreeSlot(VideoStreamFrame& slot, bool unload, std::vector<GivenUpOpening>* 
     if (slot.clip && unload) slot.clip->UnloadData();
   }
   slot.giveUp.reset();
+  slot.opened.reset();
   slot.index = 0;
   slot.clip = nullptr;
   slot.start = slot.end = 0;
@@ -110,6 +111,16 @@ void PullPicture(VideoStreamFrame& slot, const tagVideoFrame& into, int64_t v) {
   if (slot.failed) return;
   slot.failed = true;
   OrvoPrintfTextA("Failed to Get Next Video Frame(%ls)", PathOf(slot.clip));
+}
+
+// Whether a clip covering v is still opening on a worker. Awaited is set
+// before looking and stays set when one is, so that its end is told.
+bool StillOpening(const VideoStreamFrame (&slots)[2], int64_t v, OpeningNotice& notice) {
+  notice.awaited = true;
+  for (const VideoStreamFrame& s : slots)
+    if (s.clip && s.start <= v && v <= s.end && s.opened && !s.opened->load()) return true;
+  notice.awaited = false;
+  return false;
 }
 
 // The held picture the slot's clip draws at v (see GetHeldPicture), or 0.
@@ -255,24 +266,61 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
 namespace {
 // Opens the slot's clip on a worker (seeked to at when that is > 0), which
 // every use of the clip then waits for; on the caller's thread when no
-// worker can start.
-void OpenOnWorker(VideoStreamFrame& slot, const ClipFormat& format, int64_t span, int64_t at) {
+// worker can start. Openings of the clip given up earlier end first.
+void OpenOnWorker(VideoStreamFrame& slot, const ClipFormat& format, int64_t span, int64_t at,
+                  const std::shared_ptr<OpeningNotice>& notice, std::vector<std::future<void>> after = {}) {
   CClipObject* clip = slot.clip;
-  try {
-    auto giveUp = std::make_shared<std::atomic<bool>>(false);
-    slot.giveUp = giveUp;
-    slot.opening = std::async(std::launch::async, [clip, format, span, at, giveUp] {
+  auto giveUp = std::make_shared<std::atomic<bool>>(false);
+  auto opened = std::make_shared<std::atomic<bool>>(false);
+  auto earlier = std::make_shared<std::vector<std::future<void>>>(std::move(after));
+  slot.giveUp = giveUp;
+  slot.opened = opened;
+  auto open = [clip, format, span, at, giveUp, opened, notice, earlier] {
+    for (std::future<void>& f : *earlier) f.get();
+    notice->BeforeOpening();
+    {
       auto given = [](const void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
       CDecodeCancelScope scope(given, giveUp.get());
       OpenClip(clip, format, span);
       if (at > 0) clip->Seek(at, 0);
-    });
+    }
+    *opened = true;
+    notice->Opened();
+  };
+  try {
+    slot.opening = std::async(std::launch::async, open);
   } catch (const std::system_error&) {
-    OpenClip(clip, format, span);
-    if (at > 0) clip->Seek(at, 0);
+    open();
   }
 }
 }  // namespace
+
+void OpeningNotice::BeforeOpening() {
+  std::function<void()> h;
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    h = hook;
+  }
+  if (h) h();
+}
+
+// After the opening has published itself: a pull either saw it opened or
+// left awaited set before looking, so no placeholder goes without a notice.
+void OpeningNotice::Opened() {
+  if (!awaited.exchange(false)) return;
+  std::lock_guard<std::mutex> g(mutex);
+  if (follows) follows();
+}
+
+void CTimeLineDoc::SetPictureFollows(std::function<void()> handler) {
+  std::lock_guard<std::mutex> g(notice_->mutex);
+  notice_->follows = std::move(handler);
+}
+
+void CTimeLineDoc::SetOpeningHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> g(notice_->mutex);
+  notice_->hook = std::move(hook);
+}
 
 std::array<int64_t, 6> CTimeLineDoc::OpenFormat() const {
   return {frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
@@ -284,7 +332,7 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   const int64_t start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
   const int64_t end = GetMediaTrackLength(index + 1);
   if (ahead_.clip == clip && ahead_.index == index && ahead_.start == start && ahead_.end == end &&
-      aheadFormat_ == OpenFormat() && videoPosition_ <= start) {
+      ahead_.format == OpenFormat() && videoPosition_ <= start) {
     // Opened ahead of its turn, for this place and format.
     slot->index = index;
     slot->clip = clip;
@@ -293,22 +341,38 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
     slot->failed = false;
     slot->opening = std::move(ahead_.opening);
     slot->giveUp = std::move(ahead_.giveUp);
+    slot->opened = std::move(ahead_.opened);
+    slot->format = ahead_.format;
     ahead_.clip = nullptr;
     ahead_.index = 0;
     return;
   }
   if (ahead_.clip == clip) FreeAhead(true);
-  EndGivenUp(clip);  // before anything waits on the clip's own locks
   slot->index = index;
   slot->clip = clip;
   slot->start = start;
   slot->end = end;
   slot->failed = false;
+  slot->format = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   const int64_t span = slot->end - slot->start;
+  const int64_t at = videoPosition_ - slot->start;  // > 0: the clip is seeked there
+  if (GivenUpUnderWay(clip) && OpensAhead(clip, false)) {
+    // A seek gave up its opening, which holds the clip's locks until it
+    // ends: only a silent still or colour opens so, and it opens again
+    // after that one on a worker instead of the caller waiting for it.
+    std::vector<std::future<void>> after;
+    std::erase_if(givenUp_, [&](GivenUpOpening& g) {
+      if (g.clip != clip) return false;
+      after.push_back(std::move(g.opening));
+      return true;
+    });
+    OpenOnWorker(*slot, format, span, at, notice_, std::move(after));
+    return;
+  }
+  EndGivenUp(clip);  // before anything waits on the clip's own locks
   const bool sounding = clip->AudioValidate();
   if (sounding) LoadAudioStream(-1, slot->start, slot->end, clip);
-  const int64_t at = videoPosition_ - slot->start;  // > 0: the clip is seeked there
   if (at >= 0 && !OpensAhead(clip, sounding)) {
     OpenClip(clip, format, span);
     return;
@@ -316,23 +380,26 @@ void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   // A clip that starts later opens (decodes its pictures) on a worker while
   // the frames before it are made; so does a silent picture at the position,
   // which its first pull then waits for instead of the seeking caller.
-  OpenOnWorker(*slot, format, span, at);
+  OpenOnWorker(*slot, format, span, at, notice_);
 }
 
 void CTimeLineDoc::OpenAhead(int index) {
   CClipObject* clip = index < GetMediaCount() ? MediaClip(index) : nullptr;
   if (clip && ahead_.clip == clip && ahead_.index == index) return;
   FreeAhead(true);
-  // Only a silent still or colour, whose opening is its decode.
-  if (!clip || HeldBySlot(videoStreams_, clip) || clip->AudioValidate() || !OpensAhead(clip, false)) return;
+  // Only a silent still or colour, whose opening is its decode; not while a
+  // given-up opening still holds it (its locks would be waited for).
+  if (!clip || HeldBySlot(videoStreams_, clip) || GivenUpUnderWay(clip) || clip->AudioValidate() ||
+      !OpensAhead(clip, false))
+    return;
   EndGivenUp(clip);
   ahead_.index = index;
   ahead_.clip = clip;
   ahead_.start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
   ahead_.end = GetMediaTrackLength(index + 1);
-  aheadFormat_ = OpenFormat();
+  ahead_.format = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
-  OpenOnWorker(ahead_, format, ahead_.end - ahead_.start, 0);
+  OpenOnWorker(ahead_, format, ahead_.end - ahead_.start, 0, notice_);
 }
 
 void CTimeLineDoc::FreeAhead(bool keepAside) {
@@ -343,14 +410,28 @@ void CTimeLineDoc::FreeAhead(bool keepAside) {
            keepAside ? &givenUp_ : nullptr);
 }
 
-void CTimeLineDoc::LoadVideoStream(int64_t position) {
-  // The first element still running at the position, then the next one.
+int CTimeLineDoc::FirstRunning(int64_t position) {
   const int count = GetMediaCount();
   int first = GetElementIndex(position, ListMedia);
   while (first >= 0 && first < count && GetEndTime(first, ListMedia) <= position) ++first;
-  if (first < 0 || first >= count) return;
-  LoadVideoStream(first, &videoStreams_[0]);
-  if (first + 1 < count) LoadVideoStream(first + 1, &videoStreams_[1]);
+  return first >= 0 && first < count ? first : -1;
+}
+
+void CTimeLineDoc::LoadVideoStream(int64_t position) {
+  // The first element still running at the position, then the next one,
+  // each into a free slot unless a slot kept it.
+  const int first = FirstRunning(position);
+  if (first < 0) return;
+  for (int index : {first, first + 1}) {
+    if (index >= GetMediaCount()) break;
+    VideoStreamFrame* free = nullptr;
+    bool held = false;
+    for (VideoStreamFrame& slot : videoStreams_) {
+      held = held || (slot.clip && slot.index == index);
+      if (!slot.clip && !free) free = &slot;
+    }
+    if (!held) LoadVideoStream(index, free);
+  }
 }
 
 void CTimeLineDoc::LoadAudioStream(int index, int64_t start, int64_t end, CClipObject* clip) {
@@ -408,12 +489,27 @@ void CTimeLineDoc::freeVideoStream() {
   FreeVideoSlots(false);
 }
 
-void CTimeLineDoc::FreeVideoSlots(bool keepAside) {
+void CTimeLineDoc::FreeVideoSlots(bool keepAside, int keep) {
   for (VideoStreamFrame& slot : videoStreams_) {
+    // A picture opened for the same place stays: scrubbing within a photo,
+    // or seeking again once its picture has followed, decodes nothing. One
+    // whose file is gone is opened again, and fails as it would have.
+    const bool kept = keep >= 0 && slot.clip && slot.opened && !slot.failed &&
+                      (slot.index == keep || slot.index == keep + 1) && MediaClip(slot.index) == slot.clip &&
+                      slot.start == GetMediaTrackLength(slot.index) - GetMediaTransitionInTime(slot.index) &&
+                      slot.end == GetMediaTrackLength(slot.index + 1) && slot.format == OpenFormat() &&
+                      OpensAhead(slot.clip, false);
+    if (kept) continue;
     FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip),
              keepAside ? &givenUp_ : nullptr);
   }
   FreeAhead(keepAside);
+}
+
+bool CTimeLineDoc::GivenUpUnderWay(CClipObject* clip) {
+  for (GivenUpOpening& g : givenUp_)
+    if (g.clip == clip && g.opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+  return false;
 }
 
 void CTimeLineDoc::EndGivenUp(CClipObject* clip) {
@@ -443,7 +539,7 @@ bool CTimeLineDoc::Seek(int64_t& position) {
     // A decode under way for the slots is given up, not waited for: the
     // caller may be the one waiting to see the new position.
     freeAudioStream();
-    FreeVideoSlots(true);
+    FreeVideoSlots(true, FirstRunning(p));
     shown_.clear();
     videoPosition_ = p;
     audioPosition_ = p;
@@ -479,8 +575,11 @@ bool CTimeLineDoc::GetFirstFrame(tagVideoFrame& frame) {
   return first && first->GetFirstFrame(frame);
 }
 
-bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) { return ProduceVideoFrame(frame, false); }
-bool CTimeLineDoc::GetNextVideoFrameInPlace(tagVideoFrame& frame) { return ProduceVideoFrame(frame, true); }
+bool CTimeLineDoc::GetNextVideoFrame(tagVideoFrame& frame) { return ProduceVideoFrame(frame, false, true); }
+bool CTimeLineDoc::GetNextVideoFrameInPlace(tagVideoFrame& frame) { return ProduceVideoFrame(frame, true, true); }
+bool CTimeLineDoc::GetNextPreviewFrame(tagVideoFrame& frame, bool* placeholder) {
+  return ProduceVideoFrame(frame, false, false, placeholder);
+}
 
 CTimeLineDoc::ShownFrame& CTimeLineDoc::Shown(const tagVideoFrame& f) {
   for (ShownFrame& s : shown_)
@@ -494,7 +593,8 @@ CTimeLineDoc::ShownFrame& CTimeLineDoc::Shown(const tagVideoFrame& f) {
   return s;
 }
 
-bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
+bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace, bool wait, bool* placeholder) {
+  if (placeholder) *placeholder = false;
   if (!FrameUsable(frame)) return false;
   int64_t v = videoPosition_;
   const int64_t step = Settings().frameDuration;
@@ -521,7 +621,7 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
         // Its own sound still playing: the audio side unloads it.
         const bool sounding = HeldByItem(audioStreams_, slot.clip);
         if (sounding) OrvoPrintfTextA("unload in audio stream, because of audio stream don't end.");
-        FreeSlot(slot, !sounding);
+        FreeSlot(slot, !sounding, wait ? nullptr : &givenUp_);
       }
       if (v <= mediaLength) {
         // Free slots take the following clips that have not ended yet.
@@ -535,7 +635,17 @@ bool CTimeLineDoc::ProduceVideoFrame(tagVideoFrame& frame, bool inPlace) {
         // The next picture decodes meanwhile: frames that cost little, such
         // as a held still's, do not then wait for each decode in turn.
         if (videoStreams_[0].clip && videoStreams_[1].clip) OpenAhead(highest + 1);
-        shows = ComposeMedia(videoStreams_, frame, v, shown);
+        if (!wait && StillOpening(videoStreams_, v, *notice_)) {
+          // On this thread: the pool's threads may be slow to wake on a busy machine.
+          for (int y = 0; y < frame.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(frame.bits + static_cast<ptrdiff_t>(y) * frame.pitch);
+            std::fill(row, row + frame.width, kOpaqueBlack);
+          }
+          shows = 0;
+          if (placeholder) *placeholder = true;
+        } else {
+          shows = ComposeMedia(videoStreams_, frame, v, shown);
+        }
       }
     }
   }

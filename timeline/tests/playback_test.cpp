@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -426,6 +428,90 @@ TEST_F(Playback, SeeksDuringTheFillShowThePictureAtThePosition) {
   ASSERT_TRUE(doc.Seek(p));
   doc.ClearAll();
   EXPECT_EQ(doc.GetMediaCount(), 0);
+}
+
+TEST_F(Playback, APreviewPullShowsAPlaceholderWhileThePictureDecodesThenThePictureFollows) {
+  // Openings are held until released. Seeks onto a photo, onto the next,
+  // and back (whose first opening, given up, still holds the photo) come
+  // back meanwhile, and so does a preview pull, with black for the photo.
+  const auto dir = testsupport::ScratchDir();
+  const auto red = dir / "red.png", blue = dir / "blue.png";
+  fixtures::WritePng(red, 320, 180, kRed);
+  fixtures::WritePng(blue, 320, 180, kBlue);
+  auto addPhotos = [&](CTimeLineDoc& d) {
+    ASSERT_EQ(d.AddMedia(fixtures::U16(red).c_str(), true), 0);
+    ASSERT_EQ(d.AddMedia(fixtures::U16(blue).c_str(), true), 1);
+  };
+  addPhotos(doc);
+  std::mutex m;
+  std::condition_variable changed;
+  bool released = false;
+  int openings = 0, follows = 0;
+  doc.SetOpeningHook([&] {
+    std::unique_lock<std::mutex> g(m);
+    ++openings;
+    changed.wait(g, [&] { return released; });
+  });
+  doc.SetPictureFollows([&] {
+    std::lock_guard<std::mutex> g(m);
+    ++follows;
+    changed.notify_all();
+  });
+  const int64_t onRed = kSecond, onBlue = doc.GetEndTime(1, ListMedia) - kSecond;
+  fixtures::OwnedFrame f(kWidth, kHeight);
+  bool placeholder = false;
+  auto seekAndPull = [&](int64_t at) {
+    int64_t p = at;
+    ASSERT_TRUE(doc.Seek(p));
+    ASSERT_EQ(p, at);
+    ASSERT_TRUE(doc.GetNextPreviewFrame(f.frame, &placeholder));
+    EXPECT_EQ(f.frame.start, at);
+  };
+  for (int64_t at : {onRed, onBlue, onRed}) {
+    seekAndPull(at);
+    EXPECT_TRUE(placeholder);
+    EXPECT_EQ(Tones(f), "k");
+  }
+  // Each end of an opening after a placeholder is told; the same place
+  // again shows the picture once it is there.
+  int seen = 0;
+  {
+    std::lock_guard<std::mutex> g(m);
+    released = true;
+    changed.notify_all();
+  }
+  while (placeholder) {
+    {
+      std::unique_lock<std::mutex> g(m);
+      changed.wait(g, [&] { return follows != seen; });
+      seen = follows;
+    }
+    seekAndPull(onRed);
+  }
+  EXPECT_EQ(Tone(f.At(kWidth / 2, kHeight / 2)), 'r');
+  const std::vector<uint32_t> shown = f.pixels;
+  int opened = 0;
+  {
+    std::lock_guard<std::mutex> g(m);
+    opened = openings;
+  }
+  // Seeking within the photo decodes nothing again.
+  seekAndPull(onRed + kTenth);
+  EXPECT_FALSE(placeholder);
+  {
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(openings, opened);
+  }
+  // The picture is the one a pull that waits draws.
+  CTimeLineDoc waiting;
+  waiting.SetFrameSize(kWidth, kHeight);
+  addPhotos(waiting);
+  int64_t p = onRed;
+  ASSERT_TRUE(waiting.Seek(p));
+  ASSERT_TRUE(waiting.GetNextVideoFrame(f.frame));
+  EXPECT_EQ(f.pixels, shown);
+  doc.SetOpeningHook(nullptr);
+  doc.SetPictureFollows(nullptr);
 }
 
 namespace {
