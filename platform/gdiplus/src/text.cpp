@@ -579,14 +579,20 @@ bool AddGlyphOutline(QPainterPath& out, const QPainterPath& glyph, QPointF at) {
   return true;
 }
 
+// A glyph's outline at its place, and the device pixels it may ink.
+struct GlyphOutline {
+  QPainterPath path;
+  QRectF device;
+};
+
 // The outlines of a laid-out string's glyphs as the painter fills glyphs too
 // large for its cache: each at the position it gives it (the line's origin
 // truncated to its 1/64-pixel fixed point once, the glyphs' fixed-point
-// offsets added), filled with the winding rule. Empty when an outline
-// cannot be made as the painter's own, or the font draws lines (underline,
-// strikeout) the painter adds to the glyphs.
-QPainterPath GlyphOutlines(const Laidout& text, const GpFont& font) {
-  QPainterPath outlines;
+// offsets added). None when an outline cannot be made as the painter's own,
+// or the font draws lines (underline, strikeout) the painter adds to the
+// glyphs.
+std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font, const QTransform& world) {
+  std::vector<GlyphOutline> outlines;
   if (font.style & (FontStyleUnderline | FontStyleStrikeout)) return outlines;
   auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
   for (const PlacedLine& placed : text.lines) {
@@ -595,31 +601,38 @@ QPainterPath GlyphOutlines(const Laidout& text, const GpFont& font) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
-      for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
-        if (!AddGlyphOutline(outlines, raw.pathForGlyph(glyphs[i]), at[i] + origin)) return QPainterPath();
+      for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+        GlyphOutline& glyph = outlines.emplace_back();
+        if (!AddGlyphOutline(glyph.path, raw.pathForGlyph(glyphs[i]), at[i] + origin)) return {};
+        glyph.device = world.mapRect(glyph.path.controlPointRect());
+      }
     }
   }
-  outlines.setFillRule(Qt::WindingFill);
   return outlines;
 }
 
-// Fills glyph outlines made on another thread within device columns: a
-// path shares its data, and filling one fills in caches in it, so the band
-// fills a copy of its own.
-Status FillOutlines(GpGraphics* graphics, const QPainterPath& outlines, const GpBrush& brush, const QRect& columns) {
+// Fills, within device columns, the glyph outlines (made on another thread)
+// that come within the painter's reach of them, as one path with the
+// winding rule: the painter's own fill of the glyphs a clip reaches. A path
+// shares its data and filling one fills in caches in it, so the band fills
+// a path of its own.
+Status FillOutlines(GpGraphics* graphics, const std::vector<GlyphOutline>& outlines, const GpBrush& brush,
+                    const QRect& columns) {
+  constexpr double kReach = 2;
+  QPainterPath own;
+  for (const GlyphOutline& glyph : outlines)
+    if (glyph.device.right() >= columns.left() - kReach && glyph.device.left() <= columns.right() + 1 + kReach)
+      own.addPath(glyph.path);
+  if (own.isEmpty()) return Ok;
+  own.setFillRule(Qt::WindingFill);
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
-  p.save();
   p.resetTransform();
   p.setClipRect(columns, Qt::IntersectClip);
   p.setWorldTransform(graphics->world);
   p.setRenderHint(QPainter::Antialiasing, true);
-  QPainterPath own;
-  own.addPath(outlines);
-  own.setFillRule(Qt::WindingFill);
   p.fillPath(own, MakeBrush(brush, graphics->world));
-  p.restore();
   return Ok;
 }
 
@@ -677,13 +690,13 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
                                            std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
   // The glyph outlines are made once here, not again by each band for the
   // glyphs its clip reaches.
-  const QPainterPath outlines = GlyphOutlines(text, *font);
+  const std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
   uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
     GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
     const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
-    const Status drawn = outlines.isEmpty() ? DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
+    const Status drawn = outlines.empty() ? DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
                                                           true, columns)
                                             : FillOutlines(&band, outlines, *brush, columns);
     if (drawn != Ok) failed = drawn;
