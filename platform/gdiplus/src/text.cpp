@@ -601,9 +601,14 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
       const QRawFont raw = run.rawFont();
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
+      // A glyph's outline is loaded (and hinted) once however often it
+      // occurs in the run.
+      std::map<quint32, QPainterPath> loaded;
       for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+        auto [shape, added] = loaded.try_emplace(glyphs[i]);
+        if (added) shape->second = raw.pathForGlyph(glyphs[i]);
         GlyphOutline& glyph = outlines.emplace_back();
-        if (!AddGlyphOutline(glyph.path, raw.pathForGlyph(glyphs[i]), at[i] + origin)) return {};
+        if (!AddGlyphOutline(glyph.path, shape->second, at[i] + origin)) return {};
         glyph.device = world.mapRect(glyph.path.controlPointRect());
       }
     }
