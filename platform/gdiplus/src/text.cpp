@@ -531,6 +531,116 @@ std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const Q
   return edges;
 }
 
+// Adds a glyph's outline (as the font engine gives it at the origin) to a
+// path at a fixed-point position, each coordinate as the engine itself
+// computes it there: it makes each curve from a quadratic control point and
+// divides by 3 after moving, so the control point is found again and the
+// curve made anew. False, adding nothing, for a curve that is no quadratic
+// (an outline of cubic curves).
+bool AddGlyphOutline(QPainterPath& out, const QPainterPath& glyph, QPointF at) {
+  // Outline points lie on a 1/64-pixel grid, where a control point found
+  // again from its rounded cubic form snaps back exactly.
+  auto grid = [](QPointF v) { return QPointF(std::round(v.x() * 64) / 64, std::round(v.y() * 64) / 64); };
+  struct Curve {
+    QPointF start, control, end;
+  };
+  std::vector<Curve> curves;
+  QPointF last;
+  for (int i = 0; i < glyph.elementCount(); ++i) {
+    const QPainterPath::Element e = glyph.elementAt(i);
+    if (e.type == QPainterPath::CurveToElement) {
+      if (i + 2 >= glyph.elementCount()) return false;
+      const QPointF c1 = glyph.elementAt(i), c2 = glyph.elementAt(i + 1), end = glyph.elementAt(i + 2);
+      const QPointF control = grid((3 * c1 - last) / 2);
+      if ((2 * control + last) / 3 != c1 || (2 * control + end) / 3 != c2) return false;
+      curves.push_back({last, control, end});
+      i += 2;
+      last = end;
+    } else {
+      last = e;
+    }
+  }
+  size_t curve = 0;
+  for (int i = 0; i < glyph.elementCount(); ++i) {
+    const QPainterPath::Element e = glyph.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement: out.moveTo(QPointF(e) + at); break;
+      case QPainterPath::LineToElement: out.lineTo(QPointF(e) + at); break;
+      case QPainterPath::CurveToElement: {
+        const Curve& c = curves[curve++];
+        const QPointF start = c.start + at, control = c.control + at, end = c.end + at;
+        out.cubicTo((2 * control + start) / 3, (2 * control + end) / 3, end);
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement: break;
+    }
+  }
+  return true;
+}
+
+// A glyph's outline at its place, and the device pixels it may ink.
+struct GlyphOutline {
+  QPainterPath path;
+  QRectF device;
+};
+
+// The outlines of a laid-out string's glyphs as the painter fills glyphs too
+// large for its cache: each at the position it gives it (the line's origin
+// truncated to its 1/64-pixel fixed point once, the glyphs' fixed-point
+// offsets added). None when an outline cannot be made as the painter's own,
+// or the font draws lines (underline, strikeout) the painter adds to the
+// glyphs.
+std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font, const QTransform& world) {
+  std::vector<GlyphOutline> outlines;
+  if (font.style & (FontStyleUnderline | FontStyleStrikeout)) return outlines;
+  auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
+  for (const PlacedLine& placed : text.lines) {
+    const QPointF origin(fixed(placed.origin.x()), fixed(placed.origin.y()));
+    for (const QGlyphRun& run : placed.line.glyphRuns()) {
+      const QRawFont raw = run.rawFont();
+      const QList<quint32> glyphs = run.glyphIndexes();
+      const QList<QPointF> at = run.positions();
+      // A glyph's outline is loaded (and hinted) once however often it
+      // occurs in the run.
+      std::map<quint32, QPainterPath> loaded;
+      for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+        auto [shape, added] = loaded.try_emplace(glyphs[i]);
+        if (added) shape->second = raw.pathForGlyph(glyphs[i]);
+        GlyphOutline& glyph = outlines.emplace_back();
+        if (!AddGlyphOutline(glyph.path, shape->second, at[i] + origin)) return {};
+        glyph.device = world.mapRect(glyph.path.controlPointRect());
+      }
+    }
+  }
+  return outlines;
+}
+
+// Fills, within device columns, the glyph outlines (made on another thread)
+// that come within the painter's reach of them, as one path with the
+// winding rule: the painter's own fill of the glyphs a clip reaches. A path
+// shares its data and filling one fills in caches in it, so the band fills
+// a path of its own.
+Status FillOutlines(GpGraphics* graphics, const std::vector<GlyphOutline>& outlines, const GpBrush& brush,
+                    const QRect& columns) {
+  constexpr double kReach = 2;
+  QPainterPath own;
+  for (const GlyphOutline& glyph : outlines)
+    if (glyph.device.right() >= columns.left() - kReach && glyph.device.left() <= columns.right() + 1 + kReach)
+      own.addPath(glyph.path);
+  if (own.isEmpty()) return Ok;
+  own.setFillRule(Qt::WindingFill);
+  Canvas canvas(graphics);
+  if (!canvas.active()) return GenericError;
+  QPainter& p = canvas.painter();
+  p.resetTransform();
+  p.setClipRect(columns, Qt::IntersectClip);
+  p.setWorldTransform(graphics->world);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(own, MakeBrush(brush, graphics->world));
+  return Ok;
+}
+
 // The picture a band paints over a target's pixels, kept by each thread
 // while the target stays where it is, so that its painter's buffers are not
 // made again for every band of every frame.
@@ -583,12 +693,17 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   // target's pixels.
   const std::vector<int> edges = BandEdges(text, graphics->world, reach, target.width(),
                                            std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
+  // The glyph outlines are made once here, not again by each band for the
+  // glyphs its clip reaches.
+  const std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
   uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
     GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
-    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, true,
-                                     QRect(edges[first], 0, edges[end] - edges[first], target.height()));
+    const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
+    const Status drawn = outlines.empty() ? DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
+                                                          true, columns)
+                                            : FillOutlines(&band, outlines, *brush, columns);
     if (drawn != Ok) failed = drawn;
   });
   return failed;

@@ -210,6 +210,7 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
   };
   const Case cases[] = {
       {"wide, partly off the left edge", 80, {-180.3f, 40.6f}},
+      {"wide, partly above the top edge", 84, {10.6f, -60.35f}, 0, 1, false, false, false, 0},
       {"stretched", 56, {10.25f, 20}, 0, 1.7f},
       {"turned", 70, {150, 10}, 27},
       {"clipped to a region", 80, {12, 30.5f}, 0, 1, true},
