@@ -29,9 +29,13 @@ function(qv_add_tests label target)
   endif()
   # The test main (platform/testsupport) sets the rest of the environment;
   # discovery itself needs Qt offscreen for programs that start Qt early.
+  set(leaks "")
+  if(target IN_LIST QV_LEAK_CHECKED)
+    set(leaks ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=1")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${leaks})
 endfunction()
 
 # qv_add_fuzz_target(<folder label> <target> <source> <rounds> [LIBS ...])
@@ -54,6 +58,9 @@ function(qv_add_fuzz_target label target source rounds)
     add_test(NAME ${label}.${target} COMMAND ${target} ${rounds})
     set_tests_properties(${label}.${target} PROPERTIES LABELS ${label}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    if(target IN_LIST QV_LEAK_CHECKED)
+      set_tests_properties(${label}.${target} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=1")
+    endif()
   endif()
 endfunction()
 

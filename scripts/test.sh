@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Leak checks only where asked for (see below); test discovery and the build
 # tools run the programs too.
-export ASAN_OPTIONS=detect_leaks=0
-flags="-O2 -g1 -DNDEBUG"
+export ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt"
+# No debug information: a fifth of the build, and reports still name functions.
+flags="-O2 -g0 -DNDEBUG"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DQV_SANITIZE=address >/dev/null
 cmake --build build-test -j"$(nproc)"
@@ -19,6 +20,7 @@ mkdir -p build-test/xdg-runtime build-test/test-tmp
 chmod 700 build-test/xdg-runtime
 # Leaks are checked for the programs listed in cmake/sanitized-tests.txt;
 # elsewhere the libraries the suite runs on (fontconfig, Mesa) keep caches.
+export QT_QPA_PLATFORM=offscreen
 (cd build-test && ctest --output-on-failure --timeout 900 -j"$(nproc)" "$@")
 [ $# -eq 0 ] || exit 0
 bash scripts/sanitize.sh
