@@ -136,4 +136,8 @@ class QV_API CTimeLineInstance : public CStreamSource {
   std::mutex seekMutex_;
   // The position of such a repeat seek, which the host is not told of.
   std::atomic<int64_t> refreshAt_{kNoPosition};
+  // A seek of the host's that the player has not served yet: a repeat seek
+  // would merge with it and swallow its notice, and it shows the picture
+  // anyway.
+  std::atomic<bool> hostSeek_{false};
 };

@@ -38,7 +38,7 @@ CTimeLineInstance::CTimeLineInstance(const tagTimeLineCreateInfo& info)
   doc_->SetPictureFollows([this] {
     std::lock_guard<std::mutex> g(seekMutex_);
     const int64_t p = playPosition_.load();
-    if (pulling_ || p == kNoPosition) return;
+    if (pulling_ || p == kNoPosition || hostSeek_) return;
     refreshAt_ = p;
     player_->Seek(p);
   });
@@ -73,6 +73,7 @@ void CTimeLineInstance::Notify(int code, int64_t value) {
 }
 
 int CTimeLineInstance::SeekProc(int64_t position) {
+  hostSeek_ = false;
   const bool refresh = refreshAt_.exchange(kNoPosition) == position;
   int64_t p = position;
   doc_->Seek(p);
@@ -142,6 +143,7 @@ void CTimeLineInstance::Limit(int64_t p) {
   }
   std::lock_guard<std::mutex> g(seekMutex_);
   refreshAt_ = kNoPosition;
+  hostSeek_ = true;
   player_->Seek(playPosition_);
 }
 
@@ -194,6 +196,7 @@ int64_t CTimeLineInstance::ClampToTimeLine(int64_t p) {
 void CTimeLineInstance::SeekPlayer(int64_t p) {
   std::lock_guard<std::mutex> g(seekMutex_);
   refreshAt_ = kNoPosition;
+  hostSeek_ = true;
   playPosition_ = p;
   follow_ = true;
   player_->Seek(p);
