@@ -3,8 +3,6 @@
 // effects and decorations at that time; audio is the mix of the clips' own
 // sound and the music at that time. Only the clips near the two positions
 // are open.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +11,9 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "DecorateObject.h"
@@ -264,6 +264,12 @@ bool OpensAhead(CClipObject* clip, bool sounding) {
 }  // namespace
 
 namespace {
+// Where the clip at index runs for its slot: from the start of its
+// in-transition to the start of the next clip.
+std::pair<int64_t, int64_t> SlotSpan(CTimeLineDoc& doc, int index) {
+  return {doc.GetMediaTrackLength(index) - doc.GetMediaTransitionInTime(index), doc.GetMediaTrackLength(index + 1)};
+}
+
 // Opens the slot's clip on a worker (seeked to at when that is > 0), which
 // every use of the clip then waits for; on the caller's thread when no
 // worker can start. Openings of the clip given up earlier end first.
@@ -329,8 +335,7 @@ std::array<int64_t, 6> CTimeLineDoc::OpenFormat() const {
 void CTimeLineDoc::LoadVideoStream(int index, VideoStreamFrame* slot) {
   CClipObject* clip = MediaClip(index);
   if (!clip || !slot) return;
-  const int64_t start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
-  const int64_t end = GetMediaTrackLength(index + 1);
+  const auto [start, end] = SlotSpan(*this, index);
   if (ahead_.clip == clip && ahead_.index == index && ahead_.start == start && ahead_.end == end &&
       ahead_.format == OpenFormat() && videoPosition_ <= start) {
     // Opened ahead of its turn, for this place and format.
@@ -395,8 +400,7 @@ void CTimeLineDoc::OpenAhead(int index) {
   EndGivenUp(clip);
   ahead_.index = index;
   ahead_.clip = clip;
-  ahead_.start = GetMediaTrackLength(index) - GetMediaTransitionInTime(index);
-  ahead_.end = GetMediaTrackLength(index + 1);
+  std::tie(ahead_.start, ahead_.end) = SlotSpan(*this, index);
   ahead_.format = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   OpenOnWorker(ahead_, format, ahead_.end - ahead_.start, 0, notice_);
@@ -496,8 +500,7 @@ void CTimeLineDoc::FreeVideoSlots(bool keepAside, int keep) {
     // whose file is gone is opened again, and fails as it would have.
     const bool kept = keep >= 0 && slot.clip && slot.opened && !slot.failed &&
                       (slot.index == keep || slot.index == keep + 1) && MediaClip(slot.index) == slot.clip &&
-                      slot.start == GetMediaTrackLength(slot.index) - GetMediaTransitionInTime(slot.index) &&
-                      slot.end == GetMediaTrackLength(slot.index + 1) && slot.format == OpenFormat() &&
+                      std::pair(slot.start, slot.end) == SlotSpan(*this, slot.index) && slot.format == OpenFormat() &&
                       OpensAhead(slot.clip, false);
     if (kept) continue;
     FreeSlot(slot, slot.clip && !HeldByItem(audioStreams_, slot.clip) && media_.CheckItemExist(slot.clip),
