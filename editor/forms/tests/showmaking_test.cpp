@@ -97,6 +97,9 @@ TEST_F(ShowMakingTest, ACaptionFromThePanelReachesTheTimelineAndTheVideo) {
   // The preview at the caption's middle shows it.
   const QImage before = w->pnlPreview->grab().toImage();
   KTSeek(start + length / 2, TRUE, Instance());
+  // The caption's own refresh may change the preview first: the picture is
+  // taken once the seek has landed.
+  EXPECT_TRUE(ui.PumpUntil([&] { return KTGetCurPlayTime(Instance()) == start + length / 2; }, kWait));
   EXPECT_TRUE(ui.PumpUntil([&] { return w->pnlPreview->grab().toImage() != before; }, kWait));
   kit::testing::SaveGrab(w, "showmaking-caption-in-the-preview");
 
