@@ -9,6 +9,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/pixelframe.h"
+#include "render/pointmarks.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ enum class Shape { Rectangle, Diamond, Cross };
 int ColumnBand(int w, int h) { return std::max(1, static_cast<int>(kRowBand * static_cast<double>(w) / h)); }
 
 // (x, y) and its mirrors about both centre lines.
-void BlendFourMirrors(const PixelCanvas& c, int x, int y, int m) {
+void MarkFourMirrors(const PixelCanvas& c, PointMarks& marks, int x, int y, int m) {
   const int mx = c.width - 1 - x, my = c.height - 1 - y;
-  BlendCanvasPoint(c, x, y, m);
-  BlendCanvasPoint(c, mx, y, m);
-  BlendCanvasPoint(c, x, my, m);
-  BlendCanvasPoint(c, mx, my, m);
+  marks.Mark(x, y, m);
+  marks.Mark(mx, y, m);
+  marks.Mark(x, my, m);
+  marks.Mark(mx, my, m);
 }
 
 // Columns 0 to edge - 1 and their mirror image get the outer mix, the
@@ -59,23 +60,23 @@ void RectangleHard(const PixelCanvas& c, float q, int outer, int inner) {
 
 // The band outside B's rectangle, B at its edge and A 40 rows (or the
 // matching columns) further out, mitred towards the corners.
-void RectangleOutBand(const PixelCanvas& c) {
+void RectangleOutBand(const PixelCanvas& c, PointMarks& marks) {
   const int w = c.width, h = c.height, hw = w / 2, hh = h / 2;
   const int g = RoundHalfUp(c.unroundedP * h / 2), j = RoundHalfUp(c.unroundedP * w / 2), band = ColumnBand(w, h);
   for (int k = std::max(0, hh - g - kRowBand); k <= hh - g; ++k) {
     const int m = std::min(255, BandMix(hh - g - k, kRowBand));
     const int x0 = static_cast<int>(static_cast<double>(k) * w / h);
     for (int x = x0; x <= w - 1 - x0; ++x) {
-      BlendCanvasPoint(c, x, k, m);
-      BlendCanvasPoint(c, x, h - 1 - k, m);
+      marks.Mark(x, k, m);
+      marks.Mark(x, h - 1 - k, m);
     }
   }
   for (int l = std::max(0, hw - j - band - 1); l <= hw - j; ++l) {
     const int m = std::min(255, BandMix(hw - j - l, band));
     const int y0 = RoundHalfUp(static_cast<double>(l) * h / w);
     for (int y = y0; y <= h - 1 - y0; ++y) {
-      BlendCanvasPoint(c, l, y, m);
-      BlendCanvasPoint(c, w - 1 - l, y, m);
+      marks.Mark(l, y, m);
+      marks.Mark(w - 1 - l, y, m);
     }
   }
 }
@@ -147,7 +148,7 @@ void DiamondHard(const PixelCanvas& c, float q, int outer, int inner) {
 
 // Lines parallel to the diamond's edges inside it: B at the edge, A 60 rows
 // inside.
-void DiamondInBand(const PixelCanvas& c, float q) {
+void DiamondInBand(const PixelCanvas& c, PointMarks& marks, float q) {
   const int w = c.width, h = c.height, hw = w / 2, hh = h / 2, t = DiamondCut(c, q);
   for (int j = h - t; j >= std::max(h - t - kDiamondBand, 0); --j) {
     const int m = BandMix(h - t - j, kDiamondBand);
@@ -155,20 +156,20 @@ void DiamondInBand(const PixelCanvas& c, float q) {
       const double slope = static_cast<double>(k) * h / w;
       const int lower = static_cast<int>(slope + j) + 1;
       if (lower >= hh && lower <= h - 1 && k <= hw) {
-        BlendCanvasPoint(c, k, lower, m);
-        BlendCanvasPoint(c, w - 1 - k, lower, m);
+        marks.Mark(k, lower, m);
+        marks.Mark(w - 1 - k, lower, m);
       }
       const int upper = static_cast<int>(slope - j);
       if (upper >= 0 && upper <= hh - 1 && k >= hw) {
-        BlendCanvasPoint(c, k, upper, m);
-        BlendCanvasPoint(c, w - 1 - k, upper, m);
+        marks.Mark(k, upper, m);
+        marks.Mark(w - 1 - k, upper, m);
       }
     }
   }
 }
 
 // The same lines outside B's diamond: B at the edge, A 60 rows further out.
-void DiamondOutBand(const PixelCanvas& c, float q) {
+void DiamondOutBand(const PixelCanvas& c, PointMarks& marks, float q) {
   const int w = c.width, h = c.height, hw = w / 2, hh = h / 2, t = DiamondCut(c, q);
   for (int j = h - t; j <= h - t + kDiamondBand; ++j) {
     const int m = BandMix(j - h + t, kDiamondBand);
@@ -176,13 +177,13 @@ void DiamondOutBand(const PixelCanvas& c, float q) {
       const double slope = static_cast<double>(k) * h / w;
       const int lower = static_cast<int>(slope + j + 0.5);
       if (lower >= hh && lower <= h - 1 && k <= w * 0.5 + 0.5) {
-        BlendCanvasPoint(c, k, lower, m);
-        BlendCanvasPoint(c, w - 1 - k, lower, m);
+        marks.Mark(k, lower, m);
+        marks.Mark(w - 1 - k, lower, m);
       }
       const int upper = static_cast<int>(slope - j + 0.5);
       if (upper >= 0 && upper <= h * 0.5 + 0.5 && upper <= h - 1 && k >= hw) {
-        BlendCanvasPoint(c, k, upper, m);
-        BlendCanvasPoint(c, w - 1 - k, upper, m);
+        marks.Mark(k, upper, m);
+        marks.Mark(w - 1 - k, upper, m);
       }
     }
   }
@@ -209,24 +210,24 @@ void CrossHard(const PixelCanvas& c, float q, int corner, int arm) {
 }
 
 // The band inside the A corners, mitred along their diagonals.
-void CrossOutBand(const PixelCanvas& c, float q) {
+void CrossOutBand(const PixelCanvas& c, PointMarks& marks, float q) {
   const int w = c.width, h = c.height, d = ColumnBand(w, h);
   const CrossCorner corner = CrossCornerOf(c, q);
   const int n = corner.rows, cc = corner.columns;
   for (int l = std::max(0, n - kRowBand); l <= n - 1; ++l) {
     const int m = BandMix(n - l, kRowBand);
     const int xEnd = std::min(w, static_cast<int>(static_cast<double>(w) / h * l) + 4);
-    for (int x = 0; x < xEnd; ++x) BlendFourMirrors(c, x, l, m);
+    for (int x = 0; x < xEnd; ++x) MarkFourMirrors(c, marks, x, l, m);
   }
   for (int k = std::max(0, cc - d); k <= cc - 1; ++k) {
     const int m = BandMix(cc - k, d);
     const int yEnd = std::min(h, static_cast<int>(static_cast<double>(h) / w * k));
-    for (int y = 0; y < yEnd; ++y) BlendFourMirrors(c, k, y, m);
+    for (int y = 0; y < yEnd; ++y) MarkFourMirrors(c, marks, k, y, m);
   }
 }
 
 // The band inside the A arms, along the B corners.
-void CrossInBand(const PixelCanvas& c, float q) {
+void CrossInBand(const PixelCanvas& c, PointMarks& marks, float q) {
   const int w = c.width, h = c.height, d = ColumnBand(w, h);
   const CrossCorner corner = CrossCornerOf(c, q);
   const int n = corner.rows, cc = corner.columns;
@@ -234,13 +235,13 @@ void CrossInBand(const PixelCanvas& c, float q) {
   for (int k = 0, r = n; r < lastRow; ++k, ++r) {
     const int m = BandMix(k, kRowBand);
     const int xEnd = std::min(w, static_cast<int>(static_cast<double>(w) / h * r) + 1);
-    for (int x = 0; x < xEnd; ++x) BlendFourMirrors(c, x, r, m);
+    for (int x = 0; x < xEnd; ++x) MarkFourMirrors(c, marks, x, r, m);
   }
   const int lastColumn = std::min({RoundHalfUp(w / 2.0), cc + d, w - 1});
   for (int k = 0, x = cc; x <= lastColumn; ++k, ++x) {
     const int m = BandMix(k, d);
     const int yEnd = std::min(h, static_cast<int>(static_cast<double>(h) / w * x) + 1);
-    for (int y = 0; y < yEnd; ++y) BlendFourMirrors(c, x, y, m);
+    for (int y = 0; y < yEnd; ++y) MarkFourMirrors(c, marks, x, y, m);
   }
 }
 
@@ -256,24 +257,24 @@ void DrawCentred(const PixelCanvas& c) {
     bSide = S == Shape::Diamond ? (Out ? static_cast<int>(q * 255.0) : FadeMix(q)) : FadeMix(c.unroundedP);
   const int outer = Out ? 255 : bSide, inner = Out ? bSide : 255;
   switch (S) {
-    case Shape::Rectangle:
-      RectangleHard(c, q, outer, inner);
-      if (V == PixelVariant::Smooth && Out) RectangleOutBand(c);
-      break;
-    case Shape::Diamond:
-      DiamondHard(c, q, outer, inner);
-      if (V == PixelVariant::Smooth) Out ? DiamondOutBand(c, q) : DiamondInBand(c, q);
-      break;
-    case Shape::Cross:
-      CrossHard(c, q, outer, inner);
-      if (V == PixelVariant::Smooth) Out ? CrossOutBand(c, q) : CrossInBand(c, q);
-      break;
+    case Shape::Rectangle: RectangleHard(c, q, outer, inner); break;
+    case Shape::Diamond: DiamondHard(c, q, outer, inner); break;
+    case Shape::Cross: CrossHard(c, q, outer, inner); break;
   }
+  if (V != PixelVariant::Smooth || (S == Shape::Rectangle && !Out)) return;
+  PointMarks& marks = PointMarks::Begin(c);
+  switch (S) {
+    case Shape::Rectangle: RectangleOutBand(c, marks); break;
+    case Shape::Diamond: Out ? DiamondOutBand(c, marks, q) : DiamondInBand(c, marks, q); break;
+    case Shape::Cross: Out ? CrossOutBand(c, marks, q) : CrossInBand(c, marks, q); break;
+  }
+  marks.Apply(c);
 }
 
 template <Shape S, bool Out, PixelVariant V>
 bool QV_STDCALL RenderCentred(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
-  return RunPixelTransition(frames, duration, position, DrawCentred<S, Out, V>);
+  // The hard pass writes every row whole.
+  return RunPixelTransition(frames, duration, position, DrawCentred<S, Out, V>, PixelClear::Covered);
 }
 
 bool QV_STDCALL RenderSmoothRectIn(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
