@@ -8,6 +8,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/pixelframe.h"
+#include "render/pointmarks.h"
 
 namespace {
 
@@ -30,11 +31,13 @@ double Slope(const PixelCanvas& c, int k) { return static_cast<double>(k) * c.he
 // edge + 1). rowOf(j, k) is the row of line j in column k.
 template <class RowOf>
 void SweepBand(const PixelCanvas& c, int edge, bool aAfter, RowOf rowOf) {
+  PointMarks& marks = PointMarks::Begin(c);
   const int first = aAfter ? edge : edge - 48;
   for (int j = first; j < first + kSweepBand; ++j) {
     const int mix = aAfter ? 255 * (j - edge) / kSweepBand : 255 * (edge + 2 - j) / kSweepBand;
-    for (int k = 0; k < c.width; ++k) BlendCanvasPoint(c, k, rowOf(j, k), mix);
+    for (int k = 0; k < c.width; ++k) marks.Mark(k, rowOf(j, k), mix);
   }
+  marks.Apply(c);
 }
 
 // "Diagonal" (B from the top-left corner) and "Diagonal 2" (B from the
@@ -96,26 +99,28 @@ void MainStrip(const PixelCanvas& c, bool in, Variant v) {
     BlendCanvasSpan(c, i, r, w - 1, outer);
   }
   if (v != Variant::Smooth) return;
+  PointMarks& marks = PointMarks::Begin(c);
   const int edge = h - cut;
   if (in) {
     // Inside the strip, B at its edges and rising into A.
     for (int i = edge; i >= std::max(edge - kMainStripBand, 0); --i) {
       const int mix = BandMix(edge - i, kMainStripBand);
       for (int k = 0; k < w; ++k) {
-        BlendCanvasPoint(c, k, static_cast<int>(Slope(c, k) + i) + 1, mix);
-        BlendCanvasPoint(c, k, static_cast<int>(Slope(c, k) - i), mix);
+        marks.Mark(k, static_cast<int>(Slope(c, k) + i) + 1, mix);
+        marks.Mark(k, static_cast<int>(Slope(c, k) - i), mix);
       }
     }
-    return;
+    return marks.Apply(c);
   }
   // Outside the strip, on A's side.
   for (int i = edge; i <= std::min(edge + kMainStripBand, h); ++i) {
     const int mix = BandMix(i - edge, kMainStripBand);
     for (int k = 0; k < w; ++k) {
-      BlendCanvasPoint(c, k, static_cast<int>(Slope(c, k) + i), mix);
-      BlendCanvasPoint(c, k, static_cast<int>(Slope(c, k) - i) + 1, mix);
+      marks.Mark(k, static_cast<int>(Slope(c, k) + i), mix);
+      marks.Mark(k, static_cast<int>(Slope(c, k) - i) + 1, mix);
     }
   }
+  marks.Apply(c);
 }
 
 // "Back Diagonal In" and "Back Diagonal Out": the same along the back
@@ -133,6 +138,7 @@ void BackStrip(const PixelCanvas& c, bool in, Variant v) {
     BlendCanvasSpan(c, i, right, w - 1, outer);
   }
   if (v != Variant::Smooth) return;
+  PointMarks& marks = PointMarks::Begin(c);
   // Line k stands at x / W + y / H = k / H in the upper-left half and at
   // 2 - k / H in the lower-right one; B at the strip's edge.
   const int first = in ? cut : cut - 49;
@@ -142,10 +148,11 @@ void BackStrip(const PixelCanvas& c, bool in, Variant v) {
       const double f = Slope(c, l);
       const int half = static_cast<int>(h - f);
       const int upper = static_cast<int>(k - f), lower = static_cast<int>(2.0 * h - f - k);
-      if (upper < half) BlendCanvasPoint(c, l, upper, mix);
-      if (lower >= half && lower < h) BlendCanvasPoint(c, l, lower, mix);
+      if (upper < half) marks.Mark(l, upper, mix);
+      if (lower >= half && lower < h) marks.Mark(l, lower, mix);
     }
   }
+  marks.Apply(c);
 }
 
 enum class Routine { MainSweep, BackSweep, MainStrip, BackStrip };
