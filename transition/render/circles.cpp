@@ -6,7 +6,6 @@
 // of the Smooth members are rings or fans of points blended one by one with
 // the exact rule over them.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <climits>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "TransitionCatalogue.h"
 #include "RowSlices.h"
 #include "render/pixelframe.h"
+#include "render/pointmarks.h"
 
 namespace {
 
@@ -41,53 +41,54 @@ float Chord(int r, int d) {
   return Single(std::sqrt(static_cast<double>(r) * r - static_cast<double>(d) * d));
 }
 
-// A double rounded to single precision as the rounding of `exact` would
-// be: v lies within 1e-15 of exact(), so unless v is near the middle
-// between two floats both round alike; near it, exact() decides.
-template <class Exact>
-float RoundLike(double v, Exact exact) {
-  constexpr double kMargin = 1e-14;
-  const float f = static_cast<float>(v);
-  const uint32_t bits = std::bit_cast<uint32_t>(f);
-  const uint32_t exponent = bits >> 23 & 0xFF;
-  if (exponent < 2) return Single(exact());  // zero and the smallest
-  // v - f is at most half the spacing of floats at f, less where f is a
-  // power of two and v lies below it.
-  const double spacing = std::bit_cast<double>(static_cast<uint64_t>(exponent - 150 + 1023) << 52);
-  const double off = std::fabs(v - f);
-  if (std::fabs(off - spacing / 2) < kMargin || ((bits & 0x7FFFFF) == 0 && std::fabs(off - spacing / 4) < kMargin))
-    return Single(exact());
-  return f;
+// The sample angles of a ring: 0, then each the last plus the step,
+// rounded to single precision. Within one binade of the float the step
+// always adds the same amount (unless it falls half way between two
+// floats), so the angles run in arithmetic progressions first + k delta,
+// k < count, each exact in double.
+struct AngleRun {
+  float first;
+  double delta;
+  int count;
+};
+
+void FindAngleRuns(double step, int n, std::vector<AngleRun>& runs) {
+  runs.clear();
+  float a = 0;
+  for (int i = 0; i < n;) {
+    const float next = Single(a + step);
+    int e;
+    std::frexp(a, &e);
+    const double top = std::ldexp(1.0, e), ulp = std::ldexp(1.0, e - 24);
+    const double part = (static_cast<double>(a) + step - a) / ulp;
+    if (a <= 0 || !(next > a) || part - std::floor(part) == 0.5) {
+      runs.push_back({a, 0, 1});
+      a = next, ++i;
+      continue;
+    }
+    const double delta = static_cast<double>(next) - a;
+    // The step from a + k delta stays in the binade while the sum lies below its top.
+    auto within = [&](int64_t k) { return a + static_cast<double>(k) * delta + step < top; };
+    int64_t k = std::max<int64_t>(0, static_cast<int64_t>((top - step - a) / delta));
+    while (k > 0 && !within(k - 1)) --k;
+    while (within(k)) ++k;
+    const int count = static_cast<int>(std::min<int64_t>(k + 1, n - i));
+    runs.push_back({a, delta, count});
+    a = Single(a + (count - 1) * delta + step);
+    i += count;
+  }
 }
 
-// cos(a) and sin(a) for the ring angles (0 to a turn and a bit) to well
-// below 1e-15, for rounding to single precision as the library's functions
-// round: the rings take hundreds of thousands a frame. The angle is brought
-// within an eighth of a turn of a quarter-turn multiple (pi / 2 in two
-// parts, so k times the first is exact) and both series summed. Angles
-// outside 0..8 are left to the library (RingAngleInRange).
-bool RingAngleInRange(double a) { return a >= 0 && a < 8; }
-
-inline void RingSeries(double a, double& cosA, double& sinA) {
-  constexpr double kHalfPi1 = 1.57079632673412561417e+00, kHalfPi2 = 6.07710050650619224932e-11;
-  const int k = static_cast<int>(a * (2 / kPi) + 0.5);
-  const double r = (a - k * kHalfPi1) - k * kHalfPi2, r2 = r * r;
-  // Taylor series to r^15 and r^16: the first terms left out stay below
-  // 5e-17 for |r| <= pi / 4.
-  static constexpr double kSin[] = {-1.0 / 1307674368000, 1.0 / 6227020800, -1.0 / 39916800, 1.0 / 362880,
-                                    -1.0 / 5040, 1.0 / 120, -1.0 / 6};
-  static constexpr double kCos[] = {1.0 / 20922789888000, -1.0 / 87178291200, 1.0 / 479001600, -1.0 / 3628800,
-                                    1.0 / 40320, -1.0 / 720, 1.0 / 24, -0.5, 1.0};
-  double sinR = 0, cosR = 0;
-  for (const double coefficient : kSin) sinR = sinR * r2 + coefficient;
-  sinR = r + r * r2 * sinR;
-  for (const double coefficient : kCos) cosR = cosR * r2 + coefficient;
-  switch (k & 3) {
-    case 0: cosA = cosR, sinA = sinR; break;
-    case 1: cosA = -sinR, sinA = cosR; break;
-    case 2: cosA = -cosR, sinA = -sinR; break;
-    default: cosA = sinR, sinA = -cosR; break;
-  }
+// cos or sin of a ring angle rounded to single precision as the rounding of
+// the library's value would be: v lies within 1e-14 of it, so unless v is
+// that near the middle between two floats both round alike; near it,
+// exact() decides.
+template <class Exact>
+float RoundLike(double v, Exact exact) {
+  constexpr double kMargin = 1e-13;
+  const float f = Single(v);
+  if (Single(v - kMargin) != f || Single(v + kMargin) != f) return Single(exact());
+  return f;
 }
 
 // A soft ring: n points of the circle of radius r from angle 0 on in steps
@@ -99,67 +100,55 @@ struct RingSpec {
   int mix;
 };
 
-// The points of one ring that lie in the frame, grouped by row: the columns
-// of row first + k are columns[starts[k]] up to columns[starts[k + 1]].
-// A ring's points share a mix, so their order within it does not matter.
-struct RingPoints {
-  int first = 0;
-  std::vector<int> starts, columns;
-};
+// The pixels of one ring's points that lie in the frame, in the points'
+// order, a repeat of the last one left out: row << 16 | column.
+using RingPoints = std::vector<uint32_t>;
 
 void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& ring, RingPoints& out) {
-  thread_local std::vector<int> xs, ys;
-  xs.clear();
-  ys.clear();
-  const double step = ring.sweep / ring.n;
-  int lastX = -1, lastY = -1, top = INT_MAX, bottom = -1;
-  // A batch of angles at a time: the chain of angles is cheap, and the
-  // series of different angles then overlap in the processor.
-  constexpr int kBatch = 64;
-  float angles[kBatch];
-  double cosines[kBatch], sines[kBatch];
-  float a = 0;
-  for (int i0 = 0; i0 < ring.n; i0 += kBatch) {
-    const int count = std::min(kBatch, ring.n - i0);
-    for (int k = 0; k < count; ++k, a = Single(a + step)) angles[k] = a;
-    for (int k = 0; k < count; ++k) RingSeries(angles[k], cosines[k], sines[k]);
-    for (int k = 0; k < count; ++k) {
-      const double angle = angles[k];
-      float tc, ts;
-      if (RingAngleInRange(angle)) {
-        tc = RoundLike(cosines[k], [angle] { return std::cos(angle); });
-        ts = RoundLike(sines[k], [angle] { return std::sin(angle); });
-      } else {
-        tc = Single(std::cos(angle)), ts = Single(std::sin(angle));
+  thread_local std::vector<AngleRun> runs;
+  out.clear();
+  FindAngleRuns(ring.sweep / ring.n, ring.n, runs);
+  uint32_t last = UINT32_MAX;
+  const double r = ring.r;
+  auto keep = [&](double angle, double cosA, double sinA) {
+    const float tc = RoundLike(cosA, [angle] { return std::cos(angle); });
+    const float ts = RoundLike(sinA, [angle] { return std::sin(angle); });
+    const int x = static_cast<int>(cx + tc * r);
+    const int y = static_cast<int>(cy - ts * r);
+    if (x < 0 || x >= c.width || y < 0 || y >= c.height) return;
+    const uint32_t pixel = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
+    if (pixel != last) out.push_back(last = pixel);
+  };
+  // Along a run the angles are first + (j + m) delta: the cosine and sine
+  // of each block's first angle turned by m delta from a table, to within
+  // a few units in the last place of the library's values.
+  constexpr int kBlock = 64;
+  double turnCos[kBlock], turnSin[kBlock];
+  for (const AngleRun& run : runs) {
+    if (run.count < 2 * kBlock) {
+      for (int k = 0; k < run.count; ++k) {
+        const double angle = run.first + k * run.delta;
+        keep(angle, std::cos(angle), std::sin(angle));
       }
-      const int x = static_cast<int>(cx + tc * static_cast<double>(ring.r));
-      const int y = static_cast<int>(cy - ts * static_cast<double>(ring.r));
-      if (x < 0 || x >= c.width || y < 0 || y >= c.height || (x == lastX && y == lastY)) continue;
-      lastX = x, lastY = y;
-      xs.push_back(x);
-      ys.push_back(y);
-      top = std::min(top, y), bottom = std::max(bottom, y);
+      continue;
+    }
+    for (int m = 0; m < kBlock; ++m) turnCos[m] = std::cos(m * run.delta), turnSin[m] = std::sin(m * run.delta);
+    for (int j = 0; j < run.count; j += kBlock) {
+      const double start = run.first + j * run.delta;
+      const double startCos = std::cos(start), startSin = std::sin(start);
+      const int count = std::min(kBlock, run.count - j);
+      for (int m = 0; m < count; ++m)
+        keep(start + m * run.delta, startCos * turnCos[m] - startSin * turnSin[m],
+             startSin * turnCos[m] + startCos * turnSin[m]);
     }
   }
-  out.columns.resize(xs.size());
-  if (xs.empty()) {
-    out.first = 0;
-    out.starts.assign(1, 0);
-    return;
-  }
-  out.first = top;
-  out.starts.assign(static_cast<size_t>(bottom - top + 2), 0);
-  for (const int y : ys) ++out.starts[static_cast<size_t>(y - top + 1)];
-  for (size_t k = 1; k < out.starts.size(); ++k) out.starts[k] += out.starts[k - 1];
-  std::vector<int> fill(out.starts.begin(), out.starts.end() - 1);
-  for (size_t i = 0; i < xs.size(); ++i) out.columns[static_cast<size_t>(fill[static_cast<size_t>(ys[i] - top)]++)] = xs[i];
 }
 
 // Draws rows(y0, y1) for every row, then blends the rings' points about
 // (cx, cy) over them as if point after point, ring after ring. The
 // cosines and sines are most of the work: the rings' points are found at
-// once on the band pool, then each band of rows draws its rows and the
-// points that fall in them, ring by ring.
+// once on the band pool; the last point at a pixel decides it, so the
+// points are then marked ring after ring and each pixel blended once.
 template <class Rows>
 void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector<RingSpec>& rings, Rows rows) {
   thread_local std::vector<RingPoints> kept;
@@ -172,18 +161,12 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
   rowslices::ForEachBand(static_cast<int>(rings.size()), perRing, [&](int first, int end) {
     for (int i = first; i < end; ++i) FindRingPoints(c, cx, cy, rings[static_cast<size_t>(i)], found[static_cast<size_t>(i)]);
   });
-  rowslices::ForEachBand(c.height, static_cast<size_t>(c.width) * 8, [&](int y0, int y1) {
-    rows(y0, y1);
-    for (size_t i = 0; i < rings.size(); ++i) {
-      const RingPoints& ring = found[i];
-      const int from = std::max(y0, ring.first), to = std::min(y1, ring.first + static_cast<int>(ring.starts.size()) - 1);
-      for (int y = from; y < to; ++y) {
-        const size_t k = static_cast<size_t>(y - ring.first);
-        for (int j = ring.starts[k]; j < ring.starts[k + 1]; ++j)
-          BlendCanvasPoint(c, ring.columns[static_cast<size_t>(j)], y, rings[i].mix);
-      }
-    }
-  });
+  rowslices::ForEachBand(c.height, static_cast<size_t>(c.width) * 8, rows);
+  if (rings.empty()) return;
+  PointMarks& marks = PointMarks::Begin(c);
+  for (size_t i = 0; i < rings.size(); ++i)
+    for (const uint32_t pixel : found[i]) marks.MarkInside(static_cast<int>(pixel & 0xFFFF), static_cast<int>(pixel >> 16), rings[i].mix);
+  marks.Apply(c);
 }
 
 // A row of a disc: pixels before `from` and from `to` on get one mix, those
