@@ -80,12 +80,12 @@ void FindAngleRuns(double step, int n, std::vector<AngleRun>& runs) {
 }
 
 // cos or sin of a ring angle rounded to single precision as the rounding of
-// the library's value would be: v lies within 1e-14 of it, so unless v is
-// that near the middle between two floats both round alike; near it,
+// the library's value would be: v lies well within 1e-12 of it, so unless v
+// is that near the middle between two floats both round alike; near it,
 // exact() decides.
 template <class Exact>
 float RoundLike(double v, Exact exact) {
-  constexpr double kMargin = 1e-13;
+  constexpr double kMargin = 1e-12;
   const float f = Single(v);
   if (Single(v - kMargin) != f || Single(v + kMargin) != f) return Single(exact());
   return f;
@@ -120,9 +120,11 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
     if (pixel != last) out.push_back(last = pixel);
   };
   // Along a run the angles are first + (j + m) delta: the cosine and sine
-  // of each block's first angle turned by m delta from a table, to within
-  // a few units in the last place of the library's values.
-  constexpr int kBlock = 64;
+  // of each block's first angle turned by m delta, both turns from the
+  // library's values by repeated small turns (the library again every few
+  // blocks), to within about 1e-14 of its values. A block whose arc stays
+  // out of the frame is skipped.
+  constexpr int kBlock = 64, kBlocksPerAnchor = 16;
   double turnCos[kBlock], turnSin[kBlock];
   for (const AngleRun& run : runs) {
     if (run.count < 2 * kBlock) {
@@ -132,10 +134,27 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
       }
       continue;
     }
-    for (int m = 0; m < kBlock; ++m) turnCos[m] = std::cos(m * run.delta), turnSin[m] = std::sin(m * run.delta);
-    for (int j = 0; j < run.count; j += kBlock) {
+    const double stepCos = std::cos(run.delta), stepSin = std::sin(run.delta);
+    turnCos[0] = 1, turnSin[0] = 0;
+    for (int m = 1; m < kBlock; ++m) {
+      turnCos[m] = turnCos[m - 1] * stepCos - turnSin[m - 1] * stepSin;
+      turnSin[m] = turnSin[m - 1] * stepCos + turnCos[m - 1] * stepSin;
+    }
+    const double blockCos = turnCos[kBlock - 1] * stepCos - turnSin[kBlock - 1] * stepSin;
+    const double blockSin = turnSin[kBlock - 1] * stepCos + turnCos[kBlock - 1] * stepSin;
+    const double arc = r * run.delta * kBlock + 2;  // pixels a block's points stay within
+    double startCos = 0, startSin = 0;
+    for (int j = 0, block = 0; j < run.count; j += kBlock, ++block) {
       const double start = run.first + j * run.delta;
-      const double startCos = std::cos(start), startSin = std::sin(start);
+      if (block % kBlocksPerAnchor == 0) {
+        startCos = std::cos(start), startSin = std::sin(start);
+      } else {
+        const double turned = startCos * blockCos - startSin * blockSin;
+        startSin = startSin * blockCos + startCos * blockSin;
+        startCos = turned;
+      }
+      const double px = cx + startCos * r, py = cy - startSin * r;
+      if (px < -arc || px > c.width + arc || py < -arc || py > c.height + arc) continue;
       const int count = std::min(kBlock, run.count - j);
       for (int m = 0; m < count; ++m)
         keep(start + m * run.delta, startCos * turnCos[m] - startSin * turnSin[m],
@@ -261,11 +280,12 @@ void CornerFan(const PixelCanvas& c, Variant v) {
   // 800 rays on A's side, B at the edge and A 30 degrees further round;
   // none once the edge is past where the fan stops. Ray k blends columns 0
   // to columns - 1 at row trunc(h - column x slope).
-  struct Ray {
-    double slope;
-    int columns, mix;
-  };
-  std::vector<Ray> rays;
+  thread_local std::vector<double> slopes;
+  thread_local std::vector<int> reach;
+  thread_local std::vector<uint16_t> rayCodes;  // each ray's mix as its marks hold it
+  slopes.clear();
+  reach.clear();
+  rayCodes.clear();
   const float first = Single(kPi / 2 - a);
   const double last = std::min(first + kFanSpan, kFanTop);
   if (v == Variant::Smooth && last > first) {
@@ -273,31 +293,71 @@ void CornerFan(const PixelCanvas& c, Variant v) {
     const float d = Diagonal(c);
     for (int ray = 0; ray < kFanRays; ++ray) {
       const double angle = first + ray * step;
-      rays.push_back({std::tan(angle), std::min(RoundHalfUp(Single(std::cos(angle)) * static_cast<double>(d)), w),
-                      BandMix(ray, kFanRays)});
+      slopes.push_back(std::tan(angle));
+      reach.push_back(std::min(RoundHalfUp(Single(std::cos(angle)) * static_cast<double>(d)), w));
+      rayCodes.push_back(PointMarks::Code(BandMix(ray, kFanRays)));
     }
   }
+  // The rays steepen and shorten ray after ray, so in one column the rays
+  // that reach it come first and their rows fall. Rays along the bottom
+  // edge or below lie under the frame.
+  const int rays = static_cast<int>(slopes.size());
+  int firstRay = 0;
+  while (firstRay < rays && !(slopes[static_cast<size_t>(firstRay)] > 0)) ++firstRay;
+  const double* slope = slopes.data();  // the caller's, also in the bands
+  const int* columns = reach.data();
+  const uint16_t* codes = rayCodes.data();
   rowslices::ForEachBand(h, static_cast<size_t>(w) * 8, [&](int y0, int y1) {
     for (int i = y0; i < y1; ++i) {
       // At the start a rounds onto (or past) the vertical and its tangent
       // is meaningless: A everywhere. An edge past the right border leaves
       // the whole row to A.
-      const double reach = c.p == 0 || t < 0 ? w : std::min((h - i) * static_cast<double>(t), static_cast<double>(w));
-      const int edge = static_cast<int>(reach);
+      const double reachAt = c.p == 0 || t < 0 ? w : std::min((h - i) * static_cast<double>(t), static_cast<double>(w));
+      const int edge = static_cast<int>(reachAt);
       BlendCanvasSpan(c, i, 0, edge, 255);
       BlendCanvasSpan(c, i, edge, w - 1, taken);
     }
-    // Each ray's points in these rows, ray after ray; the rows fall as the
-    // column grows, so only the columns near the band's need checking.
-    for (const Ray& ray : rays) {
-      if (!(ray.slope > 0)) continue;  // along the bottom edge: below the frame
-      const double from = std::floor((h - y1 - 1) / ray.slope) - 1, to = std::ceil((h - y0 + 1) / ray.slope) + 1;
-      const int j0 = static_cast<int>(std::clamp(from, 0.0, static_cast<double>(ray.columns)));
-      const int j1 = static_cast<int>(std::clamp(to, 0.0, static_cast<double>(ray.columns)));
-      for (int j = j0; j < j1; ++j) {
-        const int y = static_cast<int>(h - j * ray.slope);
-        if (y >= y0 && y < y1) BlendCanvasPoint(c, j, y, ray.mix);
+    if (firstRay >= rays) return;
+    // Strips of rows from the band's bottom up, so that a strip's marks stay
+    // in the cache; in each column the rays go on from where the strip
+    // below stopped.
+    thread_local std::vector<int> nextRay;
+    nextRay.assign(static_cast<size_t>(w), firstRay);
+    int endRay = rays;  // the rays before it reach the column
+    for (int j = 1; j < w; ++j) {
+      while (endRay > firstRay && columns[endRay - 1] <= j) --endRay;
+      // The first ray whose row lies above the band's last.
+      int lo = firstRay - 1, hi = endRay;  // rays up to lo lie below the band, from hi on not
+      while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (static_cast<int>(h - j * slope[mid]) >= y1 ? lo : hi) = mid;
       }
+      nextRay[static_cast<size_t>(j)] = hi;
+    }
+    constexpr int kStrip = 16;
+    for (int strip1 = y1; strip1 > y0; strip1 -= kStrip) {
+      const int strip0 = std::max(y0, strip1 - kStrip);
+      PointMarks& marks = PointMarks::Begin(c, strip0, strip1);
+      for (int y = strip0; y < strip1; ++y) marks.Widen(y, 1, w - 1);
+      const ptrdiff_t stride = marks.width();
+      const double bottom = h;
+      endRay = rays;
+      for (int j = 1; j < w; ++j) {
+        while (endRay > firstRay && columns[endRay - 1] <= j) --endRay;
+        if (endRay <= firstRay) break;
+        // Every ray in turn, the last one at a pixel marking it last: no
+        // branches on how many rays share a row.
+        uint16_t* cells = marks.Cell(j, strip0);
+        const double column = j;
+        int ray = nextRay[static_cast<size_t>(j)];
+        for (; ray < endRay; ++ray) {
+          const int y = static_cast<int>(bottom - column * slope[ray]);
+          if (y < strip0) break;
+          cells[(y - strip0) * stride] = codes[ray];
+        }
+        nextRay[static_cast<size_t>(j)] = ray;
+      }
+      marks.Apply(c);
     }
   });
 }

@@ -1,38 +1,39 @@
 #include "render/pointmarks.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-PointMarks& PointMarks::Begin(const PixelCanvas& c) {
+PointMarks& PointMarks::Begin(const PixelCanvas& c, int first, int end) {
   thread_local PointMarks marks;
-  const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
-  // Apply leaves the map clear, so only a new size costs a fill (and rows
-  // an earlier caller left unapplied, their spans).
-  if (marks.width_ != c.width || marks.height_ != c.height) {
-    marks.width_ = c.width, marks.height_ = c.height;
-    marks.marks_.assign(pixels, 0);
-  } else {
-    for (size_t y = 0; y < marks.spans_.size(); ++y) {
-      const Span s = marks.spans_[y];
-      if (s.first <= s.last)
-        std::fill_n(marks.marks_.begin() + static_cast<ptrdiff_t>(y * static_cast<size_t>(c.width) + static_cast<size_t>(s.first)),
-                    s.last - s.first + 1, uint16_t{0});
-    }
-  }
-  marks.spans_.assign(static_cast<size_t>(c.height), Span{INT_MAX, -1});
+  marks.Clear();  // rows an earlier caller left unapplied
+  first = std::max(first, 0), end = std::max(first, std::min(end, c.height));
+  const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(end - first);
+  // Apply leaves the map clear, so only a larger one costs a fill.
+  if (marks.marks_.size() < pixels) marks.marks_.assign(pixels, 0);
+  marks.width_ = c.width, marks.top_ = first, marks.rows_ = end - first;
+  marks.spans_.assign(static_cast<size_t>(marks.rows_), Span{INT_MAX, -1});
   return marks;
 }
 
-void PointMarks::Apply(const PixelCanvas& c, int first, int end) {
-  for (int y = std::max(first, 0); y < std::min(end, height_); ++y) {
-    Span& span = spans_[static_cast<size_t>(y)];
+void PointMarks::Clear() {
+  for (size_t row = 0; row < spans_.size(); ++row) {
+    Span& s = spans_[row];
+    if (s.first <= s.last)
+      std::fill_n(marks_.begin() + static_cast<ptrdiff_t>(row * static_cast<size_t>(width_) + static_cast<size_t>(s.first)),
+                  s.last - s.first + 1, uint16_t{0});
+    s = {INT_MAX, -1};
+  }
+}
+
+void PointMarks::Apply(const PixelCanvas& c) {
+  for (int row = 0; row < rows_; ++row) {
+    Span& span = spans_[static_cast<size_t>(row)];
     if (span.last < span.first) continue;
-    uint16_t* marks = marks_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    const int y = top_ + row;
+    uint16_t* marks = marks_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_);
     uint8_t* out = c.OutRow(y);
     const uint8_t *a = c.ARow(y), *b = c.BRow(y);
     int x = span.first;
@@ -46,15 +47,14 @@ void PointMarks::Apply(const PixelCanvas& c, int first, int end) {
     };
     for (; x + 4 <= span.last + 1; x += 4) {
       const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + x));
-      const __m128i marked = _mm_unpacklo_epi16(four, zero);  // one 32-bit lane a pixel
-      const __m128i keep = _mm_cmpeq_epi32(marked, zero);
+      const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(four, zero), zero);  // a 32-bit lane a pixel
       if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
       const __m128i mix = _mm_sub_epi16(_mm_unpacklo_epi16(four, four), one);  // m0 m0 m1 m1 m2 m2 m3 m3
       const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * x));
       const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * x));
-      const __m128i blended =
-          _mm_packus_epi16(exactHalf(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero), _mm_unpacklo_epi32(mix, mix)),
-                           exactHalf(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero), _mm_unpackhi_epi32(mix, mix)));
+      const __m128i blended = _mm_packus_epi16(
+          exactHalf(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero), _mm_unpacklo_epi32(mix, mix)),
+          exactHalf(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero), _mm_unpackhi_epi32(mix, mix)));
       __m128i* o = reinterpret_cast<__m128i*>(out + 4 * x);
       _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(o)), _mm_andnot_si128(keep, blended)));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(marks + x), zero);
