@@ -6,6 +6,7 @@
 // of the Smooth members are rings or fans of points blended one by one with
 // the exact rule over them.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,10 @@
 #include "RowSlices.h"
 #include "render/pixelframe.h"
 #include "render/pointmarks.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -79,18 +84,6 @@ void FindAngleRuns(double step, int n, std::vector<AngleRun>& runs) {
   }
 }
 
-// cos or sin of a ring angle rounded to single precision as the rounding of
-// the library's value would be: v lies well within 1e-12 of it, so unless v
-// is that near the middle between two floats both round alike; near it,
-// exact() decides.
-template <class Exact>
-float RoundLike(double v, Exact exact) {
-  constexpr double kMargin = 1e-12;
-  const float f = Single(v);
-  if (Single(v - kMargin) != f || Single(v + kMargin) != f) return Single(exact());
-  return f;
-}
-
 // A soft ring: n points of the circle of radius r from angle 0 on in steps
 // of sweep / n (the running angle in single precision, y up), each blended
 // exactly at the ring's mix.
@@ -104,34 +97,95 @@ struct RingSpec {
 // order, a repeat of the last one left out: row << 16 | column.
 using RingPoints = std::vector<uint32_t>;
 
+// The points of a block of up to kBlock ring points whose cosines and sines
+// are the block's first pair turned by the table's: their pixels, row <<
+// 16 | column (kOutside for a point out of the frame), and which of them
+// had a value too near a tie between two floats to round it (the library
+// then decides).
+constexpr int kBlock = 64;
+constexpr double kTieMargin = 1e-12;
+constexpr uint32_t kOutside = UINT32_MAX;
+
+struct RingFrame {
+  double cx, cy, r;
+  int width, height;
+
+  uint32_t Pixel(int x, int y) const {
+    if (x < 0 || x >= width || y < 0 || y >= height) return kOutside;
+    return static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
+  }
+  // The point of an angle from the library's cosine and sine.
+  uint32_t Exactly(double angle) const {
+    const float tc = Single(std::cos(angle)), ts = Single(std::sin(angle));
+    return Pixel(static_cast<int>(cx + tc * r), static_cast<int>(cy - ts * r));
+  }
+};
+
+// Returns the unsure points' bits.
+uint64_t TurnBlock(const RingFrame& f, double startCos, double startSin, const double* turnCos, const double* turnSin,
+                   int count, uint32_t* pixels) {
+  uint64_t unsure = 0;
+  int m = 0;
+#if defined(__SSE2__)
+  const __m128d sc = _mm_set1_pd(startCos), ss = _mm_set1_pd(startSin), margin = _mm_set1_pd(kTieMargin);
+  const __m128d radius = _mm_set1_pd(f.r), centreX = _mm_set1_pd(f.cx), centreY = _mm_set1_pd(f.cy);
+  const __m128i below = _mm_set1_epi32(-1), right = _mm_set1_epi32(f.width), bottom = _mm_set1_epi32(f.height);
+  auto tied = [&](__m128d v, __m128 rounded) {
+    return _mm_or_ps(_mm_cmpneq_ps(_mm_cvtpd_ps(_mm_sub_pd(v, margin)), rounded),
+                     _mm_cmpneq_ps(_mm_cvtpd_ps(_mm_add_pd(v, margin)), rounded));
+  };
+  for (; m + 2 <= count; m += 2) {
+    const __m128d tc = _mm_loadu_pd(turnCos + m), ts = _mm_loadu_pd(turnSin + m);
+    const __m128d cosA = _mm_sub_pd(_mm_mul_pd(sc, tc), _mm_mul_pd(ss, ts));
+    const __m128d sinA = _mm_add_pd(_mm_mul_pd(ss, tc), _mm_mul_pd(sc, ts));
+    const __m128 fc = _mm_cvtpd_ps(cosA), fs = _mm_cvtpd_ps(sinA);
+    unsure |= static_cast<uint64_t>(_mm_movemask_ps(_mm_or_ps(tied(cosA, fc), tied(sinA, fs))) & 3) << m;
+    const __m128i x = _mm_cvttpd_epi32(_mm_add_pd(centreX, _mm_mul_pd(_mm_cvtps_pd(fc), radius)));
+    const __m128i y = _mm_cvttpd_epi32(_mm_sub_pd(centreY, _mm_mul_pd(_mm_cvtps_pd(fs), radius)));
+    const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, below), _mm_cmplt_epi32(x, right)),
+                                         _mm_and_si128(_mm_cmpgt_epi32(y, below), _mm_cmplt_epi32(y, bottom)));
+    const __m128i pixel = _mm_or_si128(_mm_slli_epi32(y, 16), x);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + m), _mm_or_si128(_mm_and_si128(inside, pixel),
+                                                                          _mm_andnot_si128(inside, below)));
+  }
+#endif
+  for (; m < count; ++m) {
+    const double cosA = startCos * turnCos[m] - startSin * turnSin[m];
+    const double sinA = startSin * turnCos[m] + startCos * turnSin[m];
+    const float fc = Single(cosA), fs = Single(sinA);
+    if (Single(cosA - kTieMargin) != fc || Single(cosA + kTieMargin) != fc || Single(sinA - kTieMargin) != fs ||
+        Single(sinA + kTieMargin) != fs)
+      unsure |= uint64_t{1} << m;
+    pixels[m] = f.Pixel(static_cast<int>(f.cx + fc * f.r), static_cast<int>(f.cy - fs * f.r));
+  }
+  return unsure;
+}
+
 void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& ring, RingPoints& out) {
   thread_local std::vector<AngleRun> runs;
-  out.clear();
   FindAngleRuns(ring.sweep / ring.n, ring.n, runs);
-  uint32_t last = UINT32_MAX;
-  const double r = ring.r;
-  auto keep = [&](double angle, double cosA, double sinA) {
-    const float tc = RoundLike(cosA, [angle] { return std::cos(angle); });
-    const float ts = RoundLike(sinA, [angle] { return std::sin(angle); });
-    const int x = static_cast<int>(cx + tc * r);
-    const int y = static_cast<int>(cy - ts * r);
-    if (x < 0 || x >= c.width || y < 0 || y >= c.height) return;
-    const uint32_t pixel = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
-    if (pixel != last) out.push_back(last = pixel);
+  const RingFrame f{cx, cy, static_cast<double>(ring.r), c.width, c.height};
+  // Room for every point; a point out of the frame or at the last one's
+  // pixel is written over by the next.
+  out.resize(static_cast<size_t>(ring.n) + 1);
+  uint32_t* kept = out.data();
+  uint32_t last = kOutside;
+  auto keep = [&](uint32_t pixel) {
+    *kept = pixel;
+    kept += pixel != last && pixel != kOutside;
+    last = pixel;
   };
   // Along a run the angles are first + (j + m) delta: the cosine and sine
   // of each block's first angle turned by m delta, both turns from the
   // library's values by repeated small turns (the library again every few
   // blocks), to within about 1e-14 of its values. A block whose arc stays
   // out of the frame is skipped.
-  constexpr int kBlock = 64, kBlocksPerAnchor = 16;
+  constexpr int kBlocksPerAnchor = 16;
   double turnCos[kBlock], turnSin[kBlock];
+  uint32_t pixels[kBlock];
   for (const AngleRun& run : runs) {
     if (run.count < 2 * kBlock) {
-      for (int k = 0; k < run.count; ++k) {
-        const double angle = run.first + k * run.delta;
-        keep(angle, std::cos(angle), std::sin(angle));
-      }
+      for (int k = 0; k < run.count; ++k) keep(f.Exactly(run.first + k * run.delta));
       continue;
     }
     const double stepCos = std::cos(run.delta), stepSin = std::sin(run.delta);
@@ -142,7 +196,7 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
     }
     const double blockCos = turnCos[kBlock - 1] * stepCos - turnSin[kBlock - 1] * stepSin;
     const double blockSin = turnSin[kBlock - 1] * stepCos + turnCos[kBlock - 1] * stepSin;
-    const double arc = r * run.delta * kBlock + 2;  // pixels a block's points stay within
+    const double arc = f.r * run.delta * kBlock + 2;  // pixels a block's points stay within
     double startCos = 0, startSin = 0;
     for (int j = 0, block = 0; j < run.count; j += kBlock, ++block) {
       const double start = run.first + j * run.delta;
@@ -153,14 +207,18 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
         startSin = startSin * blockCos + startCos * blockSin;
         startCos = turned;
       }
-      const double px = cx + startCos * r, py = cy - startSin * r;
-      if (px < -arc || px > c.width + arc || py < -arc || py > c.height + arc) continue;
+      const double px = cx + startCos * f.r, py = cy - startSin * f.r;
+      if (px < -arc || px > f.width + arc || py < -arc || py > f.height + arc) continue;
       const int count = std::min(kBlock, run.count - j);
-      for (int m = 0; m < count; ++m)
-        keep(start + m * run.delta, startCos * turnCos[m] - startSin * turnSin[m],
-             startSin * turnCos[m] + startCos * turnSin[m]);
+      for (uint64_t unsure = TurnBlock(f, startCos, startSin, turnCos, turnSin, count, pixels); unsure;
+           unsure &= unsure - 1) {
+        const int m = std::countr_zero(unsure);
+        pixels[m] = f.Exactly(start + m * run.delta);
+      }
+      for (int m = 0; m < count; ++m) keep(pixels[m]);
     }
   }
+  out.resize(static_cast<size_t>(kept - out.data()));
 }
 
 // Draws rows(y0, y1) for every row, then blends the rings' points about
