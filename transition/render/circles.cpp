@@ -95,7 +95,26 @@ struct RingSpec {
 
 // The pixels of one ring's points that lie in the frame, in the points'
 // order, a repeat of the last one left out: row << 16 | column.
-using RingPoints = std::vector<uint32_t>;
+// The rows run one way within each quarter of the ring, so the points are
+// also cut where the rows turn: each stretch between two cuts has its rows
+// in order.
+struct RingPoints {
+  std::vector<uint32_t> pixels;
+  std::vector<size_t> cuts;  // 0, each turn, the end
+
+  void Cut() {
+    cuts.assign(1, 0);
+    int direction = 0;  // of the rows since the last cut: 1 down, -1 up, 0 not yet known
+    for (size_t i = 1; i < pixels.size(); ++i) {
+      const int step = static_cast<int>(pixels[i] >> 16) - static_cast<int>(pixels[i - 1] >> 16);
+      if (step == 0) continue;
+      const int now = step > 0 ? 1 : -1;
+      if (direction != 0 && now != direction) cuts.push_back(i);
+      direction = now;
+    }
+    cuts.push_back(pixels.size());
+  }
+};
 
 // The points of a block of up to kBlock ring points whose cosines and sines
 // are the block's first pair turned by the table's: their pixels, row <<
@@ -167,8 +186,9 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   const RingFrame f{cx, cy, static_cast<double>(ring.r), c.width, c.height};
   // Room for every point; a point out of the frame or at the last one's
   // pixel is written over by the next.
-  out.resize(static_cast<size_t>(ring.n) + 1);
-  uint32_t* kept = out.data();
+  std::vector<uint32_t>& found = out.pixels;
+  found.resize(static_cast<size_t>(ring.n) + 1);
+  uint32_t* kept = found.data();
   uint32_t last = kOutside;
   auto keep = [&](uint32_t pixel) {
     *kept = pixel;
@@ -218,14 +238,15 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
       for (int m = 0; m < count; ++m) keep(pixels[m]);
     }
   }
-  out.resize(static_cast<size_t>(kept - out.data()));
+  found.resize(static_cast<size_t>(kept - found.data()));
+  out.Cut();
 }
 
 // Draws rows(y0, y1) for every row, then blends the rings' points about
 // (cx, cy) over them as if point after point, ring after ring. The
 // cosines and sines are most of the work: the rings' points are found at
-// once on the band pool; the last point at a pixel decides it, so the
-// points are then marked ring after ring and each pixel blended once.
+// once on the band pool; the last point at a pixel decides it, so each band
+// of rows then marks its points ring after ring and blends each pixel once.
 template <class Rows>
 void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector<RingSpec>& rings, Rows rows) {
   thread_local std::vector<RingPoints> kept;
@@ -238,12 +259,31 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
   rowslices::ForEachBand(static_cast<int>(rings.size()), perRing, [&](int first, int end) {
     for (int i = first; i < end; ++i) FindRingPoints(c, cx, cy, rings[static_cast<size_t>(i)], found[static_cast<size_t>(i)]);
   });
-  rowslices::ForEachBand(c.height, static_cast<size_t>(c.width) * 8, rows);
-  if (rings.empty()) return;
-  PointMarks& marks = PointMarks::Begin(c);
-  for (size_t i = 0; i < rings.size(); ++i)
-    for (const uint32_t pixel : found[i]) marks.MarkInside(static_cast<int>(pixel & 0xFFFF), static_cast<int>(pixel >> 16), rings[i].mix);
-  marks.Apply(c);
+  // Each band of rows draws its rows, then marks the points that fall in
+  // them ring after ring, stretch by stretch, and blends them.
+  rowslices::ForEachBand(c.height, static_cast<size_t>(c.width) * 8, [&](int y0, int y1) {
+    rows(y0, y1);
+    if (rings.empty()) return;
+    PointMarks& marks = PointMarks::Begin(c, y0, y1);
+    const uint32_t top = static_cast<uint32_t>(y0) << 16, end = static_cast<uint32_t>(y1) << 16;
+    for (size_t i = 0; i < rings.size(); ++i) {
+      const std::vector<uint32_t>& pixels = found[i].pixels;
+      const std::vector<size_t>& cuts = found[i].cuts;
+      for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        auto from = pixels.begin() + static_cast<ptrdiff_t>(cuts[k]), to = pixels.begin() + static_cast<ptrdiff_t>(cuts[k + 1]);
+        if (from == to) continue;
+        if (*from <= *(to - 1)) {  // rows going down
+          from = std::lower_bound(from, to, top);
+          to = std::lower_bound(from, to, end);
+        } else {
+          from = std::partition_point(from, to, [end](uint32_t p) { return p >= end; });
+          to = std::partition_point(from, to, [top](uint32_t p) { return p >= top; });
+        }
+        for (; from != to; ++from) marks.MarkInside(static_cast<int>(*from & 0xFFFF), static_cast<int>(*from >> 16), rings[i].mix);
+      }
+    }
+    marks.Apply(c);
+  });
 }
 
 // A row of a disc: pixels before `from` and from `to` on get one mix, those
