@@ -100,19 +100,25 @@ struct RingSpec {
 // in order.
 struct RingPoints {
   std::vector<uint32_t> pixels;
-  std::vector<size_t> cuts;  // 0, each turn, the end
+  std::vector<size_t> cuts;  // 0, the turns, the end
 
+  // The points of a ring from angle 0 on: rows going up to the first point
+  // of the top row, down from there to the first point of the bottom row
+  // after it, then up again (a quarter ring stops on the way up).
   void Cut() {
-    cuts.assign(1, 0);
-    int direction = 0;  // of the rows since the last cut: 1 down, -1 up, 0 not yet known
-    for (size_t i = 1; i < pixels.size(); ++i) {
-      const int step = static_cast<int>(pixels[i] >> 16) - static_cast<int>(pixels[i - 1] >> 16);
-      if (step == 0) continue;
-      const int now = step > 0 ? 1 : -1;
-      if (direction != 0 && now != direction) cuts.push_back(i);
-      direction = now;
+    const size_t n = pixels.size();
+    size_t top = 0, bottom = 0;
+    uint32_t topRow = UINT32_MAX, bottomRow = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t row = pixels[i] >> 16;
+      if (row < topRow) topRow = row, top = i;
     }
-    cuts.push_back(pixels.size());
+    bottom = top;
+    for (size_t i = top; i < n; ++i) {
+      const uint32_t row = pixels[i] >> 16;
+      if (row > bottomRow) bottomRow = row, bottom = i;
+    }
+    cuts.assign({0, top, bottom, n});
   }
 };
 
@@ -204,15 +210,21 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   double turnCos[kBlock], turnSin[kBlock];
   uint32_t pixels[kBlock];
   for (const AngleRun& run : runs) {
-    if (run.count < 2 * kBlock) {
+    if (run.count < 8) {
       for (int k = 0; k < run.count; ++k) keep(f.Exactly(run.first + k * run.delta));
       continue;
     }
     const double stepCos = std::cos(run.delta), stepSin = std::sin(run.delta);
+    // Eight turns one step apart, then eight at a time (eight chains side
+    // by side).
     turnCos[0] = 1, turnSin[0] = 0;
-    for (int m = 1; m < kBlock; ++m) {
+    for (int m = 1; m <= 8; ++m) {
       turnCos[m] = turnCos[m - 1] * stepCos - turnSin[m - 1] * stepSin;
       turnSin[m] = turnSin[m - 1] * stepCos + turnCos[m - 1] * stepSin;
+    }
+    for (int m = 9; m < kBlock; ++m) {
+      turnCos[m] = turnCos[m - 8] * turnCos[8] - turnSin[m - 8] * turnSin[8];
+      turnSin[m] = turnSin[m - 8] * turnCos[8] + turnCos[m - 8] * turnSin[8];
     }
     const double blockCos = turnCos[kBlock - 1] * stepCos - turnSin[kBlock - 1] * stepSin;
     const double blockSin = turnSin[kBlock - 1] * stepCos + turnCos[kBlock - 1] * stepSin;
