@@ -99,14 +99,16 @@ struct RingSpec {
 // also cut where the rows turn: each stretch between two cuts has its rows
 // in order.
 struct RingPoints {
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> room;  // the pixels, room[0] to room[count - 1]; kept from frame to frame
+  size_t count = 0;
   std::vector<size_t> cuts;  // 0, the turns, the end
 
   // The points of a ring from angle 0 on: rows going up to the first point
   // of the top row, down from there to the first point of the bottom row
   // after it, then up again (a quarter ring stops on the way up).
   void Cut() {
-    const size_t n = pixels.size();
+    const size_t n = count;
+    const uint32_t* pixels = room.data();
     size_t top = 0, bottom = 0;
     uint32_t topRow = UINT32_MAX, bottomRow = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -192,9 +194,8 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   const RingFrame f{cx, cy, static_cast<double>(ring.r), c.width, c.height};
   // Room for every point; a point out of the frame or at the last one's
   // pixel is written over by the next.
-  std::vector<uint32_t>& found = out.pixels;
-  found.resize(static_cast<size_t>(ring.n) + 1);
-  uint32_t* kept = found.data();
+  if (out.room.size() < static_cast<size_t>(ring.n) + 1) out.room.resize(static_cast<size_t>(ring.n) + 1);
+  uint32_t* kept = out.room.data();
   uint32_t last = kOutside;
   auto keep = [&](uint32_t pixel) {
     *kept = pixel;
@@ -250,7 +251,7 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
       for (int m = 0; m < count; ++m) keep(pixels[m]);
     }
   }
-  found.resize(static_cast<size_t>(kept - found.data()));
+  out.count = static_cast<size_t>(kept - out.room.data());
   out.Cut();
 }
 
@@ -279,10 +280,10 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
     PointMarks& marks = PointMarks::Begin(c, y0, y1);
     const uint32_t top = static_cast<uint32_t>(y0) << 16, end = static_cast<uint32_t>(y1) << 16;
     for (size_t i = 0; i < rings.size(); ++i) {
-      const std::vector<uint32_t>& pixels = found[i].pixels;
+      const uint32_t* pixels = found[i].room.data();
       const std::vector<size_t>& cuts = found[i].cuts;
       for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-        auto from = pixels.begin() + static_cast<ptrdiff_t>(cuts[k]), to = pixels.begin() + static_cast<ptrdiff_t>(cuts[k + 1]);
+        const uint32_t *from = pixels + cuts[k], *to = pixels + cuts[k + 1];
         if (from == to) continue;
         if (*from <= *(to - 1)) {  // rows going down
           from = std::lower_bound(from, to, top);
