@@ -148,43 +148,58 @@ struct RingFrame {
   }
 };
 
-// Returns the unsure points' bits.
+// The point m of the block from the double turns: its pixel, and whether
+// a value lay too near a tie to round.
+bool TurnPoint(const RingFrame& f, double startCos, double startSin, const double* turnCos, const double* turnSin,
+               int m, uint32_t& pixel) {
+  const double cosA = startCos * turnCos[m] - startSin * turnSin[m];
+  const double sinA = startSin * turnCos[m] + startCos * turnSin[m];
+  const float fc = Single(cosA), fs = Single(sinA);
+  pixel = f.Pixel(static_cast<int>(f.cx + fc * f.r), static_cast<int>(f.cy - fs * f.r));
+  return Single(cosA - kTieMargin) != fc || Single(cosA + kTieMargin) != fc || Single(sinA - kTieMargin) != fs ||
+         Single(sinA + kTieMargin) != fs;
+}
+
+// Returns the unsure points' bits. Four points at a time in single
+// precision first: a point whose column and row both lie farther from a
+// pixel's edge than that arithmetic can stray (with the rounding of the
+// cosine and sine) has them; the others are worked in double.
 uint64_t TurnBlock(const RingFrame& f, double startCos, double startSin, const double* turnCos, const double* turnSin,
-                   int count, uint32_t* pixels) {
+                   const float* turnCosF, const float* turnSinF, int count, uint32_t* pixels) {
   uint64_t unsure = 0;
   int m = 0;
 #if defined(__SSE2__)
-  const __m128d sc = _mm_set1_pd(startCos), ss = _mm_set1_pd(startSin), margin = _mm_set1_pd(kTieMargin);
-  const __m128d radius = _mm_set1_pd(f.r), centreX = _mm_set1_pd(f.cx), centreY = _mm_set1_pd(f.cy);
+  const float margin = static_cast<float>(1e-6 * f.r + 2e-7 * (std::max(f.cx, f.cy) + f.r) + 1e-5);
+  const __m128 sc = _mm_set1_ps(Single(startCos)), ss = _mm_set1_ps(Single(startSin));
+  const __m128 radius = _mm_set1_ps(Single(f.r)), centreX = _mm_set1_ps(Single(f.cx)), centreY = _mm_set1_ps(Single(f.cy));
+  const __m128 low = _mm_set1_ps(margin), high = _mm_set1_ps(1 - margin);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128i below = _mm_set1_epi32(-1), right = _mm_set1_epi32(f.width), bottom = _mm_set1_epi32(f.height);
-  auto tied = [&](__m128d v, __m128 rounded) {
-    return _mm_or_ps(_mm_cmpneq_ps(_mm_cvtpd_ps(_mm_sub_pd(v, margin)), rounded),
-                     _mm_cmpneq_ps(_mm_cvtpd_ps(_mm_add_pd(v, margin)), rounded));
+  // Set where v lies too near a whole number.
+  auto nearEdge = [&](__m128 v, __m128i whole) {
+    const __m128 off = _mm_and_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), magnitude);
+    return _mm_or_ps(_mm_cmplt_ps(off, low), _mm_cmpgt_ps(off, high));
   };
-  for (; m + 2 <= count; m += 2) {
-    const __m128d tc = _mm_loadu_pd(turnCos + m), ts = _mm_loadu_pd(turnSin + m);
-    const __m128d cosA = _mm_sub_pd(_mm_mul_pd(sc, tc), _mm_mul_pd(ss, ts));
-    const __m128d sinA = _mm_add_pd(_mm_mul_pd(ss, tc), _mm_mul_pd(sc, ts));
-    const __m128 fc = _mm_cvtpd_ps(cosA), fs = _mm_cvtpd_ps(sinA);
-    unsure |= static_cast<uint64_t>(_mm_movemask_ps(_mm_or_ps(tied(cosA, fc), tied(sinA, fs))) & 3) << m;
-    const __m128i x = _mm_cvttpd_epi32(_mm_add_pd(centreX, _mm_mul_pd(_mm_cvtps_pd(fc), radius)));
-    const __m128i y = _mm_cvttpd_epi32(_mm_sub_pd(centreY, _mm_mul_pd(_mm_cvtps_pd(fs), radius)));
+  for (; m + 4 <= count; m += 4) {
+    const __m128 tc = _mm_loadu_ps(turnCosF + m), ts = _mm_loadu_ps(turnSinF + m);
+    const __m128 cosA = _mm_sub_ps(_mm_mul_ps(sc, tc), _mm_mul_ps(ss, ts));
+    const __m128 sinA = _mm_add_ps(_mm_mul_ps(ss, tc), _mm_mul_ps(sc, ts));
+    const __m128 vx = _mm_add_ps(centreX, _mm_mul_ps(cosA, radius));
+    const __m128 vy = _mm_sub_ps(centreY, _mm_mul_ps(sinA, radius));
+    const __m128i x = _mm_cvttps_epi32(vx), y = _mm_cvttps_epi32(vy);
     const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, below), _mm_cmplt_epi32(x, right)),
                                          _mm_and_si128(_mm_cmpgt_epi32(y, below), _mm_cmplt_epi32(y, bottom)));
     const __m128i pixel = _mm_or_si128(_mm_slli_epi32(y, 16), x);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + m), _mm_or_si128(_mm_and_si128(inside, pixel),
-                                                                          _mm_andnot_si128(inside, below)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + m),
+                     _mm_or_si128(_mm_and_si128(inside, pixel), _mm_andnot_si128(inside, below)));
+    for (int doubt = _mm_movemask_ps(_mm_or_ps(nearEdge(vx, x), nearEdge(vy, y))); doubt; doubt &= doubt - 1) {
+      const int k = m + std::countr_zero(static_cast<unsigned>(doubt));
+      if (TurnPoint(f, startCos, startSin, turnCos, turnSin, k, pixels[k])) unsure |= uint64_t{1} << k;
+    }
   }
 #endif
-  for (; m < count; ++m) {
-    const double cosA = startCos * turnCos[m] - startSin * turnSin[m];
-    const double sinA = startSin * turnCos[m] + startCos * turnSin[m];
-    const float fc = Single(cosA), fs = Single(sinA);
-    if (Single(cosA - kTieMargin) != fc || Single(cosA + kTieMargin) != fc || Single(sinA - kTieMargin) != fs ||
-        Single(sinA + kTieMargin) != fs)
-      unsure |= uint64_t{1} << m;
-    pixels[m] = f.Pixel(static_cast<int>(f.cx + fc * f.r), static_cast<int>(f.cy - fs * f.r));
-  }
+  for (; m < count; ++m)
+    if (TurnPoint(f, startCos, startSin, turnCos, turnSin, m, pixels[m])) unsure |= uint64_t{1} << m;
   return unsure;
 }
 
@@ -209,6 +224,7 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   // out of the frame is skipped.
   constexpr int kBlocksPerAnchor = 16;
   double turnCos[kBlock], turnSin[kBlock];
+  float turnCosF[kBlock], turnSinF[kBlock];
   uint32_t pixels[kBlock];
   for (const AngleRun& run : runs) {
     if (run.count < 8) {
@@ -227,6 +243,7 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
       turnCos[m] = turnCos[m - 8] * turnCos[8] - turnSin[m - 8] * turnSin[8];
       turnSin[m] = turnSin[m - 8] * turnCos[8] + turnCos[m - 8] * turnSin[8];
     }
+    for (int m = 0; m < kBlock; ++m) turnCosF[m] = Single(turnCos[m]), turnSinF[m] = Single(turnSin[m]);
     const double blockCos = turnCos[kBlock - 1] * stepCos - turnSin[kBlock - 1] * stepSin;
     const double blockSin = turnSin[kBlock - 1] * stepCos + turnCos[kBlock - 1] * stepSin;
     const double arc = f.r * run.delta * kBlock + 2;  // pixels a block's points stay within
@@ -243,7 +260,7 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
       const double px = cx + startCos * f.r, py = cy - startSin * f.r;
       if (px < -arc || px > f.width + arc || py < -arc || py > f.height + arc) continue;
       const int count = std::min(kBlock, run.count - j);
-      for (uint64_t unsure = TurnBlock(f, startCos, startSin, turnCos, turnSin, count, pixels); unsure;
+      for (uint64_t unsure = TurnBlock(f, startCos, startSin, turnCos, turnSin, turnCosF, turnSinF, count, pixels); unsure;
            unsure &= unsure - 1) {
         const int m = std::countr_zero(unsure);
         pixels[m] = f.Exactly(start + m * run.delta);
