@@ -95,33 +95,13 @@ struct RingSpec {
 
 // The pixels of one ring's points that lie in the frame, in the points'
 // order, a repeat of the last one left out: row << 16 | column.
-// The rows run one way within each quarter of the ring, so the points are
-// also cut where the rows turn: each stretch between two cuts has its rows
-// in order.
+// The rows run one way within each quarter of the ring: up from angle 0
+// to a quarter turn, down to three quarters, then up again. The points are
+// cut there, so each stretch between two cuts has its rows in order.
 struct RingPoints {
   std::vector<uint32_t> room;  // the pixels, room[0] to room[count - 1]; kept from frame to frame
   size_t count = 0;
-  std::vector<size_t> cuts;  // 0, the turns, the end
-
-  // The points of a ring from angle 0 on: rows going up to the first point
-  // of the top row, down from there to the first point of the bottom row
-  // after it, then up again (a quarter ring stops on the way up).
-  void Cut() {
-    const size_t n = count;
-    const uint32_t* pixels = room.data();
-    size_t top = 0, bottom = 0;
-    uint32_t topRow = UINT32_MAX, bottomRow = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t row = pixels[i] >> 16;
-      if (row < topRow) topRow = row, top = i;
-    }
-    bottom = top;
-    for (size_t i = top; i < n; ++i) {
-      const uint32_t row = pixels[i] >> 16;
-      if (row > bottomRow) bottomRow = row, bottom = i;
-    }
-    cuts.assign({0, top, bottom, n});
-  }
+  size_t cuts[4] = {};  // 0, the first points at a quarter and at three quarters of a turn, the end
 };
 
 // The points of a block of up to kBlock ring points whose cosines and sines
@@ -210,8 +190,15 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   // Room for every point; a point out of the frame or at the last one's
   // pixel is written over by the next.
   if (out.room.size() < static_cast<size_t>(ring.n) + 1) out.room.resize(static_cast<size_t>(ring.n) + 1);
-  uint32_t* kept = out.room.data();
+  uint32_t* const first = out.room.data();
+  uint32_t* kept = first;
   uint32_t last = kOutside;
+  constexpr double kTurns[2] = {kPi / 2, 3 * kPi / 2};
+  int turn = 0;
+  // Cuts before the first point at or past each turn up to the angle.
+  auto passTurns = [&](double angle) {
+    for (; turn < 2 && angle >= kTurns[turn]; ++turn) out.cuts[turn + 1] = static_cast<size_t>(kept - first);
+  };
   auto keep = [&](uint32_t pixel) {
     *kept = pixel;
     kept += pixel != last && pixel != kOutside;
@@ -228,7 +215,10 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
   uint32_t pixels[kBlock];
   for (const AngleRun& run : runs) {
     if (run.count < 8) {
-      for (int k = 0; k < run.count; ++k) keep(f.Exactly(run.first + k * run.delta));
+      for (int k = 0; k < run.count; ++k) {
+        passTurns(run.first + k * run.delta);
+        keep(f.Exactly(run.first + k * run.delta));
+      }
       continue;
     }
     const double stepCos = std::cos(run.delta), stepSin = std::sin(run.delta);
@@ -257,19 +247,31 @@ void FindRingPoints(const PixelCanvas& c, double cx, double cy, const RingSpec& 
         startSin = startSin * blockCos + startCos * blockSin;
         startCos = turned;
       }
-      const double px = cx + startCos * f.r, py = cy - startSin * f.r;
-      if (px < -arc || px > f.width + arc || py < -arc || py > f.height + arc) continue;
       const int count = std::min(kBlock, run.count - j);
+      const double end = start + (count - 1) * run.delta;
+      const double px = cx + startCos * f.r, py = cy - startSin * f.r;
+      if (px < -arc || px > f.width + arc || py < -arc || py > f.height + arc) {
+        passTurns(end);
+        continue;
+      }
       for (uint64_t unsure = TurnBlock(f, startCos, startSin, turnCos, turnSin, turnCosF, turnSinF, count, pixels); unsure;
            unsure &= unsure - 1) {
         const int m = std::countr_zero(unsure);
         pixels[m] = f.Exactly(start + m * run.delta);
       }
-      for (int m = 0; m < count; ++m) keep(pixels[m]);
+      if (turn < 2 && end >= kTurns[turn]) {
+        for (int m = 0; m < count; ++m) {
+          passTurns(start + m * run.delta);
+          keep(pixels[m]);
+        }
+      } else {
+        for (int m = 0; m < count; ++m) keep(pixels[m]);
+      }
     }
   }
-  out.count = static_cast<size_t>(kept - out.room.data());
-  out.Cut();
+  out.count = static_cast<size_t>(kept - first);
+  for (; turn < 2; ++turn) out.cuts[turn + 1] = out.count;
+  out.cuts[3] = out.count;
 }
 
 // Draws rows(y0, y1) for every row, then blends the rings' points about
@@ -298,8 +300,8 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
     const uint32_t top = static_cast<uint32_t>(y0) << 16, end = static_cast<uint32_t>(y1) << 16;
     for (size_t i = 0; i < rings.size(); ++i) {
       const uint32_t* pixels = found[i].room.data();
-      const std::vector<size_t>& cuts = found[i].cuts;
-      for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const size_t* cuts = found[i].cuts;
+      for (size_t k = 0; k < 3; ++k) {
         const uint32_t *from = pixels + cuts[k], *to = pixels + cuts[k + 1];
         if (from == to) continue;
         if (*from <= *(to - 1)) {  // rows going down
