@@ -298,6 +298,8 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
     if (rings.empty()) return;
     PointMarks& marks = PointMarks::Begin(c, y0, y1);
     const uint32_t top = static_cast<uint32_t>(y0) << 16, end = static_cast<uint32_t>(y1) << 16;
+    uint16_t* const cells = marks.Cell(0, y0);
+    const ptrdiff_t stride = marks.width();
     for (size_t i = 0; i < rings.size(); ++i) {
       const uint32_t* pixels = found[i].room.data();
       const size_t* cuts = found[i].cuts;
@@ -311,7 +313,19 @@ void DrawWithRings(const PixelCanvas& c, double cx, double cy, const std::vector
           from = std::partition_point(from, to, [end](uint32_t p) { return p >= end; });
           to = std::partition_point(from, to, [top](uint32_t p) { return p >= top; });
         }
-        for (; from != to; ++from) marks.MarkInside(static_cast<int>(*from & 0xFFFF), static_cast<int>(*from >> 16), rings[i].mix);
+        if (from == to) continue;
+        // The stretch's rows run from its first point's to its last's; its
+        // columns' bounds are kept as it is marked.
+        const uint16_t code = PointMarks::Code(rings[i].mix);
+        uint32_t left = UINT32_MAX, right = 0;
+        const int rowA = static_cast<int>(*from >> 16), rowB = static_cast<int>(*(to - 1) >> 16);
+        for (const uint32_t* p = from; p != to; ++p) {
+          const uint32_t x = *p & 0xFFFF;
+          cells[static_cast<ptrdiff_t>((*p >> 16) - static_cast<uint32_t>(y0)) * stride + x] = code;
+          left = std::min(left, x), right = std::max(right, x);
+        }
+        for (int y = std::min(rowA, rowB); y <= std::max(rowA, rowB); ++y)
+          marks.Widen(y, static_cast<int>(left), static_cast<int>(right));
       }
     }
     marks.Apply(c);
