@@ -494,6 +494,18 @@ void CornerFan(const PixelCanvas& c, Variant v) {
         uint16_t* cells = marks.Cell(j, strip0);
         const double column = j;
         int ray = nextRay[static_cast<size_t>(j)];
+#if defined(__SSE2__)
+        // Four rays at a time while all four stay in the strip.
+        const __m128d bottom2 = _mm_set1_pd(bottom), column2 = _mm_set1_pd(column);
+        for (; ray + 4 <= endRay; ray += 4) {
+          const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(bottom2, _mm_mul_pd(column2, _mm_loadu_pd(slope + ray))));
+          const __m128i high = _mm_cvttpd_epi32(_mm_sub_pd(bottom2, _mm_mul_pd(column2, _mm_loadu_pd(slope + ray + 2))));
+          alignas(16) int rows[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_unpacklo_epi64(low, high));
+          if (rows[3] < strip0) break;  // the rows fall ray after ray
+          for (int k = 0; k < 4; ++k) cells[(rows[k] - strip0) * stride] = codes[ray + k];
+        }
+#endif
         for (; ray < endRay; ++ray) {
           const int y = static_cast<int>(bottom - column * slope[ray]);
           if (y < strip0) break;
