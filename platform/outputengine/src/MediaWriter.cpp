@@ -33,7 +33,6 @@ struct MediaWriter::State {
   AVStream* audioStream = nullptr;
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
-  AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   int sourceWidth = 0, sourceHeight = 0;
@@ -52,7 +51,6 @@ struct MediaWriter::State {
     avcodec_free_context(&audio);
     sws_freeContext(scaler);
     swr_free(&resampler);
-    av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
   }
@@ -107,9 +105,8 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   int r = avformat_alloc_output_context2(&s->format, muxer, nullptr, nullptr);
   if (r < 0) return error = AvError("output", r), false;
   s->packet = av_packet_alloc();
-  s->picture = av_frame_alloc();
   s->sound = av_frame_alloc();
-  if (!s->packet || !s->picture || !s->sound) return error = "out of memory", false;
+  if (!s->packet || !s->sound) return error = "out of memory", false;
   const bool globalHeader = muxer->flags & AVFMT_GLOBALHEADER;
 
   // Video.
@@ -153,10 +150,6 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
       if (copy) std::memcpy(copy, sd.data, sd.size);
     }
   }
-  s->picture->format = v->pix_fmt;
-  s->picture->width = v->width;
-  s->picture->height = v->height;
-  if (av_frame_get_buffer(s->picture, 0) < 0) return error = "out of memory", false;
   s->sourceWidth = ws.sourceWidth > 0 ? ws.sourceWidth : ws.width;
   s->sourceHeight = ws.sourceHeight > 0 ? ws.sourceHeight : ws.height;
   s->pictureHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
@@ -210,13 +203,27 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   return true;
 }
 
-bool MediaWriter::WriteVideo(const uint8_t* pixels, int pitch, std::string& error) {
+EncoderPicture::~EncoderPicture() { av_frame_free(&frame_); }
+
+bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error) {
   if (!s_) return error = "not open", false;
-  if (av_frame_make_writable(s_->picture) < 0) return error = "out of memory", false;
+  AVFrame*& p = picture.frame_;
+  if (p && (p->format != s_->video->pix_fmt || p->width != s_->video->width || p->height != s_->video->height))
+    av_frame_free(&p);
+  if (!p) {
+    p = av_frame_alloc();
+    if (!p) return error = "out of memory", false;
+    p->format = s_->video->pix_fmt;
+    p->width = s_->video->width;
+    p->height = s_->video->height;
+    if (av_frame_get_buffer(p, 0) < 0) return av_frame_free(&p), error = "out of memory", false;
+  }
+  // The encoder may still hold the last one written from it (frames kept
+  // for reordering): then this one goes to a fresh buffer.
+  if (av_frame_make_writable(p) < 0) return error = "out of memory", false;
   const uint8_t* src[] = {pixels};
   const int srcPitch[] = {pitch};
-  sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, s_->picture->data, s_->picture->linesize);
-  AVFrame* p = s_->picture;
+  sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, p->data, p->linesize);
   if (s_->pictureHeight < p->height) {
     // Black below the picture (4:2:0: luma 16, chroma 128).
     const int y0 = s_->pictureHeight;
@@ -226,8 +233,14 @@ bool MediaWriter::WriteVideo(const uint8_t* pixels, int pitch, std::string& erro
       std::memset(p->data[2] + y * p->linesize[2], 128, p->width / 2);
     }
   }
-  s_->picture->pts = s_->videoPts++;
-  return s_->Encode(s_->video, s_->videoStream, s_->picture, error);
+  return true;
+}
+
+bool MediaWriter::WriteVideo(EncoderPicture& picture, std::string& error) {
+  if (!s_) return error = "not open", false;
+  if (!picture.frame_) return error = "no picture", false;
+  picture.frame_->pts = s_->videoPts++;
+  return s_->Encode(s_->video, s_->videoStream, picture.frame_, error);
 }
 
 bool MediaWriter::WriteAudio(const int16_t* samples, int count, std::string& error) {
