@@ -36,7 +36,10 @@ struct MediaWriter::State {
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   int sourceWidth = 0, sourceHeight = 0;
-  int pictureHeight = 0;
+  // The encoder's picture, kept apart from its context: pictures are
+  // converted on another thread while it encodes.
+  AVPixelFormat pictureFormat = AV_PIX_FMT_NONE;
+  int pictureWidth = 0, pictureHeight = 0, filledHeight = 0;
   int channels = 0;
   int audioFrameSize = 0;  // samples per encoded audio frame
   bool smallLastFrame = false;
@@ -152,8 +155,11 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   }
   s->sourceWidth = ws.sourceWidth > 0 ? ws.sourceWidth : ws.width;
   s->sourceHeight = ws.sourceHeight > 0 ? ws.sourceHeight : ws.height;
-  s->pictureHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
-  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->pictureHeight, v->pix_fmt,
+  s->pictureFormat = v->pix_fmt;
+  s->pictureWidth = v->width;
+  s->pictureHeight = v->height;
+  s->filledHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
+  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->filledHeight, v->pix_fmt,
                              SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scaler) return error = "no picture conversion for this size", false;
 
@@ -208,14 +214,15 @@ EncoderPicture::~EncoderPicture() { av_frame_free(&frame_); }
 bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error) {
   if (!s_) return error = "not open", false;
   AVFrame*& p = picture.frame_;
-  if (p && (p->format != s_->video->pix_fmt || p->width != s_->video->width || p->height != s_->video->height))
+  const State& s = *s_;
+  if (p && (p->format != s.pictureFormat || p->width != s.pictureWidth || p->height != s.pictureHeight))
     av_frame_free(&p);
   if (!p) {
     p = av_frame_alloc();
     if (!p) return error = "out of memory", false;
-    p->format = s_->video->pix_fmt;
-    p->width = s_->video->width;
-    p->height = s_->video->height;
+    p->format = s.pictureFormat;
+    p->width = s.pictureWidth;
+    p->height = s.pictureHeight;
     if (av_frame_get_buffer(p, 0) < 0) return av_frame_free(&p), error = "out of memory", false;
   }
   // The encoder may still hold the last one written from it (frames kept
@@ -223,10 +230,10 @@ bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& pict
   if (av_frame_make_writable(p) < 0) return error = "out of memory", false;
   const uint8_t* src[] = {pixels};
   const int srcPitch[] = {pitch};
-  sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, p->data, p->linesize);
-  if (s_->pictureHeight < p->height) {
+  sws_scale(s.scaler, src, srcPitch, 0, s.sourceHeight, p->data, p->linesize);
+  if (s.filledHeight < p->height) {
     // Black below the picture (4:2:0: luma 16, chroma 128).
-    const int y0 = s_->pictureHeight;
+    const int y0 = s.filledHeight;
     for (int y = y0; y < p->height; ++y) std::memset(p->data[0] + y * p->linesize[0], 16, p->width);
     for (int y = y0 / 2; y < p->height / 2; ++y) {
       std::memset(p->data[1] + y * p->linesize[1], 128, p->width / 2);
