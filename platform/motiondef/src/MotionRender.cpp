@@ -75,10 +75,20 @@ bool DrawAll(const tagVideoFrame& dst, const std::vector<Placed>& pictures, bool
     if (drawn) any = true;
   };
   if (banded) {
+    const int minRows = std::max(16, kBandPixels / dst.width);
     // A band clears its own rows just before drawing over them.
-    rowslices::ForEachPainterBand(dst.height, std::max(16, kBandPixels / dst.width), [&](int first, int end) {
+    auto band = [&](int first, int end) {
       if (clear) ClearRows(dst, first, end);
       draw(first, end);
+    };
+    // The caller takes bands too, rather than wait on a loaded machine for
+    // the slowest pool thread; in pieces small enough that neither the
+    // sampler nor the painter hands them to the pool again. Given the whole
+    // frame (no split), it draws it whole.
+    const int piece = std::min(minRows, 64);
+    rowslices::ForEachPainterBand(dst.height, minRows, band, [&](int first, int end) {
+      if (first == 0 && end == dst.height) return band(first, end);
+      for (int y = first; y < end; y += piece) band(y, std::min(end, y + piece));
     });
   } else {
     if (clear) Clear(dst);

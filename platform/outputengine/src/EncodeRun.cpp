@@ -65,7 +65,7 @@ void EncodeRun::Wake() {
 Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string& error) {
   const int width = settings_.sourceWidth > 0 ? settings_.sourceWidth : settings_.width;
   const int height = settings_.sourceHeight > 0 ? settings_.sourceHeight : settings_.height;
-  slots_.resize(kSlots);
+  slots_ = std::vector<Slot>(kSlots);
   for (Slot& s : slots_)
     if (!mallocFrame(s.frame, width, height)) return error = "out of memory", Outcome::Failed;
 
@@ -85,6 +85,8 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
   std::vector<int16_t> sound;  // pulled, not yet handed over
   int64_t pulled = 0, handed = 0;
   bool soundEnded = false;
+  std::string convertError;
+  bool convertFailed = false;
   for (int64_t k = 0; k < frames_; ++k) {
     Slot* slot = nullptr;
     {
@@ -97,6 +99,10 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
     // holds what it gave.
     slot->pulled = slot->pulled ? source_.NextVideoInPlace(slot->frame) : source_.NextVideo(slot->frame);
     if (!slot->pulled) fillFrame(slot->frame, 0xFF000000u);
+    // Converted here, beside the encoder's own threads, rather than on the
+    // one thread that feeds them.
+    convertFailed = !writer_.Convert(slot->frame.bits, slot->frame.pitch, slot->picture, convertError);
+    if (convertFailed) break;
     const int64_t want =
         std::min(samples_, MulDivRound((k + 1) * settings_.rateDen, settings_.sampleRate, settings_.rateNum));
     while (pulled < want) {
@@ -127,8 +133,8 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
     changed_.notify_all();
   }
   encoder.join();
-  if (encodeFailed_) {
-    error = encodeError;
+  if (encodeFailed_ || convertFailed) {
+    error = encodeFailed_ ? encodeError : convertError;
     return Outcome::Failed;
   }
   return stop_ ? Outcome::Stopped : Outcome::Done;
@@ -143,7 +149,7 @@ bool EncodeRun::Encode(const std::function<void(int64_t)>& progress, std::string
       if (stop_ || count_ == 0) return true;  // stopped, or rendering is over
       slot = &slots_[head_];
     }
-    if (!writer_.WriteVideo(slot->frame.bits, slot->frame.pitch, error) ||
+    if (!writer_.WriteVideo(slot->picture, error) ||
         !writer_.WriteAudio(slot->sound.data(), static_cast<int>(slot->sound.size() / settings_.channels), error))
       return false;
     {

@@ -1,7 +1,7 @@
 #pragma once
 // One encode of a frame source into an open writer: the caller's thread
-// renders frames and sound into a small ring of reused slots, a thread of
-// the run's own converts and encodes them. The output holds the frames
+// renders frames and sound into a small ring of reused slots and converts
+// them to the encoder's format, a thread of the run's own encodes them. The output holds the frames
 // that start before the source's end, ceil(length x rate), and as much
 // sound (silence where the source has none).
 #include <atomic>
@@ -74,6 +74,7 @@ class EncodeRun {
   struct Slot {
     tagVideoFrame frame{};
     bool pulled = false;  // frame holds what the source gave last
+    EncoderPicture picture;  // frame in the encoder's format
     std::vector<int16_t> sound;
   };
   bool Encode(const std::function<void(int64_t)>& progress, std::string& error);

@@ -33,11 +33,13 @@ struct MediaWriter::State {
   AVStream* audioStream = nullptr;
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
-  AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   int sourceWidth = 0, sourceHeight = 0;
-  int pictureHeight = 0;
+  // The encoder's picture, kept apart from its context: pictures are
+  // converted on another thread while it encodes.
+  AVPixelFormat pictureFormat = AV_PIX_FMT_NONE;
+  int pictureWidth = 0, pictureHeight = 0, filledHeight = 0;
   int channels = 0;
   int audioFrameSize = 0;  // samples per encoded audio frame
   bool smallLastFrame = false;
@@ -52,7 +54,6 @@ struct MediaWriter::State {
     avcodec_free_context(&audio);
     sws_freeContext(scaler);
     swr_free(&resampler);
-    av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
   }
@@ -107,9 +108,8 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   int r = avformat_alloc_output_context2(&s->format, muxer, nullptr, nullptr);
   if (r < 0) return error = AvError("output", r), false;
   s->packet = av_packet_alloc();
-  s->picture = av_frame_alloc();
   s->sound = av_frame_alloc();
-  if (!s->packet || !s->picture || !s->sound) return error = "out of memory", false;
+  if (!s->packet || !s->sound) return error = "out of memory", false;
   const bool globalHeader = muxer->flags & AVFMT_GLOBALHEADER;
 
   // Video.
@@ -153,14 +153,13 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
       if (copy) std::memcpy(copy, sd.data, sd.size);
     }
   }
-  s->picture->format = v->pix_fmt;
-  s->picture->width = v->width;
-  s->picture->height = v->height;
-  if (av_frame_get_buffer(s->picture, 0) < 0) return error = "out of memory", false;
   s->sourceWidth = ws.sourceWidth > 0 ? ws.sourceWidth : ws.width;
   s->sourceHeight = ws.sourceHeight > 0 ? ws.sourceHeight : ws.height;
-  s->pictureHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
-  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->pictureHeight, v->pix_fmt,
+  s->pictureFormat = v->pix_fmt;
+  s->pictureWidth = v->width;
+  s->pictureHeight = v->height;
+  s->filledHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
+  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->filledHeight, v->pix_fmt,
                              SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scaler) return error = "no picture conversion for this size", false;
 
@@ -210,24 +209,45 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   return true;
 }
 
-bool MediaWriter::WriteVideo(const uint8_t* pixels, int pitch, std::string& error) {
+EncoderPicture::~EncoderPicture() { av_frame_free(&frame_); }
+
+bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error) {
   if (!s_) return error = "not open", false;
-  if (av_frame_make_writable(s_->picture) < 0) return error = "out of memory", false;
+  AVFrame*& p = picture.frame_;
+  const State& s = *s_;
+  if (p && (p->format != s.pictureFormat || p->width != s.pictureWidth || p->height != s.pictureHeight))
+    av_frame_free(&p);
+  if (!p) {
+    p = av_frame_alloc();
+    if (!p) return error = "out of memory", false;
+    p->format = s.pictureFormat;
+    p->width = s.pictureWidth;
+    p->height = s.pictureHeight;
+    if (av_frame_get_buffer(p, 0) < 0) return av_frame_free(&p), error = "out of memory", false;
+  }
+  // The encoder may still hold the last one written from it (frames kept
+  // for reordering): then this one goes to a fresh buffer.
+  if (av_frame_make_writable(p) < 0) return error = "out of memory", false;
   const uint8_t* src[] = {pixels};
   const int srcPitch[] = {pitch};
-  sws_scale(s_->scaler, src, srcPitch, 0, s_->sourceHeight, s_->picture->data, s_->picture->linesize);
-  AVFrame* p = s_->picture;
-  if (s_->pictureHeight < p->height) {
+  sws_scale(s.scaler, src, srcPitch, 0, s.sourceHeight, p->data, p->linesize);
+  if (s.filledHeight < p->height) {
     // Black below the picture (4:2:0: luma 16, chroma 128).
-    const int y0 = s_->pictureHeight;
+    const int y0 = s.filledHeight;
     for (int y = y0; y < p->height; ++y) std::memset(p->data[0] + y * p->linesize[0], 16, p->width);
     for (int y = y0 / 2; y < p->height / 2; ++y) {
       std::memset(p->data[1] + y * p->linesize[1], 128, p->width / 2);
       std::memset(p->data[2] + y * p->linesize[2], 128, p->width / 2);
     }
   }
-  s_->picture->pts = s_->videoPts++;
-  return s_->Encode(s_->video, s_->videoStream, s_->picture, error);
+  return true;
+}
+
+bool MediaWriter::WriteVideo(EncoderPicture& picture, std::string& error) {
+  if (!s_) return error = "not open", false;
+  if (!picture.frame_) return error = "no picture", false;
+  picture.frame_->pts = s_->videoPts++;
+  return s_->Encode(s_->video, s_->videoStream, picture.frame_, error);
 }
 
 bool MediaWriter::WriteAudio(const int16_t* samples, int count, std::string& error) {

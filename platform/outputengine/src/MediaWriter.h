@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+struct AVFrame;
+
 namespace outputengine {
 
 struct WriterSettings {
@@ -28,6 +30,20 @@ struct WriterSettings {
   bool copyCpbSideData = false;
 };
 
+// A frame in the encoder's picture format, made by MediaWriter::Convert on
+// the thread that renders, so that the thread that encodes only encodes.
+class EncoderPicture {
+ public:
+  EncoderPicture() = default;
+  ~EncoderPicture();
+  EncoderPicture(const EncoderPicture&) = delete;
+  EncoderPicture& operator=(const EncoderPicture&) = delete;
+
+ private:
+  friend class MediaWriter;
+  AVFrame* frame_ = nullptr;
+};
+
 class MediaWriter {
  public:
   MediaWriter();
@@ -37,8 +53,12 @@ class MediaWriter {
 
   // Opens the encoders and the file; false with a reason.
   bool Open(const std::string& path, const WriterSettings& settings, std::string& error);
-  // The next frame: rows of B, G, R, A bytes, pitch bytes apart.
-  bool WriteVideo(const uint8_t* pixels, int pitch, std::string& error);
+  // A frame (rows of B, G, R, A bytes, pitch bytes apart) converted into
+  // picture. One thread at a time converts; it may be another than the one
+  // that writes, while it converts a picture not being written.
+  bool Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error);
+  // The next frame, converted before.
+  bool WriteVideo(EncoderPicture& picture, std::string& error);
   // count sample frames of channels interleaved 16-bit samples.
   bool WriteAudio(const int16_t* samples, int count, std::string& error);
   // Drains the encoders and finishes the file.
