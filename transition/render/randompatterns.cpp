@@ -5,6 +5,8 @@
 // B stays switched while the position grows; streams and speckles are drawn
 // anew every frame.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,10 @@
 #include "RowSlices.h"
 #include "render/pixelframe.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The library's own generator, one state per thread starting at 1 and
@@ -20,65 +26,250 @@ namespace {
 // not reach these patterns.
 thread_local uint32_t randomState = 1;
 
+constexpr uint32_t kMultiplier = 214013u, kIncrement = 2531011u;
+
 int NextRandom() {
-  randomState = randomState * 214013u + 2531011u;
+  randomState = randomState * kMultiplier + kIncrement;
   return static_cast<int>(randomState >> 16 & 32767);
 }
 
-// x % d for the generator's values and a positive d, by a multiplication:
-// the dissolves take two remainders for every pixel they mark.
-class Modulo {
- public:
-  explicit Modulo(int d) : d_(static_cast<uint32_t>(d)), m_(~uint64_t{0} / d_ + 1) {}
-  int operator()(int x) const {
-    const uint64_t low = m_ * static_cast<uint32_t>(x);
-    return static_cast<int>((static_cast<unsigned __int128>(low) * d_) >> 64);
-  }
+inline int ValueOf(uint32_t state) { return static_cast<int>(state >> 16 & 32767); }
 
- private:
-  uint32_t d_;
-  uint64_t m_;
+// The generator's map taken k times over: state x mul + add.
+struct Leap {
+  uint32_t mul = 1, add = 0;
+  uint32_t From(uint32_t state) const { return state * mul + add; }
 };
 
-// Marks `wanted` more of the n elements (1 marked, 0 free), each at
-// draw() (an element index). A frame larger than the generator's range has
-// elements it can never draw: after enough draws to have met every
-// reachable one many times over, the free ones are taken in order, so the
-// frame still ends instead of drawing for ever.
-template <class Element, class Draw>
-void MarkMore(Element* elements, int64_t n, int64_t wanted, Draw draw) {
-  const int64_t patience = 64 * n + 1024;
-  // Without a branch on the element: whether a draw meets a marked one is
-  // a coin toss the processor cannot foresee.
-  for (int64_t tries = 0; wanted > 0 && tries < patience; ++tries) {
-    Element& e = elements[draw()];
-    wanted -= e == 0;
-    e = 1;
+Leap LeapOf(uint64_t k) {
+  Leap leap, step{kMultiplier, kIncrement};
+  for (; k; k >>= 1) {
+    if (k & 1) leap = {leap.mul * step.mul, leap.add * step.mul + step.add};
+    step = {step.mul * step.mul, step.add * step.mul + step.add};
   }
-  for (int64_t i = 0; wanted > 0 && i < n; ++i) {
-    if (elements[i]) continue;
-    elements[i] = 1;
-    --wanted;
+  return leap;
+}
+
+// The n states that follow `from` (n a multiple of 16): sixteen chains a
+// step apart, each leaping sixteen steps at once, so no state waits for
+// the multiplication of the one before.
+void StatesAfter(uint32_t from, uint32_t* states, int n) {
+  constexpr int kChains = 16;
+  static const Leap leap = LeapOf(kChains);
+  alignas(16) uint32_t s[kChains];
+  s[0] = from * kMultiplier + kIncrement;
+  for (int j = 1; j < kChains; ++j) s[j] = s[j - 1] * kMultiplier + kIncrement;
+  int i = 0;
+#if defined(__SSE2__)
+  // 32-bit products from the even and odd lanes' 64-bit ones.
+  const __m128i mul = _mm_set1_epi32(static_cast<int>(leap.mul)), add = _mm_set1_epi32(static_cast<int>(leap.add));
+  const __m128i mulOdd = _mm_srli_epi64(mul, 32);
+  __m128i v[4];
+  for (int j = 0; j < 4; ++j) v[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
+  for (; i + kChains <= n; i += kChains)
+    for (int j = 0; j < 4; ++j) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(states + i + 4 * j), v[j]);
+      const __m128i even = _mm_mul_epu32(v[j], mul), odd = _mm_mul_epu32(_mm_srli_epi64(v[j], 32), mulOdd);
+      const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+      v[j] = _mm_add_epi32(product, add);
+    }
+  for (int j = 0; j < 4; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(s + 4 * j), v[j]);
+#endif
+  for (; i < n; i += kChains)
+    for (int j = 0; j < kChains; ++j) {
+      states[i + j] = s[j];
+      s[j] = leap.From(s[j]);
+    }
+}
+
+// x % d for every value the generator gives, looked up: the dissolves take
+// two remainders for every element they mark. A few tables a thread, kept
+// for the sizes in use; the one asked for last is never the one replaced,
+// so a member may hold two.
+const uint16_t* Remainders(int d) {
+  struct Table {
+    int d = 0;
+    std::vector<uint16_t> of;
+  };
+  constexpr int kTables = 4;
+  thread_local Table tables[kTables];
+  thread_local int next = 0, last = -1;
+  for (int i = 0; i < kTables; ++i)
+    if (tables[i].d == d) {
+      last = i;
+      return tables[i].of.data();
+    }
+  if (next == last) next = (next + 1) % kTables;
+  last = next;
+  Table& t = tables[next];
+  next = (next + 1) % kTables;
+  t.d = d;
+  t.of.resize(32768);
+  for (int v = 0, r = 0; v < 32768; ++v) {
+    t.of[static_cast<size_t>(v)] = static_cast<uint16_t>(r);
+    if (++r == d) r = 0;
+  }
+  return t.of.data();
+}
+
+// Adds to counts[c] the bits that chunk c's grid (chunks[c x words + i])
+// sets in words i0 to i1 - 1 beyond the grid's and the chunks' before it.
+// The processor's own bit count where it has one.
+__attribute__((target_clones("popcnt", "default"))) void CountAdded(const uint64_t* grid, const uint64_t* chunks,
+                                                                     size_t words, int count, size_t i0, size_t i1,
+                                                                     int64_t* counts) {
+  for (size_t i = i0; i < i1; ++i) {
+    uint64_t seen = grid[i];
+    for (int c = 0; c < count; ++c) {
+      const uint64_t bits = chunks[words * static_cast<size_t>(c) + i];
+      counts[c] += __builtin_popcountll(bits & ~seen);
+      seen |= bits;
+    }
   }
 }
 
-// The thread's mask of n elements grown to trunc(progress x n) marks. A
-// target not above what is marked (a new dissolve on this thread, a step
-// back or the same position again) clears it instead. Null when the mask
-// cannot be had. A byte a mark, in the first quarter of the thread's
-// buffer: the random marking reads a quarter of the memory it would.
-template <class Draw>
-uint8_t* GrowMask(int64_t n, double progress, Draw draw) {
-  int32_t* storage = n > 0 && n <= INT32_MAX ? ThreadMask(static_cast<int>(n)) : nullptr;
-  if (!storage) return nullptr;
-  auto* mask = reinterpret_cast<uint8_t*>(storage);
-  const int64_t marked = std::count(mask, mask + n, 1);
-  const int64_t wanted = static_cast<int64_t>(progress * static_cast<double>(n)) - marked;
-  if (wanted <= 0)
-    std::fill(mask, mask + n, 0);
-  else
-    MarkMore(mask, n, wanted, draw);
-  return mask;
+constexpr int kBatch = 256;  // draws generated at once
+
+// Walks draws [first, end) of the generator's run from `from`, each taking
+// Values states; visit(states of the draw) returns false to stop early.
+// Returns the draws walked.
+template <int Values, class Visit>
+int64_t WalkDraws(uint32_t from, int64_t first, int64_t end, Visit visit) {
+  uint32_t states[kBatch * Values + 16];
+  uint32_t at = LeapOf(static_cast<uint64_t>(first) * Values).From(from);
+  for (int64_t d = first; d < end;) {
+    const int n = static_cast<int>(std::min<int64_t>(kBatch, end - d));
+    StatesAfter(at, states, (n * Values + 15) / 16 * 16);
+    for (int k = 0; k < n; ++k, ++d)
+      if (!visit(states + k * Values)) return d + 1 - first;
+    at = states[n * Values - 1];
+  }
+  return end - first;
+}
+
+// Draws expected to meet `wanted` more of the clear elements, with a
+// margin, so that one pass in chunks mostly suffices.
+int64_t ExpectedDraws(const MarkGrid& g, int64_t wanted) {
+  const double clear = static_cast<double>(g.Count() - g.marked) + 0.5;
+  const double mean = static_cast<double>(g.Count()) * std::log(clear / (clear - static_cast<double>(wanted)));
+  return static_cast<int64_t>(mean * 1.0625) + 4096;
+}
+
+// Draws past which a mark pass is split into chunks on the band threads.
+constexpr int64_t kChunkedDraws = 65536;
+
+// Marks up to `wanted` more of the grid's clear elements with the next
+// `draws` draws, as the one-by-one marking would, and moves the generator
+// past the draws it took; returns how many it marked. The draws are split
+// into chunks, each marked into a grid of its own at once; a count in
+// word bands of what each chunk adds to the ones before tells the chunk in
+// which the marking ends, and only that one is walked draw by draw.
+template <int Values, class Place>
+int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, Place place) {
+  const int chunks = std::min(16, 2 * rowslices::BandThreads());
+  const int64_t length = (draws + chunks - 1) / chunks;
+  const size_t words = static_cast<size_t>(g.rows) * g.stride;
+  thread_local std::vector<uint64_t> scratch;  // named below, so the band threads see this thread's
+  std::vector<uint64_t>& chunkBits = scratch;
+  chunkBits.resize(words * chunks);
+  const uint32_t from = randomState;
+  rowslices::ForEachBand(chunks, rowslices::kMinBandBytes, [&](int c0, int c1) {
+    for (int c = c0; c < c1; ++c) {
+      uint64_t* bits = chunkBits.data() + words * c;
+      std::fill_n(bits, words, 0);
+      WalkDraws<Values>(from, std::min(draws, length * c), std::min(draws, length * (c + 1)), [&](const uint32_t* s) {
+        const uint64_t bit = place(s);
+        bits[bit / 64] |= uint64_t{1} << (bit % 64);
+        return true;
+      });
+    }
+  });
+  // What each chunk adds to the grid and the chunks before it.
+  std::vector<std::atomic<int64_t>> added(static_cast<size_t>(chunks));
+  const size_t rowBytes = g.stride * 8 * chunks;
+  rowslices::ForEachBand(g.rows, rowBytes, [&](int r0, int r1) {
+    std::vector<int64_t> counts(static_cast<size_t>(chunks), 0);
+    CountAdded(g.words.data(), chunkBits.data(), words, chunks, static_cast<size_t>(r0) * g.stride,
+               static_cast<size_t>(r1) * g.stride, counts.data());
+    for (int c = 0; c < chunks; ++c) added[static_cast<size_t>(c)] += counts[static_cast<size_t>(c)];
+  });
+  int last = 0;  // the chunk the marking ends in, or `chunks` when it runs past them all
+  int64_t before = 0;
+  for (; last < chunks && before + added[static_cast<size_t>(last)] < wanted; ++last) before += added[static_cast<size_t>(last)];
+  rowslices::ForEachBand(g.rows, rowBytes, [&](int r0, int r1) {
+    for (size_t i = static_cast<size_t>(r0) * g.stride; i < static_cast<size_t>(r1) * g.stride; ++i)
+      for (int c = 0; c < last; ++c) g.words[i] |= chunkBits[words * c + i];
+  });
+  if (last == chunks) {
+    randomState = LeapOf(static_cast<uint64_t>(draws) * Values).From(from);
+    return before;
+  }
+  int64_t left = wanted - before;
+  const int64_t first = length * last;
+  const int64_t walked = WalkDraws<Values>(from, first, std::min(draws, first + length), [&](const uint32_t* s) {
+    left -= g.Mark(place(s));
+    return left > 0;
+  });
+  randomState = LeapOf(static_cast<uint64_t>(first + walked) * Values).From(from);
+  return wanted;
+}
+
+// Marks `wanted` more elements of the grid, each draw taking Values states
+// of the generator and place(states) giving the element's bit. A frame
+// larger than the generator's range has elements it can never draw: after
+// enough draws to have met every reachable one many times over, the clear
+// ones are taken in order, so the frame still ends instead of drawing for
+// ever.
+template <int Values, class Place>
+void MarkMore(MarkGrid& g, int64_t wanted, Place place) {
+  const int64_t patience = 64 * g.Count() + 1024;
+  int64_t tries = 0;
+  for (int64_t draws; wanted > 0 && (draws = std::min(patience - tries, ExpectedDraws(g, wanted))) > kChunkedDraws;) {
+    const int64_t marked = MarkInChunks<Values>(g, wanted, draws, place);
+    g.marked += marked;
+    wanted -= marked;
+    tries += draws;  // all of them or, when done, no matter
+  }
+  if (wanted > 0 && tries < patience) {
+    // Without a branch on the element: whether a draw meets a marked one
+    // is a coin toss the processor cannot foresee.
+    int64_t left = wanted;
+    const int64_t walked = WalkDraws<Values>(randomState, 0, patience - tries, [&](const uint32_t* s) {
+      left -= g.Mark(place(s));
+      return left > 0;
+    });
+    randomState = LeapOf(static_cast<uint64_t>(walked) * Values).From(randomState);
+    g.marked += wanted - left;
+    wanted = left;
+  }
+  for (int64_t i = 0; wanted > 0 && i < g.Count(); ++i) {
+    const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+    if (g.Test(r, c)) continue;
+    g.Mark(static_cast<uint64_t>(r) * g.stride * 64 + static_cast<uint64_t>(c));
+    --wanted;
+    ++g.marked;
+  }
+}
+
+// The thread's mask of rows x columns elements grown to trunc(progress x
+// count) marks, drawing the row then the column of each. A target not
+// above what is marked (a new dissolve on this thread, a step back or the
+// same position again) clears it instead. Null when the mask cannot be
+// had.
+MarkGrid* GrowMask(int rows, int columns, double progress) {
+  MarkGrid* g = ThreadMarkGrid(rows, columns);
+  if (!g) return nullptr;
+  const int64_t wanted = static_cast<int64_t>(progress * static_cast<double>(g->Count())) - g->marked;
+  if (wanted <= 0) {
+    if (g->marked) g->Clear();
+    return g;
+  }
+  const uint16_t *rowOf = Remainders(rows), *columnOf = Remainders(columns);
+  const uint64_t rowBits = g->stride * 64;
+  MarkMore<2>(*g, wanted, [&](const uint32_t* s) {
+    return rowOf[ValueOf(s[0])] * rowBits + columnOf[ValueOf(s[1])];
+  });
+  return g;
 }
 
 // "Stream" (B at full weight) and "Stream Fade" (B's weight grows with the
@@ -91,17 +282,32 @@ void Streams(const PixelCanvas& c, bool fade) {
   const int centre = static_cast<int>(c.p * (h + 60.0));
   // Rows 0 to front - 1 of a strip take B's weight; row `front` ends as A
   // (a front at the last row or below covers the whole strip).
-  std::vector<int> fronts;
+  thread_local std::vector<int> kept;  // named below, so the band threads see this thread's
+  std::vector<int>& fronts = kept;
+  fronts.clear();
   for (int x = 0; x < w; x += 4) {
     const int l = NextRandom() % 60 - 30 + centre;
     fronts.push_back(l <= 0 ? 0 : l >= h - 1 ? h : l);
   }
-  // Row by row, for the cache; every pixel gets the blend its column would.
-  for (int y = 0; y < h; ++y)
-    for (size_t s = 0; s < fronts.size(); ++s) {
-      const int x0 = static_cast<int>(s) * 4;
-      BlendCanvasSpan(c, y, x0, std::min(x0 + 3, w - 1), y < fronts[s] ? bMix : 255);
+  const auto [lowest, highest] = std::minmax_element(fronts.begin(), fronts.end());
+  const int strips = static_cast<int>(fronts.size());
+  // Above every front and below every front a row is one run; between,
+  // neighbouring strips on one side of their fronts make one span.
+  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (y < *lowest || y >= *highest) {
+        BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < *lowest ? bMix : 255);
+        continue;
+      }
+      for (int s = 0; s < strips;) {
+        const bool taken = y < fronts[static_cast<size_t>(s)];
+        int end = s + 1;
+        while (end < strips && (y < fronts[static_cast<size_t>(end)]) == taken) ++end;
+        BlendCanvasSpan(c, y, s * 4, std::min(end * 4 - 1, w - 1), taken ? bMix : 255);
+        s = end;
+      }
     }
+  });
 }
 
 // "Pixel" and "Fade Pixel": blocks of 25 x 25 pixels switch to B (or to
@@ -113,37 +319,38 @@ void BlockDissolve(const PixelCanvas& c, bool fade) {
   const int w = c.width, h = c.height;
   const int columns = w / kBlock, top = h % kBlock;
   const int rows = h / kBlock + (top ? 1 : 0);
-  if (columns == 0) return;  // narrower than a block: the cleared frame
-  const Modulo byRows(rows), byColumns(columns);
-  const uint8_t* mask = GrowMask(static_cast<int64_t>(columns) * rows, c.p, [&] {
-    const int r1 = byRows(NextRandom());
-    return r1 * columns + byColumns(NextRandom());
-  });
-  const int marked = fade ? FadeMix(c.p) : 0;
-  for (int y = 0; y < h; ++y) {
-    const int blockRow = top ? (y < top ? 0 : 1 + (y - top) / kBlock) : y / kBlock;
-    for (int b = 0; b < columns; ++b) {
-      const bool on = mask && mask[blockRow * columns + b];
-      BlendCanvasSpan(c, y, b * kBlock, b == columns - 1 ? w - 1 : b * kBlock + kBlock - 1, on ? marked : 255);
-    }
+  if (columns == 0) {  // narrower than a block: the cleared frame
+    for (int y = 0; y < h; ++y) std::memset(c.OutRow(y), 0, static_cast<size_t>(w) * 4);
+    return;
   }
+  const MarkGrid* mask = GrowMask(rows, columns, c.p);
+  const int marked = fade ? FadeMix(c.p) : 0;
+  // Neighbouring blocks of one state make one span.
+  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int blockRow = top ? (y < top ? 0 : 1 + (y - top) / kBlock) : y / kBlock;
+      for (int b = 0; b < columns;) {
+        const bool on = mask && mask->Test(blockRow, b);
+        int end = b + 1;
+        while (end < columns && (mask && mask->Test(blockRow, end)) == on) ++end;
+        BlendCanvasSpan(c, y, b * kBlock, end == columns ? w - 1 : end * kBlock - 1, on ? marked : 255);
+        b = end;
+      }
+    }
+  });
 }
 
 // "Dissolve" and "Dissolve Fade In": single pixels switch in random order,
 // each written exactly (marked pixels exactly B in the plain member).
 void PixelDissolve(const PixelCanvas& c, double p, bool fade) {
   const int w = c.width, h = c.height;
-  const Modulo byRows(h), byColumns(w);
-  const uint8_t* mask = GrowMask(static_cast<int64_t>(w) * h, p, [&] {
-    const int r1 = byRows(NextRandom());
-    return static_cast<int64_t>(r1) * w + byColumns(NextRandom());
-  });
+  const MarkGrid* mask = GrowMask(h, w, p);
   const int marked = fade ? FadeMix(c.p) : 0;
   rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* out = c.OutRow(y);
       if (mask)
-        BlendMarkedPixels(w, out, c.ARow(y), c.BRow(y), mask + static_cast<int64_t>(y) * w, marked);
+        BlendMarkedPixels(w, out, c.ARow(y), c.BRow(y), mask->Row(y), marked);
       else
         std::memcpy(out, c.ARow(y), static_cast<size_t>(w) * 4);
     }
@@ -156,13 +363,21 @@ void SpeckleFront(const PixelCanvas& c) {
   constexpr int kRows = 50;
   const int w = c.width, h = c.height;
   const int edge = static_cast<int>(c.p * static_cast<double>(h));
-  for (int y = 0; y < h; ++y) BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < edge ? 0 : 255);
-  std::vector<int32_t> chosen(static_cast<size_t>(w));
+  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < edge ? 0 : 255);
+  });
+  thread_local MarkGrid chosen;
+  chosen.rows = 1;
+  chosen.columns = w;
+  chosen.stride = (static_cast<size_t>(w) + 63) / 64;
+  chosen.words.resize(chosen.stride);
+  const uint16_t* columnOf = Remainders(w);
   for (int k = 0; k < kRows && edge + k < h; ++k) {
-    std::fill(chosen.begin(), chosen.end(), 0);
-    MarkMore(chosen.data(), w, static_cast<int64_t>(kRows - k) * w / kRows, [w] { return NextRandom() % w; });
+    chosen.Clear();
+    MarkMore<1>(chosen, static_cast<int64_t>(kRows - k) * w / kRows,
+                [&](const uint32_t* s) { return uint64_t{columnOf[ValueOf(s[0])]}; });
     for (int x = 0; x < w; ++x)
-      if (chosen[static_cast<size_t>(x)]) BlendCanvasPoint(c, x, edge + k, 0);
+      if (chosen.Test(0, x)) BlendCanvasPoint(c, x, edge + k, 0);
   }
 }
 
@@ -180,7 +395,7 @@ bool QV_STDCALL RenderPattern(const tagTransitionFrames* frames, int64_t duratio
       case Pattern::Dissolve: PixelDissolve(c, ExactTransitionProgress(duration, position), false); break;
       case Pattern::DissolveFadeIn: PixelDissolve(c, ExactTransitionProgress(duration, position), true); break;
     }
-  }, P == Pattern::Dissolve || P == Pattern::DissolveFadeIn ? PixelClear::Covered : PixelClear::Cleared);
+  }, PixelClear::Covered);
 }
 
 const TransitionFamily kRandomPatterns = {
