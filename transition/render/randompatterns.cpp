@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "TransitionCatalogue.h"
@@ -33,8 +34,6 @@ int NextRandom() {
   return static_cast<int>(randomState >> 16 & 32767);
 }
 
-inline int ValueOf(uint32_t state) { return static_cast<int>(state >> 16 & 32767); }
-
 // The generator's map taken k times over: state x mul + add.
 struct Leap {
   uint32_t mul = 1, add = 0;
@@ -50,66 +49,52 @@ Leap LeapOf(uint64_t k) {
   return leap;
 }
 
-// The n states that follow `from` (n a multiple of 16): sixteen chains a
-// step apart, each leaping sixteen steps at once, so no state waits for
-// the multiplication of the one before.
-void StatesAfter(uint32_t from, uint32_t* states, int n) {
-  constexpr int kChains = 16;
-  static const Leap leap = LeapOf(kChains);
-  alignas(16) uint32_t s[kChains];
-  s[0] = from * kMultiplier + kIncrement;
-  for (int j = 1; j < kChains; ++j) s[j] = s[j - 1] * kMultiplier + kIncrement;
-  int i = 0;
-#if defined(__SSE2__)
-  // 32-bit products from the even and odd lanes' 64-bit ones.
-  const __m128i mul = _mm_set1_epi32(static_cast<int>(leap.mul)), add = _mm_set1_epi32(static_cast<int>(leap.add));
-  const __m128i mulOdd = _mm_srli_epi64(mul, 32);
-  __m128i v[4];
-  for (int j = 0; j < 4; ++j) v[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
-  for (; i + kChains <= n; i += kChains)
-    for (int j = 0; j < 4; ++j) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(states + i + 4 * j), v[j]);
-      const __m128i even = _mm_mul_epu32(v[j], mul), odd = _mm_mul_epu32(_mm_srli_epi64(v[j], 32), mulOdd);
-      const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
-      v[j] = _mm_add_epi32(product, add);
+// The divisors of the remainders a draw takes, one per state, repeating
+// every eight states (a dissolve's row and column in turn).
+struct Divisors {
+  int32_t by[8];
+  float inverse[8];
+  Divisors(int even, int odd) {
+    for (int i = 0; i < 8; ++i) {
+      by[i] = i % 2 ? odd : even;
+      inverse[i] = 1.0f / static_cast<float>(by[i]);
     }
-  for (int j = 0; j < 4; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(s + 4 * j), v[j]);
-#endif
-  for (; i < n; i += kChains)
-    for (int j = 0; j < kChains; ++j) {
-      states[i + j] = s[j];
-      s[j] = leap.From(s[j]);
-    }
-}
-
-// x % d for every value the generator gives, looked up: the dissolves take
-// two remainders for every element they mark. A few tables a thread, kept
-// for the sizes in use; the one asked for last is never the one replaced,
-// so a member may hold two.
-const uint16_t* Remainders(int d) {
-  struct Table {
-    int d = 0;
-    std::vector<uint16_t> of;
-  };
-  constexpr int kTables = 4;
-  thread_local Table tables[kTables];
-  thread_local int next = 0, last = -1;
-  for (int i = 0; i < kTables; ++i)
-    if (tables[i].d == d) {
-      last = i;
-      return tables[i].of.data();
-    }
-  if (next == last) next = (next + 1) % kTables;
-  last = next;
-  Table& t = tables[next];
-  next = (next + 1) % kTables;
-  t.d = d;
-  t.of.resize(32768);
-  for (int v = 0, r = 0; v < 32768; ++v) {
-    t.of[static_cast<size_t>(v)] = static_cast<uint16_t>(r);
-    if (++r == d) r = 0;
   }
-  return t.of.data();
+};
+
+// For the n states that follow `from` (n a multiple of 16), value % divisor
+// (the divisors in turn): sixteen chains a step apart, each leaping sixteen
+// steps at once, so no state waits for the multiplication of the one
+// before, eight lanes a vector. The quotient comes from single precision,
+// within one of the true one for values under 32,768, and is put right by
+// the remainder's sign and size. Built also for processors with wider
+// vectors, taken where there are.
+__attribute__((target_clones("avx2", "default"))) void RemaindersAfter(uint32_t from, int n, const Divisors& d,
+                                                                      int32_t* out) {
+  using U = uint32_t __attribute__((vector_size(32)));
+  using I = int32_t __attribute__((vector_size(32)));
+  using F = float __attribute__((vector_size(32)));
+  static const Leap leap = LeapOf(16);
+  uint32_t first[16];
+  first[0] = from * kMultiplier + kIncrement;
+  for (int j = 1; j < 16; ++j) first[j] = first[j - 1] * kMultiplier + kIncrement;
+  U s[2];
+  std::memcpy(s, first, sizeof s);
+  I by;
+  F inverse;
+  std::memcpy(&by, d.by, sizeof by);
+  std::memcpy(&inverse, d.inverse, sizeof inverse);
+  const U mul = U{} + leap.mul, add = U{} + leap.add;
+  for (int i = 0; i < n; i += 16)
+    for (int j = 0; j < 2; ++j) {
+      const I v = reinterpret_cast<I>(s[j] >> 16 & 32767);
+      const I q = __builtin_convertvector(__builtin_convertvector(v, F) * inverse, I);
+      I r = v - q * by;
+      r += (r < 0) & by;
+      r -= (r >= by) & by;
+      std::memcpy(out + i + 8 * j, &r, sizeof r);
+      s[j] = s[j] * mul + add;
+    }
 }
 
 // Adds to counts[c] the bits that chunk c's grid (chunks[c x words + i])
@@ -131,21 +116,58 @@ __attribute__((target_clones("popcnt", "default"))) void CountAdded(const uint64
 constexpr int kBatch = 256;  // draws generated at once
 
 // Walks draws [first, end) of the generator's run from `from`, each taking
-// Values states; visit(states of the draw) returns false to stop early.
-// Returns the draws walked.
+// Values states; visit(their remainders by the divisors) returns false to
+// stop early.
+// Returns the draws walked and the visitor as it ends. The visitor is
+// worked on as a local copy, so its members stay in registers whatever
+// memory it writes.
 template <int Values, class Visit>
-int64_t WalkDraws(uint32_t from, int64_t first, int64_t end, Visit visit) {
-  uint32_t states[kBatch * Values + 16];
+std::pair<int64_t, Visit> WalkDraws(uint32_t from, int64_t first, int64_t end, const Divisors& divisors, Visit visit) {
+  int32_t remainders[kBatch * Values + 16];
   uint32_t at = LeapOf(static_cast<uint64_t>(first) * Values).From(from);
-  for (int64_t d = first; d < end;) {
+  int64_t d = first;
+  while (d < end) {
     const int n = static_cast<int>(std::min<int64_t>(kBatch, end - d));
-    StatesAfter(at, states, (n * Values + 15) / 16 * 16);
-    for (int k = 0; k < n; ++k, ++d)
-      if (!visit(states + k * Values)) return d + 1 - first;
-    at = states[n * Values - 1];
+    RemaindersAfter(at, (n * Values + 15) / 16 * 16, divisors, remainders);
+    int k = 0;
+    while (k < n && visit(remainders + k * Values)) ++k;
+    if (k < n) {
+      d += k + 1;
+      break;
+    }
+    d += n;
+    at = LeapOf(static_cast<uint64_t>(n) * Values).From(at);
   }
-  return end - first;
+  return {d - first, visit};
 }
+
+// Visitors of the draws: every drawn element set, or elements marked until
+// `left` clear ones were met. Without a branch on the element: whether a
+// draw meets a marked one is a coin toss the processor cannot foresee.
+template <class Place>
+struct SetEvery {
+  uint64_t* words;
+  Place place;
+  bool operator()(const int32_t* s) {
+    const uint64_t bit = place(s);
+    words[bit / 64] |= uint64_t{1} << (bit % 64);
+    return true;
+  }
+};
+
+template <class Place>
+struct MarkUntilDone {
+  uint64_t* words;
+  Place place;
+  int64_t left;
+  bool operator()(const int32_t* s) {
+    const uint64_t bit = place(s), m = uint64_t{1} << (bit % 64);
+    uint64_t& w = words[bit / 64];
+    left -= (w & m) == 0;
+    w |= m;
+    return left > 0;
+  }
+};
 
 // Draws expected to meet `wanted` more of the clear elements, with a
 // margin, so that one pass in chunks mostly suffices.
@@ -165,7 +187,7 @@ constexpr int64_t kChunkedDraws = 65536;
 // word bands of what each chunk adds to the ones before tells the chunk in
 // which the marking ends, and only that one is walked draw by draw.
 template <int Values, class Place>
-int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, Place place) {
+int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const Divisors& divisors, Place place) {
   const int chunks = std::min(16, 2 * rowslices::BandThreads());
   const int64_t length = (draws + chunks - 1) / chunks;
   const size_t words = static_cast<size_t>(g.rows) * g.stride;
@@ -177,11 +199,8 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, Place place) {
     for (int c = c0; c < c1; ++c) {
       uint64_t* bits = chunkBits.data() + words * c;
       std::fill_n(bits, words, 0);
-      WalkDraws<Values>(from, std::min(draws, length * c), std::min(draws, length * (c + 1)), [&](const uint32_t* s) {
-        const uint64_t bit = place(s);
-        bits[bit / 64] |= uint64_t{1} << (bit % 64);
-        return true;
-      });
+      WalkDraws<Values>(from, std::min(draws, length * c), std::min(draws, length * (c + 1)), divisors,
+                        SetEvery<Place>{bits, place});
     }
   });
   // What each chunk adds to the grid and the chunks before it.
@@ -204,43 +223,38 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, Place place) {
     randomState = LeapOf(static_cast<uint64_t>(draws) * Values).From(from);
     return before;
   }
-  int64_t left = wanted - before;
   const int64_t first = length * last;
-  const int64_t walked = WalkDraws<Values>(from, first, std::min(draws, first + length), [&](const uint32_t* s) {
-    left -= g.Mark(place(s));
-    return left > 0;
-  });
+  const int64_t walked =
+      WalkDraws<Values>(from, first, std::min(draws, first + length), divisors,
+                        MarkUntilDone<Place>{g.words.data(), place, wanted - before})
+          .first;
   randomState = LeapOf(static_cast<uint64_t>(first + walked) * Values).From(from);
   return wanted;
 }
 
 // Marks `wanted` more elements of the grid, each draw taking Values states
-// of the generator and place(states) giving the element's bit. A frame
+// of the generator and place(their remainders by the divisors) giving the
+// element's bit. A frame
 // larger than the generator's range has elements it can never draw: after
 // enough draws to have met every reachable one many times over, the clear
 // ones are taken in order, so the frame still ends instead of drawing for
 // ever.
 template <int Values, class Place>
-void MarkMore(MarkGrid& g, int64_t wanted, Place place) {
+void MarkMore(MarkGrid& g, int64_t wanted, const Divisors& divisors, Place place) {
   const int64_t patience = 64 * g.Count() + 1024;
   int64_t tries = 0;
   for (int64_t draws; wanted > 0 && (draws = std::min(patience - tries, ExpectedDraws(g, wanted))) > kChunkedDraws;) {
-    const int64_t marked = MarkInChunks<Values>(g, wanted, draws, place);
+    const int64_t marked = MarkInChunks<Values>(g, wanted, draws, divisors, place);
     g.marked += marked;
     wanted -= marked;
     tries += draws;  // all of them or, when done, no matter
   }
   if (wanted > 0 && tries < patience) {
-    // Without a branch on the element: whether a draw meets a marked one
-    // is a coin toss the processor cannot foresee.
-    int64_t left = wanted;
-    const int64_t walked = WalkDraws<Values>(randomState, 0, patience - tries, [&](const uint32_t* s) {
-      left -= g.Mark(place(s));
-      return left > 0;
-    });
+    const auto [walked, mark] =
+        WalkDraws<Values>(randomState, 0, patience - tries, divisors, MarkUntilDone<Place>{g.words.data(), place, wanted});
     randomState = LeapOf(static_cast<uint64_t>(walked) * Values).From(randomState);
-    g.marked += wanted - left;
-    wanted = left;
+    g.marked += wanted - mark.left;
+    wanted = mark.left;
   }
   for (int64_t i = 0; wanted > 0 && i < g.Count(); ++i) {
     const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
@@ -264,10 +278,9 @@ MarkGrid* GrowMask(int rows, int columns, double progress) {
     if (g->marked) g->Clear();
     return g;
   }
-  const uint16_t *rowOf = Remainders(rows), *columnOf = Remainders(columns);
   const uint64_t rowBits = g->stride * 64;
-  MarkMore<2>(*g, wanted, [&](const uint32_t* s) {
-    return rowOf[ValueOf(s[0])] * rowBits + columnOf[ValueOf(s[1])];
+  MarkMore<2>(*g, wanted, Divisors(rows, columns), [rowBits](const int32_t* r) {
+    return static_cast<uint64_t>(r[0]) * rowBits + static_cast<uint64_t>(r[1]);
   });
   return g;
 }
@@ -371,11 +384,11 @@ void SpeckleFront(const PixelCanvas& c) {
   chosen.columns = w;
   chosen.stride = (static_cast<size_t>(w) + 63) / 64;
   chosen.words.resize(chosen.stride);
-  const uint16_t* columnOf = Remainders(w);
+  const Divisors byWidth(w, w);
   for (int k = 0; k < kRows && edge + k < h; ++k) {
     chosen.Clear();
     MarkMore<1>(chosen, static_cast<int64_t>(kRows - k) * w / kRows,
-                [&](const uint32_t* s) { return uint64_t{columnOf[ValueOf(s[0])]}; });
+                byWidth, [](const int32_t* r) { return static_cast<uint64_t>(r[0]); });
     for (int x = 0; x < w; ++x)
       if (chosen.Test(0, x)) BlendCanvasPoint(c, x, edge + k, 0);
   }
