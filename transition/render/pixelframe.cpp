@@ -160,7 +160,15 @@ void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b,
   for (; i < n; ++i) out[i] = FastBlend(mixes[i], a[i], b[i]);
 }
 
-void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint64_t* marks, int m) {
+// Built also for processors with wider vectors, taken where there are.
+__attribute__((target_clones("avx2", "default"))) void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow,
+                                                                        const uint8_t* bRow, const uint64_t* marks,
+                                                                        int m) {
+  using Bytes = uint8_t __attribute__((vector_size(32)));     // eight pixels
+  using Words = uint16_t __attribute__((vector_size(64)));    // their bytes widened
+  using Pixels = uint32_t __attribute__((vector_size(32)));  // a lane a pixel
+  const Pixels lanes = {1, 2, 4, 8, 16, 32, 64, 128};
+  const Words mixA = Words{} + static_cast<uint16_t>(m), mixB = Words{} + static_cast<uint16_t>(255 - m);
   // A word of marks covers 64 pixels: when it is all clear (or the marked
   // pixels' blend gives A or B exactly) the run is one copy.
   for (int x0 = 0; x0 < w; x0 += 64) {
@@ -174,27 +182,22 @@ void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_
       continue;
     }
     int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, without branches: marks fall at random. The
+    // Eight pixels at a time, without branches: marks fall at random. The
     // exact rule's division by 255 is (t + 1 + (t >> 8)) >> 8 for every t
-    // up to 255 x 255, which stays within 16-bit lanes.
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), lanes = _mm_set_epi32(8, 4, 2, 1);
-    const __m128i mixA = _mm_set1_epi16(static_cast<short>(m)), mixB = _mm_set1_epi16(static_cast<short>(255 - m));
-    auto exactHalf = [&](__m128i a, __m128i b) {
-      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, mixA), _mm_mullo_epi16(b, mixB));
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-    };
-    for (; x + 4 <= n; x += 4) {
-      const __m128i nibble = _mm_set1_epi32(static_cast<int>(word >> x & 15));
-      const __m128i set = _mm_cmpeq_epi32(_mm_and_si128(nibble, lanes), lanes);
-      const __m128i av = Load(a + x * 4), bv = Load(b + x * 4);
-      __m128i marked = bv;
-      if (m != 0)
-        marked = _mm_packus_epi16(exactHalf(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero)),
-                                  exactHalf(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero)));
-      Store(out + x * 4, _mm_or_si128(_mm_andnot_si128(set, av), _mm_and_si128(set, marked)));
+    // up to 255 x 255, which stays within 16 bits.
+    for (; x + 8 <= n; x += 8) {
+      const Bytes set = reinterpret_cast<Bytes>(((Pixels{} + static_cast<uint32_t>(word >> x & 255)) & lanes) != 0);
+      Bytes av, bv;
+      std::memcpy(&av, a + x * 4, sizeof av);
+      std::memcpy(&bv, b + x * 4, sizeof bv);
+      Bytes marked = bv;
+      if (m != 0) {
+        const Words t = __builtin_convertvector(av, Words) * mixA + __builtin_convertvector(bv, Words) * mixB;
+        marked = __builtin_convertvector((t + 1 + (t >> 8)) >> 8, Bytes);
+      }
+      const Bytes result = (av & ~set) | (marked & set);
+      std::memcpy(out + x * 4, &result, sizeof result);
     }
-#endif
     for (; x < n; ++x)
       for (int i = x * 4; i < x * 4 + 4; ++i) out[i] = word >> x & 1 ? ExactBlend(m, a[i], b[i]) : a[i];
   }
@@ -369,10 +372,11 @@ MarkGrid* ThreadMarkGrid(int rows, int columns) {
   thread_local MarkGrid grid;
   thread_local unsigned generation = 0;
   const int64_t count = static_cast<int64_t>(rows) * columns;
-  if (rows <= 0 || columns <= 0 || count > INT32_MAX) return nullptr;
+  const size_t stride = (static_cast<size_t>(columns) + 63) / 64;
+  if (rows <= 0 || columns <= 0 || count > INT32_MAX || static_cast<uint64_t>(rows) * stride * 64 > UINT32_MAX)
+    return nullptr;
   const bool keep = count == grid.Count() && generation == maskGeneration.load();
   if (keep && columns == grid.columns) return &grid;
-  const size_t stride = (static_cast<size_t>(columns) + 63) / 64;
   try {
     // The same elements in another shape (a block mask taken over by the
     // pixel dissolve, say): element i keeps its mark.

@@ -238,5 +238,6 @@ struct MarkGrid {
 // the last call's (laid out anew when the shape differs), else cleared,
 // and DeleteMultiObject clears every thread's. The storage is kept at its
 // largest, so a change of size or member costs no allocation. Null when
-// the count is not within 1..INT32_MAX or memory runs out.
+// the count is not within 1..INT32_MAX, the grid would pass 2^32 bits (a
+// bit's place is 32 bits) or memory runs out.
 MarkGrid* ThreadMarkGrid(int rows, int columns);

@@ -49,28 +49,37 @@ Leap LeapOf(uint64_t k) {
   return leap;
 }
 
-// The divisors of the remainders a draw takes, one per state, repeating
-// every eight states (a dissolve's row and column in turn).
-struct Divisors {
+// How draws become elements: a dissolve's draw takes two states, the
+// element's row (value % rows) then its column (value % columns), and its
+// bit is row x rowBits + column; a speckle's takes one, the column. The
+// divisors and their inverses are laid out as the lanes meet the states.
+struct DrawRule {
+  int values;        // states a draw
+  uint32_t rowBits;  // bits a row of the grid (pairs only)
   int32_t by[8];
   float inverse[8];
-  Divisors(int even, int odd) {
-    for (int i = 0; i < 8; ++i) {
-      by[i] = i % 2 ? odd : even;
-      inverse[i] = 1.0f / static_cast<float>(by[i]);
-    }
+  DrawRule(int rows, int columns, uint32_t bitsARow) : values(2), rowBits(bitsARow) {
+    for (int i = 0; i < 8; ++i) by[i] = i % 2 ? columns : rows;
+    Invert();
+  }
+  explicit DrawRule(int columns) : values(1), rowBits(0) {
+    for (int32_t& d : by) d = columns;
+    Invert();
+  }
+  void Invert() {
+    for (int i = 0; i < 8; ++i) inverse[i] = 1.0f / static_cast<float>(by[i]);
   }
 };
 
-// For the n states that follow `from` (n a multiple of 16), value % divisor
-// (the divisors in turn): sixteen chains a step apart, each leaping sixteen
-// steps at once, so no state waits for the multiplication of the one
-// before, eight lanes a vector. The quotient comes from single precision,
-// within one of the true one for values under 32,768, and is put right by
-// the remainder's sign and size. Built also for processors with wider
-// vectors, taken where there are.
-__attribute__((target_clones("avx2", "default"))) void RemaindersAfter(uint32_t from, int n, const Divisors& d,
-                                                                      int32_t* out) {
+// The bits of the draws taking the n states that follow `from` (n a
+// multiple of 16): sixteen chains a step apart, each leaping sixteen steps
+// at once, so no state waits for the multiplication of the one before,
+// eight lanes a vector. A remainder's quotient comes from single
+// precision, within one of the true one for values under 32,768, and is
+// put right by the remainder's sign and size. Built also for processors
+// with wider vectors, taken where there are.
+__attribute__((target_clones("avx2", "default"))) void BitsAfter(uint32_t from, int n, const DrawRule& rule,
+                                                                uint32_t* bits) {
   using U = uint32_t __attribute__((vector_size(32)));
   using I = int32_t __attribute__((vector_size(32)));
   using F = float __attribute__((vector_size(32)));
@@ -82,19 +91,28 @@ __attribute__((target_clones("avx2", "default"))) void RemaindersAfter(uint32_t 
   std::memcpy(s, first, sizeof s);
   I by;
   F inverse;
-  std::memcpy(&by, d.by, sizeof by);
-  std::memcpy(&inverse, d.inverse, sizeof inverse);
+  std::memcpy(&by, rule.by, sizeof by);
+  std::memcpy(&inverse, rule.inverse, sizeof inverse);
   const U mul = U{} + leap.mul, add = U{} + leap.add;
-  for (int i = 0; i < n; i += 16)
+  const I evens = {0, 2, 4, 6, 8, 10, 12, 14}, odds = evens + 1;
+  for (int i = 0; i < n; i += 16) {
+    I r[2];
     for (int j = 0; j < 2; ++j) {
       const I v = reinterpret_cast<I>(s[j] >> 16 & 32767);
       const I q = __builtin_convertvector(__builtin_convertvector(v, F) * inverse, I);
-      I r = v - q * by;
-      r += (r < 0) & by;
-      r -= (r >= by) & by;
-      std::memcpy(out + i + 8 * j, &r, sizeof r);
+      r[j] = v - q * by;
+      r[j] += (r[j] < 0) & by;
+      r[j] -= (r[j] >= by) & by;
       s[j] = s[j] * mul + add;
     }
+    if (rule.values == 1) {
+      std::memcpy(bits + i, r, sizeof r);
+    } else {
+      const U placed = reinterpret_cast<U>(__builtin_shuffle(r[0], r[1], evens)) * rule.rowBits +
+                       reinterpret_cast<U>(__builtin_shuffle(r[0], r[1], odds));
+      std::memcpy(bits + i / 2, &placed, sizeof placed);
+    }
+  }
 }
 
 // Adds to counts[c] the bits that chunk c's grid (chunks[c x words + i])
@@ -115,28 +133,26 @@ __attribute__((target_clones("popcnt", "default"))) void CountAdded(const uint64
 
 constexpr int kBatch = 256;  // draws generated at once
 
-// Walks draws [first, end) of the generator's run from `from`, each taking
-// Values states; visit(their remainders by the divisors) returns false to
-// stop early.
-// Returns the draws walked and the visitor as it ends. The visitor is
-// worked on as a local copy, so its members stay in registers whatever
-// memory it writes.
-template <int Values, class Visit>
-std::pair<int64_t, Visit> WalkDraws(uint32_t from, int64_t first, int64_t end, const Divisors& divisors, Visit visit) {
-  int32_t remainders[kBatch * Values + 16];
-  uint32_t at = LeapOf(static_cast<uint64_t>(first) * Values).From(from);
+// Walks draws [first, end) of the generator's run from `from`;
+// visit(the draw's bit) returns false to stop early. Returns the draws
+// walked and the visitor as it ends. The visitor is worked on as a local
+// copy, so its members stay in registers whatever memory it writes.
+template <class Visit>
+std::pair<int64_t, Visit> WalkDraws(uint32_t from, int64_t first, int64_t end, const DrawRule& rule, Visit visit) {
+  uint32_t bits[kBatch + 16];
+  uint32_t at = LeapOf(static_cast<uint64_t>(first) * rule.values).From(from);
   int64_t d = first;
   while (d < end) {
     const int n = static_cast<int>(std::min<int64_t>(kBatch, end - d));
-    RemaindersAfter(at, (n * Values + 15) / 16 * 16, divisors, remainders);
+    BitsAfter(at, (n * rule.values + 15) / 16 * 16, rule, bits);
     int k = 0;
-    while (k < n && visit(remainders + k * Values)) ++k;
+    while (k < n && visit(bits[k])) ++k;
     if (k < n) {
       d += k + 1;
       break;
     }
     d += n;
-    at = LeapOf(static_cast<uint64_t>(n) * Values).From(at);
+    at = LeapOf(static_cast<uint64_t>(n) * rule.values).From(at);
   }
   return {d - first, visit};
 }
@@ -144,24 +160,19 @@ std::pair<int64_t, Visit> WalkDraws(uint32_t from, int64_t first, int64_t end, c
 // Visitors of the draws: every drawn element set, or elements marked until
 // `left` clear ones were met. Without a branch on the element: whether a
 // draw meets a marked one is a coin toss the processor cannot foresee.
-template <class Place>
 struct SetEvery {
   uint64_t* words;
-  Place place;
-  bool operator()(const int32_t* s) {
-    const uint64_t bit = place(s);
+  bool operator()(uint32_t bit) {
     words[bit / 64] |= uint64_t{1} << (bit % 64);
     return true;
   }
 };
 
-template <class Place>
 struct MarkUntilDone {
   uint64_t* words;
-  Place place;
   int64_t left;
-  bool operator()(const int32_t* s) {
-    const uint64_t bit = place(s), m = uint64_t{1} << (bit % 64);
+  bool operator()(uint32_t bit) {
+    const uint64_t m = uint64_t{1} << (bit % 64);
     uint64_t& w = words[bit / 64];
     left -= (w & m) == 0;
     w |= m;
@@ -186,8 +197,7 @@ constexpr int64_t kChunkedDraws = 65536;
 // into chunks, each marked into a grid of its own at once; a count in
 // word bands of what each chunk adds to the ones before tells the chunk in
 // which the marking ends, and only that one is walked draw by draw.
-template <int Values, class Place>
-int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const Divisors& divisors, Place place) {
+int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule& rule) {
   const int chunks = std::min(16, 2 * rowslices::BandThreads());
   const int64_t length = (draws + chunks - 1) / chunks;
   const size_t words = static_cast<size_t>(g.rows) * g.stride;
@@ -199,8 +209,7 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const Divisors&
     for (int c = c0; c < c1; ++c) {
       uint64_t* bits = chunkBits.data() + words * c;
       std::fill_n(bits, words, 0);
-      WalkDraws<Values>(from, std::min(draws, length * c), std::min(draws, length * (c + 1)), divisors,
-                        SetEvery<Place>{bits, place});
+      WalkDraws(from, std::min(draws, length * c), std::min(draws, length * (c + 1)), rule, SetEvery{bits});
     }
   });
   // What each chunk adds to the grid and the chunks before it.
@@ -220,39 +229,33 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const Divisors&
       for (int c = 0; c < last; ++c) g.words[i] |= chunkBits[words * c + i];
   });
   if (last == chunks) {
-    randomState = LeapOf(static_cast<uint64_t>(draws) * Values).From(from);
+    randomState = LeapOf(static_cast<uint64_t>(draws) * rule.values).From(from);
     return before;
   }
   const int64_t first = length * last;
   const int64_t walked =
-      WalkDraws<Values>(from, first, std::min(draws, first + length), divisors,
-                        MarkUntilDone<Place>{g.words.data(), place, wanted - before})
-          .first;
-  randomState = LeapOf(static_cast<uint64_t>(first + walked) * Values).From(from);
+      WalkDraws(from, first, std::min(draws, first + length), rule, MarkUntilDone{g.words.data(), wanted - before}).first;
+  randomState = LeapOf(static_cast<uint64_t>(first + walked) * rule.values).From(from);
   return wanted;
 }
 
-// Marks `wanted` more elements of the grid, each draw taking Values states
-// of the generator and place(their remainders by the divisors) giving the
-// element's bit. A frame
+// Marks `wanted` more elements of the grid, drawn by the rule. A frame
 // larger than the generator's range has elements it can never draw: after
 // enough draws to have met every reachable one many times over, the clear
 // ones are taken in order, so the frame still ends instead of drawing for
 // ever.
-template <int Values, class Place>
-void MarkMore(MarkGrid& g, int64_t wanted, const Divisors& divisors, Place place) {
+void MarkMore(MarkGrid& g, int64_t wanted, const DrawRule& rule) {
   const int64_t patience = 64 * g.Count() + 1024;
   int64_t tries = 0;
   for (int64_t draws; wanted > 0 && (draws = std::min(patience - tries, ExpectedDraws(g, wanted))) > kChunkedDraws;) {
-    const int64_t marked = MarkInChunks<Values>(g, wanted, draws, divisors, place);
+    const int64_t marked = MarkInChunks(g, wanted, draws, rule);
     g.marked += marked;
     wanted -= marked;
     tries += draws;  // all of them or, when done, no matter
   }
   if (wanted > 0 && tries < patience) {
-    const auto [walked, mark] =
-        WalkDraws<Values>(randomState, 0, patience - tries, divisors, MarkUntilDone<Place>{g.words.data(), place, wanted});
-    randomState = LeapOf(static_cast<uint64_t>(walked) * Values).From(randomState);
+    const auto [walked, mark] = WalkDraws(randomState, 0, patience - tries, rule, MarkUntilDone{g.words.data(), wanted});
+    randomState = LeapOf(static_cast<uint64_t>(walked) * rule.values).From(randomState);
     g.marked += wanted - mark.left;
     wanted = mark.left;
   }
@@ -278,10 +281,7 @@ MarkGrid* GrowMask(int rows, int columns, double progress) {
     if (g->marked) g->Clear();
     return g;
   }
-  const uint64_t rowBits = g->stride * 64;
-  MarkMore<2>(*g, wanted, Divisors(rows, columns), [rowBits](const int32_t* r) {
-    return static_cast<uint64_t>(r[0]) * rowBits + static_cast<uint64_t>(r[1]);
-  });
+  MarkMore(*g, wanted, DrawRule(rows, columns, static_cast<uint32_t>(g->stride * 64)));
   return g;
 }
 
@@ -384,11 +384,10 @@ void SpeckleFront(const PixelCanvas& c) {
   chosen.columns = w;
   chosen.stride = (static_cast<size_t>(w) + 63) / 64;
   chosen.words.resize(chosen.stride);
-  const Divisors byWidth(w, w);
+  const DrawRule byWidth(w);
   for (int k = 0; k < kRows && edge + k < h; ++k) {
     chosen.Clear();
-    MarkMore<1>(chosen, static_cast<int64_t>(kRows - k) * w / kRows,
-                byWidth, [](const int32_t* r) { return static_cast<uint64_t>(r[0]); });
+    MarkMore(chosen, static_cast<int64_t>(kRows - k) * w / kRows, byWidth);
     for (int x = 0; x < w; ++x)
       if (chosen.Test(0, x)) BlendCanvasPoint(c, x, edge + k, 0);
   }
