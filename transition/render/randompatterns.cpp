@@ -189,7 +189,7 @@ int64_t ExpectedDraws(const MarkGrid& g, int64_t wanted) {
 }
 
 // Draws past which a mark pass is split into chunks on the band threads.
-constexpr int64_t kChunkedDraws = 65536;
+constexpr int64_t kChunkedDraws = 131072;
 
 // Marks up to `wanted` more of the grid's clear elements with the next
 // `draws` draws, as the one-by-one marking would, and moves the generator
@@ -388,8 +388,14 @@ void SpeckleFront(const PixelCanvas& c) {
   for (int k = 0; k < kRows && edge + k < h; ++k) {
     chosen.Clear();
     MarkMore(chosen, static_cast<int64_t>(kRows - k) * w / kRows, byWidth);
-    for (int x = 0; x < w; ++x)
-      if (chosen.Test(0, x)) BlendCanvasPoint(c, x, edge + k, 0);
+    // The exact blend at mix 0 is B's pixel itself.
+    uint8_t* out = c.OutRow(edge + k);
+    const uint8_t* b = c.BRow(edge + k);
+    for (size_t i = 0; i < chosen.stride; ++i)
+      for (uint64_t bits = chosen.words[i]; bits; bits &= bits - 1) {
+        const size_t at = (i * 64 + static_cast<size_t>(__builtin_ctzll(bits))) * 4;
+        std::memcpy(out + at, b + at, 4);
+      }
   }
 }
 
