@@ -16,9 +16,6 @@
 #include "RowSlices.h"
 #include "render/pixelframe.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -223,7 +220,8 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule&
   });
   int last = 0;  // the chunk the marking ends in, or `chunks` when it runs past them all
   int64_t before = 0;
-  for (; last < chunks && before + added[static_cast<size_t>(last)] < wanted; ++last) before += added[static_cast<size_t>(last)];
+  for (; last < chunks && before + added[static_cast<size_t>(last)] < wanted; ++last)
+    before += added[static_cast<size_t>(last)];
   rowslices::ForEachBand(g.rows, rowBytes, [&](int r0, int r1) {
     for (size_t i = static_cast<size_t>(r0) * g.stride; i < static_cast<size_t>(r1) * g.stride; ++i)
       for (int c = 0; c < last; ++c) g.words[i] |= chunkBits[words * c + i];
@@ -233,8 +231,8 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule&
     return before;
   }
   const int64_t first = length * last;
-  const int64_t walked =
-      WalkDraws(from, first, std::min(draws, first + length), rule, MarkUntilDone{g.words.data(), wanted - before}).first;
+  const MarkUntilDone mark{g.words.data(), wanted - before};
+  const int64_t walked = WalkDraws(from, first, std::min(draws, first + length), rule, mark).first;
   randomState = LeapOf(static_cast<uint64_t>(first + walked) * rule.values).From(from);
   return wanted;
 }
@@ -254,7 +252,8 @@ void MarkMore(MarkGrid& g, int64_t wanted, const DrawRule& rule) {
     tries += draws;  // all of them or, when done, no matter
   }
   if (wanted > 0 && tries < patience) {
-    const auto [walked, mark] = WalkDraws(randomState, 0, patience - tries, rule, MarkUntilDone{g.words.data(), wanted});
+    const auto [walked, mark] =
+        WalkDraws(randomState, 0, patience - tries, rule, MarkUntilDone{g.words.data(), wanted});
     randomState = LeapOf(static_cast<uint64_t>(walked) * rule.values).From(randomState);
     g.marked += wanted - mark.left;
     wanted = mark.left;
