@@ -226,6 +226,16 @@ void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0, in
                          });
 }
 
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& left, const MixProfile& right, int split) {
+  const int rows = std::min({canvas.height, left.length(), right.length()});
+  rowslices::ForEachBand(rows, static_cast<size_t>(canvas.width) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      BlendCanvasSpan(canvas, y, 0, split - 1, left[y]);
+      BlendCanvasSpan(canvas, y, split, canvas.width - 1, right[y]);
+    }
+  });
+}
+
 void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0, int y1) {
   // One mix a byte. Long runs of one mix blend at that mix (at 0 or 255
   // reading one frame only); the rest, soft bands, byte by byte.

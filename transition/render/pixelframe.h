@@ -162,6 +162,10 @@ inline int BandMix(double k, double span) { return static_cast<int>(k / span * 2
 // Writes every row (columns x0 to x1 of it) with the fast blend at its
 // row's mix.
 void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0 = 0, int x1 = INT_MAX);
+// Writes every row with the fast blend, columns 0 to split - 1 at the row's
+// mix in `left`, the others at its mix in `right`: the two halves in one
+// pass.
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& left, const MixProfile& right, int split);
 // Writes every row (or rows y0 to y1) with the fast blend, each column at
 // its column's mix.
 void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0 = 0, int y1 = INT_MAX);
