@@ -141,8 +141,7 @@ void ByRowHalves(const PixelCanvas& c, Gradient top, Gradient bottom) {
 }
 
 void ByColumnHalves(const PixelCanvas& c, Gradient left, Gradient right) {
-  ApplyRowMixes(c, left(c.height, c.p), 0, c.width / 2 - 1);
-  ApplyRowMixes(c, right(c.height, c.p), c.width / 2, c.width - 1);
+  ApplyRowMixes(c, left(c.height, c.p), right(c.height, c.p), c.width / 2);
 }
 
 void Draw(Member member, const PixelCanvas& c) {
@@ -165,9 +164,11 @@ void Draw(Member member, const PixelCanvas& c) {
   }
 }
 
+// Every member writes every pixel, so the result frame is not cleared
+// first.
 template <Member M>
 bool QV_STDCALL RenderFade(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
-  return RunPixelTransition(frames, duration, position, [](const PixelCanvas& c) { Draw(M, c); });
+  return RunPixelTransition(frames, duration, position, [](const PixelCanvas& c) { Draw(M, c); }, PixelClear::Covered);
 }
 
 const TransitionFamily kFades = {

@@ -1,6 +1,7 @@
 #include "render/pixelframe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -159,36 +160,47 @@ void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b,
   for (; i < n; ++i) out[i] = FastBlend(mixes[i], a[i], b[i]);
 }
 
-void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint8_t* marks, int m) {
-  int x = 0;
-#if defined(__SSE2__)
-  // Four pixels at a time, without branches: marks fall at random. The
-  // exact rule's division by 255 is (t + 1 + (t >> 8)) >> 8 for every t up
-  // to 255 x 255, which stays within 16-bit lanes.
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
-  const __m128i mixA = _mm_set1_epi16(static_cast<short>(m)), mixB = _mm_set1_epi16(static_cast<short>(255 - m));
-  auto exactHalf = [&](__m128i a, __m128i b) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, mixA), _mm_mullo_epi16(b, mixB));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-  };
-  for (; x + 4 <= w; x += 4) {
-    uint32_t four;
-    std::memcpy(&four, marks + x, 4);
-    __m128i free = _mm_cvtsi32_si128(static_cast<int>(four));
-    free = _mm_unpacklo_epi8(free, free);
-    free = _mm_cmpeq_epi32(_mm_unpacklo_epi16(free, free), zero);
-    const __m128i a = Load(aRow + x * 4), b = Load(bRow + x * 4);
-    __m128i marked = b;
-    if (m == 255)
-      marked = a;
-    else if (m != 0)
-      marked = _mm_packus_epi16(exactHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                                exactHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
-    Store(outRow + x * 4, _mm_or_si128(_mm_and_si128(free, a), _mm_andnot_si128(free, marked)));
+// Built also for processors with wider vectors, taken where there are.
+__attribute__((target_clones("avx2", "default"))) void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow,
+                                                                        const uint8_t* bRow, const uint64_t* marks,
+                                                                        int m) {
+  using Bytes = uint8_t __attribute__((vector_size(32)));     // eight pixels
+  using Words = uint16_t __attribute__((vector_size(64)));    // their bytes widened
+  using Pixels = uint32_t __attribute__((vector_size(32)));  // a lane a pixel
+  const Pixels lanes = {1, 2, 4, 8, 16, 32, 64, 128};
+  const Words mixA = Words{} + static_cast<uint16_t>(m), mixB = Words{} + static_cast<uint16_t>(255 - m);
+  // A word of marks covers 64 pixels: when it is all clear (or the marked
+  // pixels' blend gives A or B exactly) the run is one copy.
+  for (int x0 = 0; x0 < w; x0 += 64) {
+    const int n = std::min(64, w - x0);
+    const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1, word = marks[x0 / 64] & all;
+    const size_t at = static_cast<size_t>(x0) * 4;
+    uint8_t* out = outRow + at;
+    const uint8_t *a = aRow + at, *b = bRow + at;
+    if (word == 0 || m == 255 || (word == all && m == 0)) {
+      std::memcpy(out, word == 0 || m == 255 ? a : b, static_cast<size_t>(n) * 4);
+      continue;
+    }
+    int x = 0;
+    // Eight pixels at a time, without branches: marks fall at random. The
+    // exact rule's division by 255 is (t + 1 + (t >> 8)) >> 8 for every t
+    // up to 255 x 255, which stays within 16 bits.
+    for (; x + 8 <= n; x += 8) {
+      const Bytes set = reinterpret_cast<Bytes>(((Pixels{} + static_cast<uint32_t>(word >> x & 255)) & lanes) != 0);
+      Bytes av, bv;
+      std::memcpy(&av, a + x * 4, sizeof av);
+      std::memcpy(&bv, b + x * 4, sizeof bv);
+      Bytes marked = bv;
+      if (m != 0) {
+        const Words t = __builtin_convertvector(av, Words) * mixA + __builtin_convertvector(bv, Words) * mixB;
+        marked = __builtin_convertvector((t + 1 + (t >> 8)) >> 8, Bytes);
+      }
+      const Bytes result = (av & ~set) | (marked & set);
+      std::memcpy(out + x * 4, &result, sizeof result);
+    }
+    for (; x < n; ++x)
+      for (int i = x * 4; i < x * 4 + 4; ++i) out[i] = word >> x & 1 ? ExactBlend(m, a[i], b[i]) : a[i];
   }
-#endif
-  for (; x < w; ++x)
-    for (int i = x * 4; i < x * 4 + 4; ++i) outRow[i] = marks[x] ? ExactBlend(m, aRow[i], bRow[i]) : aRow[i];
 }
 
 void BlendCanvasSpan(const PixelCanvas& canvas, int y, int x0, int x1, int m) {
@@ -212,6 +224,16 @@ void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0, in
                          [&](int y0, int y1) {
                            for (int y = y0; y < y1; ++y) BlendCanvasSpan(canvas, y, first, last, rows[y]);
                          });
+}
+
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& left, const MixProfile& right, int split) {
+  const int rows = std::min({canvas.height, left.length(), right.length()});
+  rowslices::ForEachBand(rows, static_cast<size_t>(canvas.width) * 12, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      BlendCanvasSpan(canvas, y, 0, split - 1, left[y]);
+      BlendCanvasSpan(canvas, y, split, canvas.width - 1, right[y]);
+    }
+  });
 }
 
 void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0, int y1) {
@@ -258,6 +280,8 @@ namespace {
 // Guards the instance pointer; the instance's own lock guards its table.
 std::mutex instanceLock;
 CMultiObject* instance = nullptr;
+// Raised by DeleteMultiObject, so every thread's mark grid starts afresh.
+std::atomic<unsigned> maskGeneration{0};
 
 // Frees the thread's mask when the thread ends, so a later thread that gets
 // the same id starts afresh and the table only holds live threads.
@@ -334,6 +358,7 @@ void DeleteMultiObject() {
   std::lock_guard<std::mutex> hold(instanceLock);
   delete instance;
   instance = nullptr;
+  ++maskGeneration;
 }
 
 int32_t* ThreadMask(int count) {
@@ -346,4 +371,44 @@ int32_t* ThreadMask(int count) {
     cache->StoreMask({key, buffer, count});
   }
   return cache->FindMask(key);
+}
+
+void MarkGrid::Clear() {
+  std::fill_n(words.begin(), static_cast<size_t>(rows) * stride, 0);
+  marked = 0;
+}
+
+MarkGrid* ThreadMarkGrid(int rows, int columns) {
+  thread_local MarkGrid grid;
+  thread_local unsigned generation = 0;
+  const int64_t count = static_cast<int64_t>(rows) * columns;
+  const size_t stride = (static_cast<size_t>(columns) + 63) / 64;
+  if (rows <= 0 || columns <= 0 || count > INT32_MAX || static_cast<uint64_t>(rows) * stride * 64 > UINT32_MAX)
+    return nullptr;
+  const bool keep = count == grid.Count() && generation == maskGeneration.load();
+  if (keep && columns == grid.columns) return &grid;
+  try {
+    // The same elements in another shape (a block mask taken over by the
+    // pixel dissolve, say): element i keeps its mark.
+    std::vector<uint64_t> kept;
+    if (keep) kept.assign(grid.words.begin(), grid.words.begin() + static_cast<ptrdiff_t>(grid.rows * grid.stride));
+    const MarkGrid old = {grid.rows, grid.columns, grid.stride, grid.marked, {}};
+    if (grid.words.size() < static_cast<size_t>(rows) * stride) grid.words.resize(static_cast<size_t>(rows) * stride);
+    grid.rows = rows;
+    grid.columns = columns;
+    grid.stride = stride;
+    grid.Clear();
+    generation = maskGeneration.load();
+    if (!keep) return &grid;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t r = i / old.columns, c = i % old.columns;
+      if (kept[static_cast<size_t>(r) * old.stride + static_cast<size_t>(c / 64)] >> (c % 64) & 1)
+        grid.Mark(static_cast<uint64_t>(i / columns) * stride * 64 + static_cast<uint64_t>(i % columns));
+    }
+    grid.marked = old.marked;
+    return &grid;
+  } catch (const std::bad_alloc&) {
+    grid = MarkGrid{};
+    return nullptr;
+  }
 }

@@ -56,9 +56,9 @@ void BlendRow(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, 
 void BlendRowWithColour(uint32_t colour, uint8_t* outRow, const uint8_t* srcRow, int w, int m);
 // Fast blend of n bytes, each with its own mix value.
 void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* mixes);
-// The first w pixels of a row: where the pixel's mark (a byte each) is not
-// 0 the exact blend at m, elsewhere A's pixel.
-void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint8_t* marks, int m);
+// The first w pixels of a row: where the pixel's mark (bit x % 64 of word
+// x / 64) is set the exact blend at m, elsewhere A's pixel.
+void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow, const uint8_t* bRow, const uint64_t* marks, int m);
 
 // The order of work of a member --------------------------------------------
 
@@ -162,6 +162,10 @@ inline int BandMix(double k, double span) { return static_cast<int>(k / span * 2
 // Writes every row (columns x0 to x1 of it) with the fast blend at its
 // row's mix.
 void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& rows, int x0 = 0, int x1 = INT_MAX);
+// Writes every row with the fast blend, columns 0 to split - 1 at the row's
+// mix in `left`, the others at its mix in `right`: the two halves in one
+// pass.
+void ApplyRowMixes(const PixelCanvas& canvas, const MixProfile& left, const MixProfile& right, int split);
 // Writes every row (or rows y0 to y1) with the fast blend, each column at
 // its column's mix.
 void ApplyColumnMixes(const PixelCanvas& canvas, const MixProfile& columns, int y0 = 0, int y1 = INT_MAX);
@@ -210,3 +214,34 @@ void DeleteMultiObject();
 // its size matches, else a new zero-filled one; null when count <= 0 or
 // memory runs out.
 int32_t* ThreadMask(int count);
+
+// A random pattern's marks: rows x columns elements of one bit, each row
+// starting on a whole word, and how many are set.
+struct MarkGrid {
+  int rows = 0, columns = 0;
+  size_t stride = 0;  // words a row
+  int64_t marked = 0;
+  std::vector<uint64_t> words;
+
+  int64_t Count() const { return static_cast<int64_t>(rows) * columns; }
+  const uint64_t* Row(int r) const { return words.data() + static_cast<size_t>(r) * stride; }
+  bool Test(int r, int c) const { return Row(r)[c / 64] >> (c % 64) & 1; }
+  // Sets the element and tells whether it was clear.
+  bool Mark(uint64_t bit) {
+    uint64_t& w = words[bit / 64];
+    const uint64_t m = uint64_t{1} << (bit % 64);
+    const bool was = (w & m) == 0;
+    w |= m;
+    return was;
+  }
+  void Clear();
+};
+
+// The calling thread's mask as a grid of rows x columns. Like ThreadMask,
+// one mask a thread: its marks are kept when the element count matches
+// the last call's (laid out anew when the shape differs), else cleared,
+// and DeleteMultiObject clears every thread's. The storage is kept at its
+// largest, so a change of size or member costs no allocation. Null when
+// the count is not within 1..INT32_MAX, the grid would pass 2^32 bits (a
+// bit's place is 32 bits) or memory runs out.
+MarkGrid* ThreadMarkGrid(int rows, int columns);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -74,22 +75,26 @@ TEST(PixelFrame, EveryFastRoutineWritesEachPixelOfItsRunWithTheSameRule) {
 }
 
 TEST(PixelFrame, MarkedPixelsTakeTheExactBlendAndTheOthersA) {
-  // Every mix, on rows shorter and longer than a vector step with a tail,
-  // marks of several non-zero values among the free ones.
-  const int w = 23;
-  const auto a = RandomBytes(w * 4, 3), b = RandomBytes(w * 4, 4);
-  auto marks = RandomBytes(w, 5);
-  for (uint8_t& mark : marks) mark = mark & 1 ? mark : 0;
-  for (int m = 0; m <= 255; ++m)
-    for (const int n : {1, 4, 7, w}) {
-      std::vector<uint8_t> out(a.size(), 0xEE);
-      BlendMarkedPixels(n, out.data(), a.data(), b.data(), marks.data(), m);
-      for (int i = 0; i < w * 4; ++i) {
-        const int x = i / 4;
-        const int want = x >= n ? 0xEE : marks[x] ? ExactBlend(m, a[i], b[i]) : a[i];
-        ASSERT_EQ(out[i], want) << "mix " << m << " width " << n << " byte " << i;
+  // Every mix, on rows shorter and longer than a vector step and a word of
+  // marks, with a tail; random marks, then a word all marked and one clear
+  // (the runs copied whole).
+  const int w = 150;
+  const auto a = RandomBytes(w * 4, 3), b = RandomBytes(w * 4, 4), bits = RandomBytes(24, 5);
+  std::vector<uint64_t> marks(3);
+  std::memcpy(marks.data(), bits.data(), 24);
+  for (const uint64_t second : {marks[1], ~uint64_t{0}, uint64_t{0}})
+    for (int m = 0; m <= 255; ++m)
+      for (const int n : {1, 4, 7, 64, 70, w}) {
+        marks[1] = second;
+        std::vector<uint8_t> out(a.size(), 0xEE);
+        BlendMarkedPixels(n, out.data(), a.data(), b.data(), marks.data(), m);
+        for (int i = 0; i < w * 4; ++i) {
+          const int x = i / 4;
+          const bool marked = marks[static_cast<size_t>(x / 64)] >> (x % 64) & 1;
+          const int want = x >= n ? 0xEE : marked ? ExactBlend(m, a[i], b[i]) : a[i];
+          ASSERT_EQ(out[i], want) << "mix " << m << " width " << n << " byte " << i;
+        }
       }
-    }
 }
 
 TEST(PixelFrame, TheFrameCheckCopiesBForAnEmptyTransitionAndRefusesMismatches) {

@@ -3,6 +3,7 @@
 // state and without a mask left by another test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -188,6 +189,94 @@ TEST(RandomPatterns, DissolveEndsOnAFrameTallerThanTheGeneratorReaches) {
   // Rows past 32,767 are never drawn; the end still switches every pixel.
   OnFreshThread([] {
     EXPECT_EQ(MixResult(98, 2, 40'000, kTestDuration).Pixels(), SolidFrame(2, 40'000, ExactMix(0)).Pixels());
+  });
+}
+
+// The dissolves as plainly described: one generator and one mask of a
+// mark an element a thread, the mask a clear one whenever the element
+// count changes or the cache is deleted, cleared by a target not above its
+// marks, and grown by drawing row then column until enough clear elements
+// were met.
+class PlainDissolves {
+ public:
+  // The marks of "Dissolve" at that position, y x w + x.
+  const std::vector<uint8_t>& Pixels(int w, int h, int64_t position) {
+    Grow(h, w, static_cast<double>(position) / kTestDuration);
+    return mask_;
+  }
+  // "Pixel": 25 x 25 blocks, progress in single precision.
+  void Blocks(int w, int h, int64_t position) {
+    Grow(h / 25 + (h % 25 ? 1 : 0), w / 25, static_cast<float>(static_cast<double>(position) / kTestDuration));
+  }
+  void Forget() { mask_.clear(); }
+
+ private:
+  int Next() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>(state_ >> 16 & 32767);
+  }
+  void Grow(int rows, int columns, double p) {
+    const size_t n = static_cast<size_t>(rows) * columns;
+    if (mask_.size() != n) mask_.assign(n, 0);
+    int64_t wanted = static_cast<int64_t>(p * static_cast<double>(n)) - std::count(mask_.begin(), mask_.end(), 1);
+    if (wanted <= 0) std::fill(mask_.begin(), mask_.end(), 0);
+    while (wanted > 0) {
+      const int row = Next() % rows;
+      uint8_t& e = mask_[static_cast<size_t>(row) * columns + Next() % columns];
+      wanted -= e == 0;
+      e = 1;
+    }
+  }
+
+  uint32_t state_ = 1;
+  std::vector<uint8_t> mask_;
+};
+
+TEST(RandomPatterns, DissolvesAfterJumpsAndOtherMembersMatchTheDrawByDrawMarking) {
+  // Long runs of draws (marked in chunks) and short ones, steps forward,
+  // back (a cleared mask) and forward again from nothing, "Dissolve Fade
+  // In" continuing the mask, "Pixel" replacing it with its own (the
+  // generator running on), a frame of the same element count in another
+  // shape, and the cache deleted.
+  OnFreshThread([] {
+    PlainDissolves plain;
+    const struct Step {
+      int32_t id;
+      int w, h;
+      int64_t position;
+    } steps[] = {
+        // A small step after a long one shows where the generator was left.
+        {98, 320, 180, kTestDuration / 5},      {98, 320, 180, kTestDuration * 9 / 10},
+        {98, 320, 180, kTestDuration / 2},      {98, 320, 180, kTestDuration / 10},
+        {98, 320, 180, kTestDuration * 97 / 100}, {98, 320, 180, 0},
+        {98, 320, 180, kTestDuration / 20},     {83, 320, 180, kHalf},
+        {98, 320, 180, kTestDuration * 3 / 5},  {99, 320, 180, kTestDuration * 4 / 5},
+        {98, 180, 320, kTestDuration * 9 / 10}, {98, 180, 320, kTestDuration},
+        {98, 180, 320, kTestDuration / 3},
+        {98, 180, 320, kTestDuration * 2 / 3},  {-1, 0, 0, 0},
+        {98, 180, 320, kTestDuration * 3 / 4},  {98, 180, 320, kTestDuration * 9 / 10},
+        {98, 180, 320, kTestDuration / 50},     {98, 180, 320, kTestDuration / 25},
+    };
+    for (const Step& step : steps) {
+      if (step.id < 0) {
+        DeleteMultiObject();
+        plain.Forget();
+        continue;
+      }
+      const TestFrame out = MixResult(step.id, step.w, step.h, step.position);
+      if (step.id == 83) {
+        plain.Blocks(step.w, step.h, step.position);
+        continue;
+      }
+      const std::vector<uint8_t>& marks = plain.Pixels(step.w, step.h, step.position);
+      const int mix = step.id == 99 ? FadeMix(TransitionProgress(kTestDuration, step.position)) : 0;
+      for (int y = 0; y < step.h; ++y)
+        for (int x = 0; x < step.w; ++x) {
+          const uint32_t want = ExactMix(marks[static_cast<size_t>(y) * step.w + x] ? mix : 255);
+          ASSERT_EQ(out.at(x, y), want) << step.id << " " << step.w << "x" << step.h << " at " << step.position
+                                        << ": " << x << ", " << y;
+        }
+    }
   });
 }
 
