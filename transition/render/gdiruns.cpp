@@ -1,0 +1,206 @@
+#include "render/gdiruns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "gdiplus/pixels.h"
+#include "render/pixelframe.h"
+
+using Gdiplus::ARGB;
+using Gdiplus::Bitmap;
+
+namespace {
+
+using Runs = std::vector<std::pair<int, int>>;  // [x0, x1) of one row, ascending
+
+const tagVideoFrame& FrameOf(const GdiScene& s, const Bitmap& image) {
+  return &image == &s.a ? *s.frames.from : *s.frames.to;
+}
+
+ARGB* PixelRow(const tagVideoFrame& f, int y) {
+  return reinterpret_cast<ARGB*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
+}
+
+// Whether the result shares memory with an input: the draws then read what
+// they write, which only drawing in order gives.
+bool SharesInput(const GdiScene& s) {
+  auto end = [](const tagVideoFrame& f) { return f.bits + static_cast<ptrdiff_t>(f.height) * f.pitch; };
+  const tagVideoFrame& out = *s.frames.out;
+  for (const tagVideoFrame* in : {s.frames.from, s.frames.to})
+    if (std::min(out.bits, end(out)) < std::max(in->bits, end(*in)) &&
+        std::min(in->bits, end(*in)) < std::max(out.bits, end(out)))
+      return true;
+  return false;
+}
+
+// n pixels of a base row as they lie over transparent black: opaque pieces
+// copied whole.
+void LayRun(ARGB* d, const ARGB* src, int n) {
+  constexpr int kPiece = 256;
+  for (int at = 0; at < n; at += kPiece) {
+    const int count = std::min(kPiece, n - at);
+    if (Gdiplus::AllOpaque(src + at, count))
+      std::memcpy(d + at, src + at, static_cast<size_t>(count) * 4);
+    else
+      Gdiplus::LayPixelsOverClear(d + at, src + at, count);
+  }
+}
+
+// Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
+// (or transparent black) elsewhere. False when an overlay pixel to copy is
+// not opaque (the graphics blends it); every row is still visited.
+template <class RunsOf>
+bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
+  const tagVideoFrame& out = *s.frames.out;
+  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
+  const tagVideoFrame& over = FrameOf(s, overlay);
+  thread_local Runs runs;
+  bool opaque = true;
+  for (int y = 0; y < out.height; ++y) {
+    ARGB* d = PixelRow(out, y);
+    const ARGB* b = under ? PixelRow(*under, y) : nullptr;
+    const ARGB* o = PixelRow(over, y);
+    auto lay = [&](int x0, int x1) {
+      if (x0 >= x1) return;
+      if (b)
+        LayRun(d + x0, b + x0, x1 - x0);
+      else
+        std::memset(d + x0, 0, static_cast<size_t>(x1 - x0) * 4);
+    };
+    runs.clear();
+    runsOf(y, runs);
+    int x = 0;
+    for (const auto& [x0, x1] : runs) {
+      lay(x, x0);
+      if (Gdiplus::AllOpaque(o + x0, x1 - x0)) {
+        std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
+      } else {
+        opaque = false;
+        lay(x0, x1);
+      }
+      x = x1;
+    }
+    lay(x, out.width);
+  }
+  return opaque;
+}
+
+// The drawing the compositions stand for: clear, base, then the overlay
+// drawn by draw().
+template <class Draw>
+void DrawInOrder(GdiScene& s, Bitmap* base, Draw draw) {
+  ClearFrame(*s.frames.out);
+  if (base) DrawImageAt(s, *base, 0, 0);
+  draw();
+}
+
+// A frame-sized mask the graphics fills inside a clip, one per thread and
+// kept clear between calls (each call clears what it filled).
+struct ClipMask {
+  int width = 0, height = 0;
+  std::vector<ARGB> pixels;
+
+  ARGB* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  void Fit(int w, int h) {
+    if (w == width && h == height) return;
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * h, 0);
+  }
+};
+
+// The runs of [x0, x1) of a mask row that are set, cleared as they are read.
+void TakeRuns(ARGB* row, int x0, int x1, Runs& runs) {
+  int x = x0;
+  while (x < x1) {
+    while (x + 2 <= x1 && (row[x] | row[x + 1]) == 0) x += 2;
+    while (x < x1 && row[x] == 0) ++x;
+    if (x >= x1) break;
+    const int start = x;
+    while (x + 2 <= x1 && row[x] != 0 && row[x + 1] != 0) x += 2;
+    while (x < x1 && row[x] != 0) ++x;
+    std::memset(row + start, 0, static_cast<size_t>(x - start) * 4);
+    runs.emplace_back(start, x);
+  }
+}
+
+// The device pixels a clip to one rectangle leaves, as [left, right) and
+// [top, bottom): edges rounded to the nearest boundary, halves upwards.
+int ClipEdge(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); }
+
+}  // namespace
+
+void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdiplus::Region& region) {
+  auto draw = [&] { DrawImageClipped(s, overlay, region); };
+  if (SharesInput(s)) return DrawInOrder(s, base, draw);
+  const int w = s.width, h = s.height;
+  thread_local ClipMask mask;
+  mask.Fit(w, h);
+  // The graphics fills the mask through the same clip it would draw the
+  // overlay through: the same pixels.
+  Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
+  Gdiplus::RectF bounds;
+  bool filled = false;
+  if (maskImage.GetLastStatus() == Gdiplus::Ok && region.GetBounds(&bounds) == Gdiplus::Ok) {
+    Gdiplus::Graphics painter(&maskImage);
+    const Gdiplus::SolidBrush ink(Gdiplus::Color(0xFFFFFFFFu));
+    filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
+             painter.FillRectangle(&ink, 0, 0, w, h) == Gdiplus::Ok;
+  }
+  if (!filled) {
+    // Whatever was filled is cleared before the mask is used again.
+    std::fill(mask.pixels.begin(), mask.pixels.end(), 0);
+    return DrawInOrder(s, base, draw);
+  }
+  // A rounded edge or a sample reaches at most a pixel beyond the bounds.
+  const int top = std::max(0, static_cast<int>(std::floor(bounds.Y)) - 1);
+  const int bottom = std::min(h, static_cast<int>(std::ceil(double{bounds.Y} + bounds.Height)) + 1);
+  const int left = std::max(0, static_cast<int>(std::floor(bounds.X)) - 1);
+  const int right = std::min(w, static_cast<int>(std::ceil(double{bounds.X} + bounds.Width)) + 1);
+  const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
+    if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, runs);
+  });
+  if (!done) DrawInOrder(s, base, draw);
+}
+
+void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipRect* rects, int count) {
+  auto draw = [&] {
+    for (int i = 0; i < count; ++i) {
+      const ClipRect& r = rects[i];
+      s.canvas.SetClip(Gdiplus::RectF(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+                                      static_cast<float>(r.height)),
+                       Gdiplus::CombineModeReplace);
+      s.canvas.DrawImage(&overlay, 0, 0);
+    }
+    s.canvas.ResetClip();
+  };
+  if (SharesInput(s)) return DrawInOrder(s, base, draw);
+  // Each rectangle's pixels, cut to the frame, ordered left to right.
+  struct Pixels {
+    int left, top, right, bottom;
+  };
+  thread_local std::vector<Pixels> pixels;
+  pixels.clear();
+  for (int i = 0; i < count; ++i) {
+    const ClipRect& r = rects[i];
+    if (!(r.width > 0 && r.height > 0)) continue;
+    const Pixels p{std::max(ClipEdge(r.x), 0), std::max(ClipEdge(r.y), 0), std::min(ClipEdge(r.x + r.width), s.width),
+                   std::min(ClipEdge(r.y + r.height), s.height)};
+    if (p.left < p.right && p.top < p.bottom) pixels.push_back(p);
+  }
+  std::sort(pixels.begin(), pixels.end(), [](const Pixels& a, const Pixels& b) { return a.left < b.left; });
+  const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
+    for (const Pixels& p : pixels)
+      if (y >= p.top && y < p.bottom) {
+        // Touching rectangles make one run.
+        if (!runs.empty() && runs.back().second == p.left)
+          runs.back().second = p.right;
+        else
+          runs.emplace_back(p.left, p.right);
+      }
+  });
+  if (!done) DrawInOrder(s, base, draw);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Row copies for the 2D-drawn members whose overlay is a whole frame drawn
+// at (0, 0) through a clip: the result is written in one pass of runs, each
+// run copied from the frame that shows there, with the pixels the graphics
+// would give. Members using these write every pixel and skip the clear
+// (PixelClear::Covered).
+#include "render/gdiframe.h"
+
+// The result of: the frame cleared, base (none: transparent black) drawn
+// whole at (0, 0), overlay drawn whole at (0, 0) inside the region. The
+// region's pixels are those the graphics' clip to it leaves; an overlay
+// pixel inside it that is not opaque is blended by the graphics, so a frame
+// with such pixels is drawn that way throughout.
+void ComposeThroughRegion(GdiScene& scene, Gdiplus::Bitmap* base, Gdiplus::Bitmap& overlay,
+                          const Gdiplus::Region& region);
+
+// The same for a clip of rectangles (x, y, width, height in real pixels,
+// which may reach past the frame; they do not overlap), each clipping as
+// the graphics clips to one rectangle: edges rounded to the nearest pixel
+// boundary, halves upwards.
+struct ClipRect {
+  double x, y, width, height;
+};
+void ComposeThroughRects(GdiScene& scene, Gdiplus::Bitmap* base, Gdiplus::Bitmap& overlay, const ClipRect* rects,
+                         int count);
