@@ -11,6 +11,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/gdiframe.h"
+#include "render/gdiruns.h"
 #include "render/pixelframe.h"
 
 namespace {
@@ -36,6 +37,20 @@ void DrawInBands(GdiScene& s, Gdiplus::Bitmap& image, float x, float y, int coun
       s.canvas.DrawImage(&image, x, y);
     }
   s.canvas.ResetClip();
+}
+
+// The whole result: the base image, and the overlay at (0, 0) inside the
+// bands, bandAt(i) giving band i for i below count; in one pass of row
+// copies.
+template <class BandAt>
+void ComposeInBands(GdiScene& s, Gdiplus::Bitmap& base, Gdiplus::Bitmap& overlay, int count, BandAt bandAt) {
+  thread_local std::vector<ClipRect> rects;
+  rects.clear();
+  for (int i = 0; i < count; ++i) {
+    const RectF band = bandAt(i);
+    rects.push_back({band.X, band.Y, band.Width, band.Height});
+  }
+  ComposeThroughRects(s, &base, overlay, rects.data(), count);
 }
 
 bool IsEven(int band) { return band % 2 == 0; }
@@ -158,15 +173,14 @@ bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, 
 // or columns, the even ones from the top and the odd ones from the bottom.
 bool RenderInterlaceReveal(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool rows) {
   return RunGdiTransition(frames, duration, position, [rows](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
     const int along = rows ? s.width : s.height;
     const float lead = static_cast<float>((s.p - 1.0) * along), trail = static_cast<float>((1.0 - s.p) * along);
-    DrawInBands(s, s.b, 0, 0, BandCount(rows ? s.height : s.width, kInterlace), [=](int i) -> std::optional<RectF> {
+    ComposeInBands(s, s.a, s.b, BandCount(rows ? s.height : s.width, kInterlace), [=](int i) {
       const float offset = IsEven(i) ? lead : trail, start = static_cast<float>(kInterlace * i);
       const float length = static_cast<float>(along);
       return rows ? RectF(offset, start, length, kInterlace) : RectF(start, offset, kInterlace, length);
     });
-  });
+  }, PixelClear::Covered);
 }
 
 // Stripes of 20 pixels across (columns) or down (rows). growB: B fills
@@ -174,15 +188,14 @@ bool RenderInterlaceReveal(const tagTransitionFrames* frames, int64_t duration, 
 // stripe shrinks toward that edge over B.
 bool RenderStripes(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool columns, bool growB) {
   return RunGdiTransition(frames, duration, position, [columns, growB](GdiScene& s) {
-    DrawImageAt(s, growB ? s.a : s.b, 0, 0);
     const float filled = static_cast<float>(kStripe * (growB ? static_cast<double>(s.p) : 1.0 - s.p));
     const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-    DrawInBands(s, growB ? s.b : s.a, 0, 0, BandCount(columns ? s.width : s.height, kStripe),
-                [=](int i) -> std::optional<RectF> {
-                  const float start = static_cast<float>(kStripe * i);
-                  return columns ? RectF(start, 0, filled, h) : RectF(0, start, w, filled);
-                });
-  });
+    ComposeInBands(s, growB ? s.a : s.b, growB ? s.b : s.a, BandCount(columns ? s.width : s.height, kStripe),
+                   [=](int i) {
+                     const float start = static_cast<float>(kStripe * i);
+                     return columns ? RectF(start, 0, filled, h) : RectF(0, start, w, filled);
+                   });
+  }, PixelClear::Covered);
 }
 
 const TransitionFamily kInterlaces = {
