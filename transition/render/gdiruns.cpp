@@ -37,16 +37,20 @@ bool SharesInput(const GdiScene& s) {
 }
 
 // n pixels of a base row as they lie over transparent black: opaque pieces
-// copied whole.
-void LayRun(ARGB* d, const ARGB* src, int n) {
+// copied whole. Whether they all were opaque.
+bool LayRun(ARGB* d, const ARGB* src, int n) {
   constexpr int kPiece = 256;
+  bool opaque = true;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
-    if (Gdiplus::AllOpaque(src + at, count))
+    if (Gdiplus::AllOpaque(src + at, count)) {
       std::memcpy(d + at, src + at, static_cast<size_t>(count) * 4);
-    else
+    } else {
       Gdiplus::LayPixelsOverClear(d + at, src + at, count);
+      opaque = false;
+    }
   }
+  return opaque;
 }
 
 // Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
@@ -132,6 +136,18 @@ void TakeRuns(ARGB* row, int x0, int x1, Runs& runs) {
 int ClipEdge(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); }
 
 }  // namespace
+
+bool LayImage(GdiScene& s, Bitmap& image) {
+  const tagVideoFrame &out = *s.frames.out, &in = FrameOf(s, image);
+  if (SharesInput(s)) {
+    ClearFrame(out);
+    DrawImageAt(s, image, 0, 0);
+    return false;
+  }
+  bool opaque = true;
+  for (int y = 0; y < out.height; ++y) opaque = LayRun(PixelRow(out, y), PixelRow(in, y), out.width) && opaque;
+  return opaque;
+}
 
 void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdiplus::Region& region) {
   auto draw = [&] { DrawImageClipped(s, overlay, region); };

@@ -6,6 +6,11 @@
 // (PixelClear::Covered).
 #include "render/gdiframe.h"
 
+// The result of the frame cleared and the image drawn whole at (0, 0), in
+// row copies. Whether every pixel of it is opaque (false also when the
+// result shares memory with an input and is drawn in order).
+bool LayImage(GdiScene& scene, Gdiplus::Bitmap& image);
+
 // The result of: the frame cleared, base (none: transparent black) drawn
 // whole at (0, 0), overlay drawn whole at (0, 0) inside the region. The
 // region's pixels are those the graphics' clip to it leaves; an overlay
