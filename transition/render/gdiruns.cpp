@@ -1,5 +1,7 @@
 #include "render/gdiruns.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,6 +38,30 @@ bool SharesInput(const GdiScene& s) {
   return false;
 }
 
+}  // namespace
+
+bool OpaquePixels(const uint32_t* pixels, int n) {
+  // Four registers of four pixels a step; the alpha bytes of all ones
+  // survive the and only where every pixel is opaque.
+  int i = 0;
+  __m128i all0 = _mm_set1_epi32(-1), all1 = all0, all2 = all0, all3 = all0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(pixels + i);
+    all0 = _mm_and_si128(all0, _mm_loadu_si128(at));
+    all1 = _mm_and_si128(all1, _mm_loadu_si128(at + 1));
+    all2 = _mm_and_si128(all2, _mm_loadu_si128(at + 2));
+    all3 = _mm_and_si128(all3, _mm_loadu_si128(at + 3));
+  }
+  const __m128i all = _mm_or_si128(_mm_and_si128(_mm_and_si128(all0, all1), _mm_and_si128(all2, all3)),
+                                   _mm_set1_epi32(0x00FFFFFF));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) != 0xFFFF) return false;
+  uint32_t rest = 0xFFFFFFFFu;
+  for (; i < n; ++i) rest &= pixels[i];
+  return rest >= 0xFF000000u;
+}
+
+namespace {
+
 // n pixels of a base row as they lie over transparent black: opaque pieces
 // copied whole. Whether they all were opaque.
 bool LayRun(ARGB* d, const ARGB* src, int n) {
@@ -43,7 +69,7 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
   bool opaque = true;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
-    if (Gdiplus::AllOpaque(src + at, count)) {
+    if (OpaquePixels(src + at, count)) {
       std::memcpy(d + at, src + at, static_cast<size_t>(count) * 4);
     } else {
       Gdiplus::LayPixelsOverClear(d + at, src + at, count);
@@ -79,7 +105,7 @@ bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
     int x = 0;
     for (const auto& [x0, x1] : runs) {
       lay(x, x0);
-      if (Gdiplus::AllOpaque(o + x0, x1 - x0)) {
+      if (OpaquePixels(o + x0, x1 - x0)) {
         std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
       } else {
         opaque = false;
@@ -116,15 +142,21 @@ struct ClipMask {
   }
 };
 
-// The runs of [x0, x1) of a mask row that are set, cleared as they are read.
+// The runs of [x0, x1) of a mask row that are set, cleared as they are
+// read; four pixels a step through the long stretches.
 void TakeRuns(ARGB* row, int x0, int x1, Runs& runs) {
+  // Which of four pixels from x are clear, a nibble each.
+  auto clear4 = [row](int x) {
+    return _mm_movemask_epi8(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
+  };
   int x = x0;
   while (x < x1) {
-    while (x + 2 <= x1 && (row[x] | row[x + 1]) == 0) x += 2;
+    while (x + 4 <= x1 && clear4(x) == 0xFFFF) x += 4;
     while (x < x1 && row[x] == 0) ++x;
     if (x >= x1) break;
     const int start = x;
-    while (x + 2 <= x1 && row[x] != 0 && row[x + 1] != 0) x += 2;
+    while (x + 4 <= x1 && clear4(x) == 0) x += 4;
     while (x < x1 && row[x] != 0) ++x;
     std::memset(row + start, 0, static_cast<size_t>(x - start) * 4);
     runs.emplace_back(start, x);

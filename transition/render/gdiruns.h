@@ -4,7 +4,12 @@
 // run copied from the frame that shows there, with the pixels the graphics
 // would give. Members using these write every pixel and skip the clear
 // (PixelClear::Covered).
+#include <cstdint>
+
 #include "render/gdiframe.h"
+
+// Whether every one of the n pixels is opaque.
+bool OpaquePixels(const uint32_t* pixels, int n);
 
 // The result of the frame cleared and the image drawn whole at (0, 0), in
 // row copies. Whether every pixel of it is opaque (false also when the

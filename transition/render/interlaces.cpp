@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "TransitionCatalogue.h"
-#include "gdiplus/pixels.h"
 #include "render/gdiframe.h"
 #include "render/gdiruns.h"
 #include "render/pixelframe.h"
@@ -137,7 +136,7 @@ bool SlideColumns(GdiScene& s, const ColumnBands& bands, float top) {
   auto row = [&](std::vector<uint32_t>& v, int y) { return &v[static_cast<size_t>(y) * packed]; };
   for (int y = from; y < to; ++y) {
     bands.Gather(FrameRow(b, y), row(source, y));
-    if (!Gdiplus::AllOpaque(row(source, y), packed)) return false;
+    if (!OpaquePixels(row(source, y), packed)) return false;
   }
   for (int y = first; y < end; ++y) bands.Gather(FrameRow(out, y), row(target, y));
   Gdiplus::Bitmap sourceImage(packed, h, packed * 4, Gdiplus::PixelFormat32bppARGB,
