@@ -164,10 +164,10 @@ bool RenderFanTwoPass(const tagTransitionFrames* frames, int64_t duration, int64
                       bool closing) {
   return RunGdiTransition(frames, duration, position, [pivot, closing](GdiScene& s) {
     const TwoPass pass = TwoPassAt(s, closing);
-    DrawImageAt(s, *pass.first, 0, 0);
+    LayImage(s, *pass.first);
     ClipToWedge(s, Wedge(s, pivot, pass.half), closing);
     DrawImageFaded(s, *pass.other, kHalfOpacity);
-  });
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL FanCloseFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {
