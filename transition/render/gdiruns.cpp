@@ -79,6 +79,8 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
   return opaque;
 }
 
+constexpr size_t kManyRuns = 4;
+
 // Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
 // (or transparent black) elsewhere. False when an overlay pixel to copy is
 // not opaque (the graphics blends it); every row is still visited.
@@ -102,6 +104,14 @@ bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
     };
     runs.clear();
     runsOf(y, runs);
+    // Many short runs (bands) cost more in calls than in pixels: the base is
+    // laid along the whole row and the overlay's runs copied over it, its
+    // whole row checked for opacity once.
+    if (runs.size() >= kManyRuns && OpaquePixels(o, out.width)) {
+      lay(0, out.width);
+      for (const auto& [x0, x1] : runs) std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
+      continue;
+    }
     int x = 0;
     for (const auto& [x0, x1] : runs) {
       lay(x, x0);
