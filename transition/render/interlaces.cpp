@@ -95,16 +95,24 @@ struct ColumnBands {
     return n;
   }
   void Gather(const uint32_t* row, uint32_t* packed) const {
-    for (int i = even ? 0 : 1; i < columns; i += 2) {
-      std::memcpy(packed, row + kInterlace * i, static_cast<size_t>(Span(i)) * 4);
-      packed += Span(i);
-    }
+    Each([&](int x, int n) { Copy(packed, row + x, n), packed += n; });
   }
   void Scatter(const uint32_t* packed, uint32_t* row) const {
-    for (int i = even ? 0 : 1; i < columns; i += 2) {
-      std::memcpy(row + kInterlace * i, packed, static_cast<size_t>(Span(i)) * 4);
-      packed += Span(i);
-    }
+    Each([&](int x, int n) { Copy(row + x, packed, n), packed += n; });
+  }
+
+ private:
+  // Every column band of the parity: its first column and width.
+  template <class Band>
+  void Each(Band band) const {
+    for (int i = even ? 0 : 1; i < columns; i += 2) band(kInterlace * i, Span(i));
+  }
+  // Whole bands in a copy of fixed size, which needs no call.
+  static void Copy(uint32_t* to, const uint32_t* from, int n) {
+    if (n == kInterlace)
+      std::memcpy(to, from, kInterlace * 4);
+    else
+      std::memcpy(to, from, static_cast<size_t>(n) * 4);
   }
 };
 
