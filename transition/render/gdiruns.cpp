@@ -224,18 +224,9 @@ void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdip
   if (!done) DrawInOrder(s, base, draw);
 }
 
-void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipRect* rects, int count) {
-  auto draw = [&] {
-    for (int i = 0; i < count; ++i) {
-      const ClipRect& r = rects[i];
-      s.canvas.SetClip(Gdiplus::RectF(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
-                                      static_cast<float>(r.height)),
-                       Gdiplus::CombineModeReplace);
-      s.canvas.DrawImage(&overlay, 0, 0);
-    }
-    s.canvas.ResetClip();
-  };
-  if (SharesInput(s)) return DrawInOrder(s, base, draw);
+void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipRect* rects, int count,
+                         const std::function<void()>& drawOverlay) {
+  if (SharesInput(s)) return DrawInOrder(s, base, drawOverlay);
   // Each rectangle's pixels, cut to the frame, ordered left to right.
   struct Pixels {
     int left, top, right, bottom;
@@ -253,12 +244,12 @@ void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipR
   const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
     for (const Pixels& p : pixels)
       if (y >= p.top && y < p.bottom) {
-        // Touching rectangles make one run.
-        if (!runs.empty() && runs.back().second == p.left)
-          runs.back().second = p.right;
+        // Touching or overlapping rectangles make one run.
+        if (!runs.empty() && runs.back().second >= p.left)
+          runs.back().second = std::max(runs.back().second, p.right);
         else
           runs.emplace_back(p.left, p.right);
       }
   });
-  if (!done) DrawInOrder(s, base, draw);
+  if (!done) DrawInOrder(s, base, drawOverlay);
 }

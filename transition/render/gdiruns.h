@@ -5,6 +5,7 @@
 // would give. Members using these write every pixel and skip the clear
 // (PixelClear::Covered).
 #include <cstdint>
+#include <functional>
 
 #include "render/gdiframe.h"
 
@@ -24,12 +25,13 @@ bool LayImage(GdiScene& scene, Gdiplus::Bitmap& image);
 void ComposeThroughRegion(GdiScene& scene, Gdiplus::Bitmap* base, Gdiplus::Bitmap& overlay,
                           const Gdiplus::Region& region);
 
-// The same for a clip of rectangles (x, y, width, height in real pixels,
-// which may reach past the frame; they do not overlap), each clipping as
-// the graphics clips to one rectangle: edges rounded to the nearest pixel
-// boundary, halves upwards.
+// The same for an area made of rectangles (x, y, width, height in real
+// pixels, which may reach past the frame and overlap), each taking the
+// pixels a clip to it leaves: edges rounded to the nearest pixel boundary,
+// halves upwards. drawOverlay draws the overlay as the rectangles stand
+// for, for frames whose pixels are blended.
 struct ClipRect {
   double x, y, width, height;
 };
 void ComposeThroughRects(GdiScene& scene, Gdiplus::Bitmap* base, Gdiplus::Bitmap& overlay, const ClipRect* rects,
-                         int count);
+                         int count, const std::function<void()>& drawOverlay);

@@ -50,7 +50,9 @@ void ComposeInBands(GdiScene& s, Gdiplus::Bitmap& base, Gdiplus::Bitmap& overlay
     const RectF band = bandAt(i);
     rects.push_back({band.X, band.Y, band.Width, band.Height});
   }
-  ComposeThroughRects(s, &base, overlay, rects.data(), count);
+  ComposeThroughRects(s, &base, overlay, rects.data(), count, [&] {
+    DrawInBands(s, overlay, 0, 0, count, [&](int i) { return std::optional<RectF>(bandAt(i)); });
+  });
 }
 
 bool IsEven(int band) { return band % 2 == 0; }

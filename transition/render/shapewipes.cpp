@@ -133,22 +133,34 @@ void ReachEdges(const GdiScene& s, int r, int c, Rect* cell) {
 // the union whatever the selection.
 template <class CellRect>
 void DrawThroughCells(GdiScene& s, Bitmap* base, Bitmap& overlay, bool fill, CellRect rect) {
-  Rect first;
-  GraphicsPath firstPath;
-  rect(0, 0, &first);
-  firstPath.AddRectangle(first);
-  Region region(&firstPath);
+  Rect cells[kCells * kCells + 1];
+  int count = 0;
+  rect(0, 0, &cells[count++]);
   for (int r = 0; r < kCells; ++r)
     for (int c = 0; c < kCells; ++c) {
-      Rect cell;
+      Rect& cell = cells[count];
       if (!rect(r, c, &cell)) continue;
       if (fill) ReachEdges(s, r, c, &cell);
+      ++count;
+    }
+  // Whole-pixel rectangles: their runs along each row are known without
+  // rasterising the region.
+  ClipRect runs[kCells * kCells + 1];
+  for (int i = 0; i < count; ++i)
+    runs[i] = {static_cast<double>(cells[i].X), static_cast<double>(cells[i].Y), static_cast<double>(cells[i].Width),
+               static_cast<double>(cells[i].Height)};
+  ComposeThroughRects(s, base, overlay, runs, count, [&] {
+    GraphicsPath firstPath;
+    firstPath.AddRectangle(cells[0]);
+    Region region(&firstPath);
+    for (int i = 1; i < count; ++i) {
       GraphicsPath path;
-      path.AddRectangle(cell);
+      path.AddRectangle(cells[i]);
       const Region area(&path);
       region.Union(&area);
     }
-  ComposeThroughRegion(s, base, overlay, region);
+    DrawImageClipped(s, overlay, region);
+  });
 }
 
 // A rectangle of s times the cell size centred in each cell; extraWidth
