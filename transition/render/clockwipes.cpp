@@ -44,9 +44,9 @@ bool RenderClock(const tagTransitionFrames* frames, int64_t duration, int64_t po
     const float sector = 360.0f / static_cast<float>(sectors);
     float sweep = static_cast<float>(double{s.p} * sector);
     if (!clockwise) sweep = -sweep;
-    // The region of the first pie united with the region of all of them, in
-    // one step: the same area, with the same edges, as uniting them one by
-    // one, at a fraction of the cost.
+    // The region of the first pie united with the region of all of them in
+    // one step: the union flattens the arcs as uniting them one pie at a
+    // time does, so the same pixels, at a fraction of the cost.
     GraphicsPath path;
     for (int k = 0; k < sectors; ++k) path.AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
     Region region = PieRegion(square, kTwelveOClock, sweep);
