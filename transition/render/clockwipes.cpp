@@ -8,6 +8,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/gdiframe.h"
+#include "render/gdiruns.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ Rect SmallCircle(const GdiScene& s) {
 }
 
 // Base image A; B inside the region.
-void RevealB(GdiScene& s, const Region& region) {
-  DrawImageAt(s, s.a, 0, 0);
-  DrawImageClipped(s, s.b, region);
-}
+void RevealB(GdiScene& s, const Region& region) { ComposeThroughRegion(s, &s.a, s.b, region); }
 
 // Clock wipes --------------------------------------------------------------
 
@@ -46,16 +44,18 @@ bool RenderClock(const tagTransitionFrames* frames, int64_t duration, int64_t po
     const float sector = 360.0f / static_cast<float>(sectors);
     float sweep = static_cast<float>(double{s.p} * sector);
     if (!clockwise) sweep = -sweep;
+    // The region of the first pie united with the region of all of them in
+    // one step: the union flattens the arcs as uniting them one pie at a
+    // time does, so the same pixels, at a fraction of the cost.
     GraphicsPath path;
-    path.AddPie(square, kTwelveOClock, sweep);
-    Region region(&path);
-    for (int k = 1; k < sectors; ++k) {
-      path.AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
-      const Region whole(&path);
-      region.Union(&whole);
+    for (int k = 0; k < sectors; ++k) path.AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
+    Region region = PieRegion(square, kTwelveOClock, sweep);
+    if (sectors > 1) {
+      const Region all(&path);
+      region.Union(&all);
     }
     RevealB(s, region);
-  });
+  }, PixelClear::Covered);
 }
 
 // A hand sweeps B into the small circle by the middle, then the circle grows.
@@ -64,7 +64,7 @@ bool RenderClockOut(const tagTransitionFrames* frames, int64_t duration, int64_t
     float sweep = static_cast<float>(720.0 * s.p);
     if (!clockwise) sweep = -sweep;
     RevealB(s, PieRegion(SmallCircle(s), kTwelveOClock, sweep));
-  });
+  }, PixelClear::Covered);
 }
 
 // A wedge about 12 o'clock (top) or 6 o'clock opening both ways.
@@ -74,7 +74,7 @@ bool RenderClockSplit(const tagTransitionFrames* frames, int64_t duration, int64
     if (!top) half = -half;
     const float start = static_cast<float>((top ? kTwelveOClock : kSixOClock) - double{half});
     RevealB(s, PieRegion(CentredSquare(s, RoundedDiagonal(s)), start, 2 * half));
-  });
+  }, PixelClear::Covered);
 }
 
 // The same wedge twice as fast, whole by the middle, inside the small circle.
@@ -84,7 +84,7 @@ bool RenderClockSplitOut(const tagTransitionFrames* frames, int64_t duration, in
     if (top) half = -half;
     const float start = static_cast<float>((top ? kTwelveOClock : kSixOClock) - double{half});
     RevealB(s, PieRegion(SmallCircle(s), start, 2 * half));
-  });
+  }, PixelClear::Covered);
 }
 
 // Fans ---------------------------------------------------------------------
@@ -118,9 +118,8 @@ void ClipToWedge(GdiScene& s, const Region& wedge, bool outside) {
 bool RenderFan(const tagTransitionFrames* frames, int64_t duration, int64_t position, Pivot pivot, bool narrowing) {
   return RunGdiTransition(frames, duration, position, [pivot, narrowing](GdiScene& s) {
     const float half = static_cast<float>(90.0 * (narrowing ? 1.0 - s.p : double{s.p}));
-    DrawImageAt(s, narrowing ? s.b : s.a, 0, 0);
-    DrawImageClipped(s, narrowing ? s.a : s.b, Wedge(s, pivot, half));
-  });
+    ComposeThroughRegion(s, narrowing ? &s.b : &s.a, narrowing ? s.a : s.b, Wedge(s, pivot, half));
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL FanCloseFromBottom(const tagTransitionFrames* f, int64_t d, int64_t p) {
@@ -165,10 +164,10 @@ bool RenderFanTwoPass(const tagTransitionFrames* frames, int64_t duration, int64
                       bool closing) {
   return RunGdiTransition(frames, duration, position, [pivot, closing](GdiScene& s) {
     const TwoPass pass = TwoPassAt(s, closing);
-    DrawImageAt(s, *pass.first, 0, 0);
+    LayImage(s, *pass.first);
     ClipToWedge(s, Wedge(s, pivot, pass.half), closing);
     DrawImageFaded(s, *pass.other, kHalfOpacity);
-  });
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL FanCloseFromBottomTwoPass(const tagTransitionFrames* f, int64_t d, int64_t p) {

@@ -11,6 +11,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/gdiframe.h"
+#include "render/gdiruns.h"
 #include "render/pixelframe.h"
 
 namespace {
@@ -36,6 +37,22 @@ void DrawInBands(GdiScene& s, Gdiplus::Bitmap& image, float x, float y, int coun
       s.canvas.DrawImage(&image, x, y);
     }
   s.canvas.ResetClip();
+}
+
+// The whole result: the base image, and the overlay at (0, 0) inside the
+// bands, bandAt(i) giving band i for i below count; in one pass of row
+// copies.
+template <class BandAt>
+void ComposeInBands(GdiScene& s, Gdiplus::Bitmap& base, Gdiplus::Bitmap& overlay, int count, BandAt bandAt) {
+  thread_local std::vector<ClipRect> rects;
+  rects.clear();
+  for (int i = 0; i < count; ++i) {
+    const RectF band = bandAt(i);
+    rects.push_back({band.X, band.Y, band.Width, band.Height});
+  }
+  ComposeThroughRects(s, &base, overlay, rects.data(), count, [&] {
+    DrawInBands(s, overlay, 0, 0, count, [&](int i) { return std::optional<RectF>(bandAt(i)); });
+  });
 }
 
 bool IsEven(int band) { return band % 2 == 0; }
@@ -67,90 +84,101 @@ bool QV_STDCALL RenderSlideInterlace(const tagTransitionFrames* frames, int64_t 
   return true;
 }
 
-// Whether every pixel of the frame is opaque.
-bool Opaque(const tagVideoFrame& f) {
-  for (int y = 0; y < f.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
-    uint32_t all = 0xFFFFFFFFu;
-    for (int x = 0; x < f.width; ++x) all &= row[x];
-    if (all < 0xFF000000u) return false;
+// The columns of 10 of one parity (even: bands 0, 2, 4, ...) packed side
+// by side, for drawing them as one narrower picture.
+struct ColumnBands {
+  int width, columns;
+  bool even;
+
+  int Span(int i) const { return std::min(kInterlace, width - kInterlace * i); }
+  int Packed() const {
+    int n = 0;
+    for (int i = even ? 0 : 1; i < columns; i += 2) n += Span(i);
+    return n;
   }
-  return true;
+  void Gather(const uint32_t* row, uint32_t* packed) const {
+    Each([&](int x, int n) { Copy(packed, row + x, n), packed += n; });
+  }
+  void Scatter(const uint32_t* packed, uint32_t* row) const {
+    Each([&](int x, int n) { Copy(row + x, packed, n), packed += n; });
+  }
+
+ private:
+  // Every column band of the parity: its first column and width.
+  template <class Band>
+  void Each(Band band) const {
+    for (int i = even ? 0 : 1; i < columns; i += 2) band(kInterlace * i, Span(i));
+  }
+  // Whole bands in a copy of fixed size, which needs no call.
+  static void Copy(uint32_t* to, const uint32_t* from, int n) {
+    if (n == kInterlace)
+      std::memcpy(to, from, kInterlace * 4);
+    else
+      std::memcpy(to, from, static_cast<size_t>(n) * 4);
+  }
+};
+
+uint32_t* FrameRow(const tagVideoFrame& f, int y) {
+  return reinterpret_cast<uint32_t*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
 }
 
-// The pixels of the even (or odd) columns of 10 of a frame-sized opaque
-// copy, each column from row top on for the frame's height, copied into
-// the result: what drawing the copy unscaled through each column's
-// rectangle clip gives, the clip's edges rounded to the nearest pixel
-// boundary, halves upwards, and the opaque pixels put in place unchanged.
-// False, with nothing written, when a pixel to copy is not opaque: the
-// painter blends it.
-bool CopyColumns(const tagVideoFrame& out, const std::vector<uint32_t>& copy, int columns, bool even, float top) {
-  const int w = out.width, h = out.height;
+// B drawn at (0, top) into the result inside the columns of one parity,
+// each clipped to its rectangle (10 i, top, 10, H), the clip's edges rounded
+// to the nearest pixel boundary, halves upwards. Moved only up or down, a
+// column of B is sampled from itself alone, so the columns are gathered
+// side by side, B's and the result's, and drawn as one picture half the
+// width, then put back: the same pixels, sampled once. False, with nothing
+// written, when a pixel of B sampled is not opaque (blended, it would take
+// its neighbours into account).
+bool SlideColumns(GdiScene& s, const ColumnBands& bands, float top) {
+  const tagVideoFrame &out = *s.frames.out, &b = *s.frames.to;
+  const int h = s.height;
   auto edge = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
   const int first = std::max(edge(top), 0), end = std::min(edge(double{top} + double{static_cast<float>(h)}), h);
-  if (first >= end) return true;
-  auto span = [&](int i) { return std::min(kInterlace, w - kInterlace * i); };
-  uint32_t all = 0xFFFFFFFFu;
-  for (int y = first; y < end; ++y) {
-    const uint32_t* row = &copy[static_cast<size_t>(y) * w];
-    for (int i = even ? 0 : 1; i < columns; i += 2)
-      for (int x = kInterlace * i, n = span(i); n > 0; --n, ++x) all &= row[x];
+  const int packed = bands.Packed();
+  if (first >= end || packed == 0) return true;
+  // The rows of B the samples of those rows reach.
+  const int from = std::clamp(static_cast<int>(std::floor(first - double{top})) - 2, 0, h);
+  const int to = std::clamp(static_cast<int>(std::ceil(end - double{top})) + 2, 0, h);
+  thread_local std::vector<uint32_t> source, target;
+  source.resize(static_cast<size_t>(packed) * h);
+  target.resize(static_cast<size_t>(packed) * h);
+  auto row = [&](std::vector<uint32_t>& v, int y) { return &v[static_cast<size_t>(y) * packed]; };
+  for (int y = from; y < to; ++y) {
+    bands.Gather(FrameRow(b, y), row(source, y));
+    if (!OpaquePixels(row(source, y), packed)) return false;
   }
-  if (all < 0xFF000000u) return false;
-  for (int y = first; y < end; ++y) {
-    const uint32_t* row = &copy[static_cast<size_t>(y) * w];
-    auto* target = reinterpret_cast<uint32_t*>(out.bits + static_cast<ptrdiff_t>(y) * out.pitch);
-    for (int i = even ? 0 : 1; i < columns; i += 2) {
-      const int x = kInterlace * i;
-      std::memcpy(target + x, row + x, static_cast<size_t>(span(i)) * 4);
-    }
-  }
+  for (int y = first; y < end; ++y) bands.Gather(FrameRow(out, y), row(target, y));
+  Gdiplus::Bitmap sourceImage(packed, h, packed * 4, Gdiplus::PixelFormat32bppARGB,
+                              reinterpret_cast<BYTE*>(source.data()));
+  Gdiplus::Bitmap targetImage(packed, h, packed * 4, Gdiplus::PixelFormat32bppARGB,
+                              reinterpret_cast<BYTE*>(target.data()));
+  if (sourceImage.GetLastStatus() != Gdiplus::Ok || targetImage.GetLastStatus() != Gdiplus::Ok) return false;
+  Gdiplus::Graphics painter(&targetImage);
+  if (painter.DrawImage(&sourceImage, 0.0f, top) != Gdiplus::Ok) return false;
+  for (int y = first; y < end; ++y) bands.Scatter(row(target, y), FrameRow(out, y));
   return true;
 }
 
 // B's even columns of 10 slide down from above and its odd ones up from
 // below, each column carrying B's own pixels.
-//
-// B lands between whole rows, so each column is sampled. Over opaque frames
-// a sampled pixel of B replaces the one under it whatever that is, so B is
-// sampled once a direction, whole, into a copy of the result, and the
-// columns are copied from there through their clips: the same pixels as B
-// drawn column by column, without a painter for every column.
 bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, int64_t duration, int64_t position) {
-  const bool opaque = frames && frames->from && frames->to && frames->from->bits && frames->to->bits &&
-                      Opaque(*frames->from) && Opaque(*frames->to);
-  return RunGdiTransition(frames, duration, position, [opaque, frames](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
+  return RunGdiTransition(frames, duration, position, [](GdiScene& s) {
+    // Over an opaque A a sampled opaque pixel of B replaces the one under
+    // it; otherwise the columns are drawn one by one.
+    const bool opaque = LayImage(s, s.a);
     const float h = static_cast<float>(s.height);
     const float above = static_cast<float>((s.p - 1.0) * s.height), below = static_cast<float>((1.0 - s.p) * s.height);
     const int columns = BandCount(s.width, kInterlace);
-    auto column = [&](int i, float top) { return RectF(static_cast<float>(kInterlace * i), top, kInterlace, h); };
-    thread_local std::vector<uint32_t> scratch;
-    std::optional<Gdiplus::Bitmap> sampled;
-    if (opaque) {
-      scratch.resize(static_cast<size_t>(s.width) * s.height);
-      sampled.emplace(s.width, s.height, s.width * 4, Gdiplus::PixelFormat32bppARGB,
-                      reinterpret_cast<BYTE*>(scratch.data()));
-    }
     for (const bool even : {true, false}) {
       const float top = even ? above : below;
-      auto bandAt = [=](int i) -> std::optional<RectF> {
+      if (opaque && SlideColumns(s, ColumnBands{s.width, columns, even}, top)) continue;
+      DrawInBands(s, s.b, 0, top, columns, [=](int i) -> std::optional<RectF> {
         if (IsEven(i) != even) return std::nullopt;
-        return column(i, top);
-      };
-      if (!sampled || sampled->GetLastStatus() != Gdiplus::Ok) {
-        DrawInBands(s, s.b, 0, top, columns, bandAt);
-        continue;
-      }
-      const tagVideoFrame& out = *frames->out;
-      for (int y = 0; y < s.height; ++y)
-        std::memcpy(&scratch[static_cast<size_t>(y) * s.width], out.bits + static_cast<ptrdiff_t>(y) * out.pitch,
-                    static_cast<size_t>(s.width) * 4);
-      Gdiplus::Graphics(&*sampled).DrawImage(&s.b, 0.0f, top);
-      if (!CopyColumns(out, scratch, columns, even, top)) DrawInBands(s, *sampled, 0, 0, columns, bandAt);
+        return RectF(static_cast<float>(kInterlace * i), top, kInterlace, h);
+      });
     }
-  });
+  }, PixelClear::Covered);
 }
 
 // B stands still while alternate bands of 10 reveal it from opposite
@@ -158,15 +186,14 @@ bool QV_STDCALL RenderSlideInterlaceVertical(const tagTransitionFrames* frames, 
 // or columns, the even ones from the top and the odd ones from the bottom.
 bool RenderInterlaceReveal(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool rows) {
   return RunGdiTransition(frames, duration, position, [rows](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
     const int along = rows ? s.width : s.height;
     const float lead = static_cast<float>((s.p - 1.0) * along), trail = static_cast<float>((1.0 - s.p) * along);
-    DrawInBands(s, s.b, 0, 0, BandCount(rows ? s.height : s.width, kInterlace), [=](int i) -> std::optional<RectF> {
+    ComposeInBands(s, s.a, s.b, BandCount(rows ? s.height : s.width, kInterlace), [=](int i) {
       const float offset = IsEven(i) ? lead : trail, start = static_cast<float>(kInterlace * i);
       const float length = static_cast<float>(along);
       return rows ? RectF(offset, start, length, kInterlace) : RectF(start, offset, kInterlace, length);
     });
-  });
+  }, PixelClear::Covered);
 }
 
 // Stripes of 20 pixels across (columns) or down (rows). growB: B fills
@@ -174,15 +201,14 @@ bool RenderInterlaceReveal(const tagTransitionFrames* frames, int64_t duration, 
 // stripe shrinks toward that edge over B.
 bool RenderStripes(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool columns, bool growB) {
   return RunGdiTransition(frames, duration, position, [columns, growB](GdiScene& s) {
-    DrawImageAt(s, growB ? s.a : s.b, 0, 0);
     const float filled = static_cast<float>(kStripe * (growB ? static_cast<double>(s.p) : 1.0 - s.p));
     const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-    DrawInBands(s, growB ? s.b : s.a, 0, 0, BandCount(columns ? s.width : s.height, kStripe),
-                [=](int i) -> std::optional<RectF> {
-                  const float start = static_cast<float>(kStripe * i);
-                  return columns ? RectF(start, 0, filled, h) : RectF(0, start, w, filled);
-                });
-  });
+    ComposeInBands(s, growB ? s.a : s.b, growB ? s.b : s.a, BandCount(columns ? s.width : s.height, kStripe),
+                   [=](int i) {
+                     const float start = static_cast<float>(kStripe * i);
+                     return columns ? RectF(start, 0, filled, h) : RectF(0, start, w, filled);
+                   });
+  }, PixelClear::Covered);
 }
 
 const TransitionFamily kInterlaces = {

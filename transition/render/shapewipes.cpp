@@ -11,6 +11,7 @@
 
 #include "TransitionCatalogue.h"
 #include "render/gdiframe.h"
+#include "render/gdiruns.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ constexpr double kPi = std::numbers::pi;
 // The base image, and the overlay that grows (B over A) or shrinks (A over
 // B) with the growth f.
 struct Layers {
+  Bitmap* base;
   Bitmap* overlay;
   float f;
 };
 
-Layers DrawBase(GdiScene& s, bool grow) {
-  DrawImageAt(s, grow ? s.a : s.b, 0, 0);
-  return {grow ? &s.b : &s.a, grow ? s.p : static_cast<float>(1.0 - s.p)};
+Layers LayersOf(GdiScene& s, bool grow) {
+  return {grow ? &s.a : &s.b, grow ? &s.b : &s.a, grow ? s.p : static_cast<float>(1.0 - s.p)};
 }
 
 Region PolygonRegion(const PointF* points, int count) {
@@ -44,7 +45,7 @@ Region PolygonRegion(const PointF* points, int count) {
 // shrinking (A) while it makes one full turn counter-clockwise.
 bool RenderRollRect(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow) {
   return RunGdiTransition(frames, duration, position, [grow](GdiScene& s) {
-    const Layers layers = DrawBase(s, grow);
+    const Layers layers = LayersOf(s, grow);
     const float phi = std::atan(static_cast<float>(s.height) / static_cast<float>(s.width));
     const float theta = static_cast<float>(s.p * (kPi / 180) * 360);
     const float r = std::sqrt(static_cast<float>(s.width * s.width * 0.25 + s.height * s.height * 0.25));
@@ -58,8 +59,8 @@ bool RenderRollRect(const tagTransitionFrames* frames, int64_t duration, int64_t
         {static_cast<float>(cx - c1), static_cast<float>(cy + s1)},
         {static_cast<float>(cx + c2), static_cast<float>(cy + s2)},
     };
-    DrawImageClipped(s, *layers.overlay, PolygonRegion(corners, 4));
-  });
+    ComposeThroughRegion(s, layers.base, *layers.overlay, PolygonRegion(corners, 4));
+  }, PixelClear::Covered);
 }
 
 // The outer radius of the grown star. Measured from the frame's height it
@@ -80,7 +81,7 @@ float LargestStar(const GdiScene& s) {
 // back by up to half a turn when it rolls), growing (B) or shrinking (A).
 bool RenderStar(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow, bool roll) {
   return RunGdiTransition(frames, duration, position, [grow, roll](GdiScene& s) {
-    const Layers layers = DrawBase(s, grow);
+    const Layers layers = LayersOf(s, grow);
     const float turn = roll ? static_cast<float>((1.0 - layers.f) * kPi) : 0.0f;
     const float largest = LargestStar(s);
     const float outer = largest * layers.f;
@@ -92,22 +93,22 @@ bool RenderStar(const tagTransitionFrames* frames, int64_t duration, int64_t pos
       points[2 * i] = {static_cast<float>(cx + outer * std::sin(a)), static_cast<float>(cy - outer * std::cos(a))};
       points[2 * i + 1] = {static_cast<float>(cx + inner * std::sin(b)), static_cast<float>(cy - inner * std::cos(b))};
     }
-    DrawImageClipped(s, *layers.overlay, PolygonRegion(points, 10));
-  });
+    ComposeThroughRegion(s, layers.base, *layers.overlay, PolygonRegion(points, 10));
+  }, PixelClear::Covered);
 }
 
 // An ellipse of the frame's proportions, from nothing to one and a half
 // times the frame (B over A), or back (A over B).
 bool RenderEllipse(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool shrink) {
   return RunGdiTransition(frames, duration, position, [shrink](GdiScene& s) {
-    DrawBase(s, !shrink);
+    const Layers layers = LayersOf(s, !shrink);
     const float grown = static_cast<float>(s.position * 1.5 / s.duration);
     const float e = shrink ? 1.5f - grown : grown;
     const int w = Trunc(s.width * double{e}), h = Trunc(s.height * double{e});
     GraphicsPath path;
     path.AddEllipse(s.width / 2 - w / 2, s.height / 2 - h / 2, w, h);
-    DrawImageClipped(s, shrink ? s.a : s.b, Region(&path));
-  });
+    ComposeThroughRegion(s, layers.base, *layers.overlay, Region(&path));
+  }, PixelClear::Covered);
 }
 
 // Grids of 8 x 8 cells ------------------------------------------------------
@@ -126,36 +127,49 @@ void ReachEdges(const GdiScene& s, int r, int c, Rect* cell) {
   if (r == kCells - 1 && cell->Y + cell->Height < s.height) cell->Height = s.height - cell->Y;
 }
 
-// The overlay through the union of the regions of one rectangle per cell; a
-// cell without one (rect returns false) adds nothing. Cell (0, 0)'s region
-// comes first, so it stands in the union whatever the selection.
+// The overlay over the base (none: transparent black) through the union of
+// the regions of one rectangle per cell; a cell without one (rect returns
+// false) adds nothing. Cell (0, 0)'s region comes first, so it stands in
+// the union whatever the selection.
 template <class CellRect>
-void DrawThroughCells(GdiScene& s, Bitmap& overlay, bool fill, CellRect rect) {
-  Rect first;
-  GraphicsPath firstPath;
-  rect(0, 0, &first);
-  firstPath.AddRectangle(first);
-  Region region(&firstPath);
+void DrawThroughCells(GdiScene& s, Bitmap* base, Bitmap& overlay, bool fill, CellRect rect) {
+  Rect cells[kCells * kCells + 1];
+  int count = 0;
+  rect(0, 0, &cells[count++]);
   for (int r = 0; r < kCells; ++r)
     for (int c = 0; c < kCells; ++c) {
-      Rect cell;
+      Rect& cell = cells[count];
       if (!rect(r, c, &cell)) continue;
       if (fill) ReachEdges(s, r, c, &cell);
+      ++count;
+    }
+  // Whole-pixel rectangles: their runs along each row are known without
+  // rasterising the region.
+  ClipRect runs[kCells * kCells + 1];
+  for (int i = 0; i < count; ++i)
+    runs[i] = {static_cast<double>(cells[i].X), static_cast<double>(cells[i].Y), static_cast<double>(cells[i].Width),
+               static_cast<double>(cells[i].Height)};
+  ComposeThroughRects(s, base, overlay, runs, count, [&] {
+    GraphicsPath firstPath;
+    firstPath.AddRectangle(cells[0]);
+    Region region(&firstPath);
+    for (int i = 1; i < count; ++i) {
       GraphicsPath path;
-      path.AddRectangle(cell);
+      path.AddRectangle(cells[i]);
       const Region area(&path);
       region.Union(&area);
     }
-  DrawImageClipped(s, overlay, region);
+    DrawImageClipped(s, overlay, region);
+  });
 }
 
 // A rectangle of s times the cell size centred in each cell; extraWidth
 // widens it by whole pixels; fill stretches whole cells to the edges.
-void DrawThroughScaledCells(GdiScene& s, Bitmap& overlay, float scale, int extraWidth, bool fill) {
+void DrawThroughScaledCells(GdiScene& s, Bitmap* base, Bitmap& overlay, float scale, int extraWidth, bool fill) {
   const int cw = CellWidth(s), ch = CellHeight(s);
   const double offx = 0.5 * cw * (1 - scale) - 0.5, offy = 0.5 * ch * (1 - scale) - 0.5;
   const int rw = Trunc(cw * double{scale} + 0.5) + extraWidth, rh = Trunc(ch * double{scale} + 0.5);
-  DrawThroughCells(s, overlay, fill && scale >= 1, [&](int r, int c, Rect* cell) {
+  DrawThroughCells(s, base, overlay, fill && scale >= 1, [&](int r, int c, Rect* cell) {
     *cell = Rect(Trunc(c * cw + offx), Trunc(r * ch + offy), rw, rh);
     return true;
   });
@@ -163,10 +177,10 @@ void DrawThroughScaledCells(GdiScene& s, Bitmap& overlay, float scale, int extra
 
 bool RenderRects(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow) {
   return RunGdiTransition(frames, duration, position, [grow](GdiScene& s) {
-    const Layers layers = DrawBase(s, grow);
+    const Layers layers = LayersOf(s, grow);
     // Whole, these cells leave the last column to the base image.
-    DrawThroughScaledCells(s, *layers.overlay, layers.f, 0, false);
-  });
+    DrawThroughScaledCells(s, layers.base, *layers.overlay, layers.f, 0, false);
+  }, PixelClear::Covered);
 }
 
 // The two rows without a base image: A shrinks away by the middle, then B
@@ -185,8 +199,8 @@ bool QV_STDCALL RectsOutIn(const tagTransitionFrames* f, int64_t d, int64_t p) {
     const OutIn phase = OutInAt(s);
     const float twice = static_cast<float>(2.0 * s.position / s.duration);
     const float scale = phase.firstHalf ? 1 - twice : twice - 1;
-    DrawThroughScaledCells(s, *phase.overlay, scale, 1, true);
-  });
+    DrawThroughScaledCells(s, nullptr, *phase.overlay, scale, 1, true);
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL CircleInOut(const tagTransitionFrames* f, int64_t d, int64_t p) {
@@ -194,8 +208,8 @@ bool QV_STDCALL CircleInOut(const tagTransitionFrames* f, int64_t d, int64_t p) 
     const OutIn phase = OutInAt(s);
     const float scale = static_cast<float>(phase.firstHalf ? 1 - 2.0 * s.p : 2.0 * s.p - 1);
     const int size = Trunc(RoundedDiagonal(s) * double{scale});
-    DrawImageClipped(s, *phase.overlay, PieRegion(CentredSquare(s, size), 0, 360));
-  });
+    ComposeThroughRegion(s, nullptr, *phase.overlay, PieRegion(CentredSquare(s, size), 0, 360));
+  }, PixelClear::Covered);
 }
 
 // The stepped grids: B appears line by line (rows or columns) in two
@@ -209,7 +223,6 @@ struct SteppedGrid {
 
 bool RenderSteppedGrid(const tagTransitionFrames* frames, int64_t duration, int64_t position, SteppedGrid grid) {
   return RunGdiTransition(frames, duration, position, [grid](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
     const int cw = CellWidth(s), ch = CellHeight(s);
     const int u = Trunc(16.0 * s.p);
     const int firstLines = u == 0 ? 1 : (u > kCells ? kCells : u);
@@ -217,12 +230,12 @@ bool RenderSteppedGrid(const tagTransitionFrames* frames, int64_t duration, int6
     // The order of a line in each phase: the second phase runs back.
     auto inFirst = [&](int line) { return (grid.firstReversed ? kCells - 1 - line : line) < firstLines; };
     auto inSecond = [&](int line) { return (grid.firstReversed ? line : kCells - 1 - line) < secondLines; };
-    DrawThroughCells(s, s.b, true, [&](int r, int c, Rect* cell) {
+    DrawThroughCells(s, &s.a, s.b, true, [&](int r, int c, Rect* cell) {
       *cell = Rect(Trunc(c * cw - 0.5), Trunc(r * ch - 0.5), cw + 1, ch);
       const int line = grid.columns ? c : r;
       return (r + c) % 2 == grid.firstParity ? inFirst(line) : inSecond(line);
     });
-  });
+  }, PixelClear::Covered);
 }
 
 template <bool Columns, bool FirstReversed, int FirstParity>

@@ -1,0 +1,255 @@
+#include "render/gdiruns.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "gdiplus/pixels.h"
+#include "render/pixelframe.h"
+
+using Gdiplus::ARGB;
+using Gdiplus::Bitmap;
+
+namespace {
+
+using Runs = std::vector<std::pair<int, int>>;  // [x0, x1) of one row, ascending
+
+const tagVideoFrame& FrameOf(const GdiScene& s, const Bitmap& image) {
+  return &image == &s.a ? *s.frames.from : *s.frames.to;
+}
+
+ARGB* PixelRow(const tagVideoFrame& f, int y) {
+  return reinterpret_cast<ARGB*>(f.bits + static_cast<ptrdiff_t>(y) * f.pitch);
+}
+
+// Whether the result shares memory with an input: the draws then read what
+// they write, which only drawing in order gives.
+bool SharesInput(const GdiScene& s) {
+  auto end = [](const tagVideoFrame& f) { return f.bits + static_cast<ptrdiff_t>(f.height) * f.pitch; };
+  const tagVideoFrame& out = *s.frames.out;
+  for (const tagVideoFrame* in : {s.frames.from, s.frames.to})
+    if (std::min(out.bits, end(out)) < std::max(in->bits, end(*in)) &&
+        std::min(in->bits, end(*in)) < std::max(out.bits, end(out)))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool OpaquePixels(const uint32_t* pixels, int n) {
+  // Four registers of four pixels a step; the alpha bytes of all ones
+  // survive the and only where every pixel is opaque.
+  int i = 0;
+  __m128i all0 = _mm_set1_epi32(-1), all1 = all0, all2 = all0, all3 = all0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(pixels + i);
+    all0 = _mm_and_si128(all0, _mm_loadu_si128(at));
+    all1 = _mm_and_si128(all1, _mm_loadu_si128(at + 1));
+    all2 = _mm_and_si128(all2, _mm_loadu_si128(at + 2));
+    all3 = _mm_and_si128(all3, _mm_loadu_si128(at + 3));
+  }
+  const __m128i all = _mm_or_si128(_mm_and_si128(_mm_and_si128(all0, all1), _mm_and_si128(all2, all3)),
+                                   _mm_set1_epi32(0x00FFFFFF));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) != 0xFFFF) return false;
+  uint32_t rest = 0xFFFFFFFFu;
+  for (; i < n; ++i) rest &= pixels[i];
+  return rest >= 0xFF000000u;
+}
+
+namespace {
+
+// n pixels of a base row as they lie over transparent black: opaque pieces
+// copied whole. Whether they all were opaque.
+bool LayRun(ARGB* d, const ARGB* src, int n) {
+  constexpr int kPiece = 256;
+  bool opaque = true;
+  for (int at = 0; at < n; at += kPiece) {
+    const int count = std::min(kPiece, n - at);
+    if (OpaquePixels(src + at, count)) {
+      std::memcpy(d + at, src + at, static_cast<size_t>(count) * 4);
+    } else {
+      Gdiplus::LayPixelsOverClear(d + at, src + at, count);
+      opaque = false;
+    }
+  }
+  return opaque;
+}
+
+constexpr size_t kManyRuns = 4;
+
+// Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
+// (or transparent black) elsewhere. False when an overlay pixel to copy is
+// not opaque (the graphics blends it); every row is still visited.
+template <class RunsOf>
+bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
+  const tagVideoFrame& out = *s.frames.out;
+  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
+  const tagVideoFrame& over = FrameOf(s, overlay);
+  thread_local Runs runs;
+  bool opaque = true;
+  for (int y = 0; y < out.height; ++y) {
+    ARGB* d = PixelRow(out, y);
+    const ARGB* b = under ? PixelRow(*under, y) : nullptr;
+    const ARGB* o = PixelRow(over, y);
+    auto lay = [&](int x0, int x1) {
+      if (x0 >= x1) return;
+      if (b)
+        LayRun(d + x0, b + x0, x1 - x0);
+      else
+        std::memset(d + x0, 0, static_cast<size_t>(x1 - x0) * 4);
+    };
+    runs.clear();
+    runsOf(y, runs);
+    // Many short runs (bands) cost more in calls than in pixels: the base is
+    // laid along the whole row and the overlay's runs copied over it, its
+    // whole row checked for opacity once.
+    if (runs.size() >= kManyRuns && OpaquePixels(o, out.width)) {
+      lay(0, out.width);
+      for (const auto& [x0, x1] : runs) std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
+      continue;
+    }
+    int x = 0;
+    for (const auto& [x0, x1] : runs) {
+      lay(x, x0);
+      if (OpaquePixels(o + x0, x1 - x0)) {
+        std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
+      } else {
+        opaque = false;
+        lay(x0, x1);
+      }
+      x = x1;
+    }
+    lay(x, out.width);
+  }
+  return opaque;
+}
+
+// The drawing the compositions stand for: clear, base, then the overlay
+// drawn by draw().
+template <class Draw>
+void DrawInOrder(GdiScene& s, Bitmap* base, Draw draw) {
+  ClearFrame(*s.frames.out);
+  if (base) DrawImageAt(s, *base, 0, 0);
+  draw();
+}
+
+// A frame-sized mask the graphics fills inside a clip, one per thread and
+// kept clear between calls (each call clears what it filled).
+struct ClipMask {
+  int width = 0, height = 0;
+  std::vector<ARGB> pixels;
+
+  ARGB* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  void Fit(int w, int h) {
+    if (w == width && h == height) return;
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * h, 0);
+  }
+};
+
+// The runs of [x0, x1) of a mask row that are set, cleared as they are
+// read; four pixels a step through the long stretches.
+void TakeRuns(ARGB* row, int x0, int x1, Runs& runs) {
+  // Which of four pixels from x are clear, a nibble each.
+  auto clear4 = [row](int x) {
+    return _mm_movemask_epi8(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
+  };
+  int x = x0;
+  while (x < x1) {
+    while (x + 4 <= x1 && clear4(x) == 0xFFFF) x += 4;
+    while (x < x1 && row[x] == 0) ++x;
+    if (x >= x1) break;
+    const int start = x;
+    while (x + 4 <= x1 && clear4(x) == 0) x += 4;
+    while (x < x1 && row[x] != 0) ++x;
+    std::memset(row + start, 0, static_cast<size_t>(x - start) * 4);
+    runs.emplace_back(start, x);
+  }
+}
+
+// The device pixels a clip to one rectangle leaves, as [left, right) and
+// [top, bottom): edges rounded to the nearest boundary, halves upwards.
+int ClipEdge(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); }
+
+}  // namespace
+
+bool LayImage(GdiScene& s, Bitmap& image) {
+  const tagVideoFrame &out = *s.frames.out, &in = FrameOf(s, image);
+  if (SharesInput(s)) {
+    ClearFrame(out);
+    DrawImageAt(s, image, 0, 0);
+    return false;
+  }
+  bool opaque = true;
+  for (int y = 0; y < out.height; ++y) opaque = LayRun(PixelRow(out, y), PixelRow(in, y), out.width) && opaque;
+  return opaque;
+}
+
+void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdiplus::Region& region) {
+  auto draw = [&] { DrawImageClipped(s, overlay, region); };
+  if (SharesInput(s)) return DrawInOrder(s, base, draw);
+  const int w = s.width, h = s.height;
+  thread_local ClipMask mask;
+  mask.Fit(w, h);
+  // The graphics fills the mask through the same clip it would draw the
+  // overlay through: the same pixels.
+  Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
+  Gdiplus::RectF bounds;
+  bool filled = false;
+  if (maskImage.GetLastStatus() == Gdiplus::Ok && region.GetBounds(&bounds) == Gdiplus::Ok) {
+    Gdiplus::Graphics painter(&maskImage);
+    const Gdiplus::SolidBrush ink(Gdiplus::Color(0xFFFFFFFFu));
+    filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
+             painter.FillRectangle(&ink, 0, 0, w, h) == Gdiplus::Ok;
+  }
+  if (!filled) {
+    // Whatever was filled is cleared before the mask is used again.
+    std::fill(mask.pixels.begin(), mask.pixels.end(), 0);
+    return DrawInOrder(s, base, draw);
+  }
+  // A rounded edge or a sample reaches at most a pixel beyond the bounds.
+  const int top = std::max(0, static_cast<int>(std::floor(bounds.Y)) - 1);
+  const int bottom = std::min(h, static_cast<int>(std::ceil(double{bounds.Y} + bounds.Height)) + 1);
+  const int left = std::max(0, static_cast<int>(std::floor(bounds.X)) - 1);
+  const int right = std::min(w, static_cast<int>(std::ceil(double{bounds.X} + bounds.Width)) + 1);
+  const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
+    if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, runs);
+  });
+  if (!done) DrawInOrder(s, base, draw);
+}
+
+void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipRect* rects, int count,
+                         const std::function<void()>& drawOverlay) {
+  if (SharesInput(s)) return DrawInOrder(s, base, drawOverlay);
+  // Each rectangle's pixels, cut to the frame, ordered left to right.
+  struct Pixels {
+    int left, top, right, bottom;
+  };
+  thread_local std::vector<Pixels> pixels;
+  pixels.clear();
+  for (int i = 0; i < count; ++i) {
+    const ClipRect& r = rects[i];
+    if (!(r.width > 0 && r.height > 0)) continue;
+    const Pixels p{std::max(ClipEdge(r.x), 0), std::max(ClipEdge(r.y), 0), std::min(ClipEdge(r.x + r.width), s.width),
+                   std::min(ClipEdge(r.y + r.height), s.height)};
+    if (p.left < p.right && p.top < p.bottom) pixels.push_back(p);
+  }
+  std::sort(pixels.begin(), pixels.end(), [](const Pixels& a, const Pixels& b) { return a.left < b.left; });
+  const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
+    for (const Pixels& p : pixels)
+      if (y >= p.top && y < p.bottom) {
+        // Touching or overlapping rectangles make one run.
+        if (!runs.empty() && runs.back().second >= p.left)
+          runs.back().second = std::max(runs.back().second, p.right);
+        else
+          runs.emplace_back(p.left, p.right);
+      }
+  });
+  if (!done) DrawInOrder(s, base, drawOverlay);
+}
