@@ -585,15 +585,55 @@ struct GlyphOutline {
   QRectF device;
 };
 
+// The outlines of glyphs as the font engine gives them at the origin, kept
+// by each thread for the fonts it drew last: loading (and hinting) an
+// outline costs more than filling it, and a caption is drawn frame after
+// frame with the same fonts. A raw font is one font engine, which the entry
+// keeps alive, so a later font equal to it has the same outlines.
+class OutlineCache {
+ public:
+  const QPainterPath& Outline(const QRawFont& raw, quint32 glyph) {
+    auto font = std::find_if(recent_.begin(), recent_.end(), [&](const Font& f) { return f.raw == raw; });
+    if (font == recent_.end()) {
+      if (recent_.size() == kFonts) recent_.pop_back();
+      recent_.insert(recent_.begin(), Font{raw, {}});
+      font = recent_.begin();
+    } else if (font != recent_.begin()) {
+      std::rotate(recent_.begin(), font, font + 1);
+      font = recent_.begin();
+    }
+    auto [shape, added] = font->glyphs.try_emplace(glyph);
+    if (added) shape->second = raw.pathForGlyph(glyph);
+    return shape->second;
+  }
+
+ private:
+  // A zooming caption draws at a new size every frame or two, and a
+  // renderer may draw several fonts a frame.
+  static constexpr size_t kFonts = 8;
+  struct Font {
+    QRawFont raw;
+    std::map<quint32, QPainterPath> glyphs;
+  };
+  std::vector<Font> recent_;  // most recent first
+};
+
+OutlineCache& ThreadOutlines() {
+  static QThreadStorage<OutlineCache*> outlines;
+  if (!outlines.hasLocalData()) outlines.setLocalData(new OutlineCache);
+  return *outlines.localData();
+}
+
 // The outlines of a laid-out string's glyphs as the painter fills glyphs too
 // large for its cache: each at the position it gives it (the line's origin
 // truncated to its 1/64-pixel fixed point once, the glyphs' fixed-point
 // offsets added). None when an outline cannot be made as the painter's own,
 // or the font draws lines (underline, strikeout) the painter adds to the
-// glyphs.
+// glyphs. Made on the thread that laid the string out.
 std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font, const QTransform& world) {
   std::vector<GlyphOutline> outlines;
   if (font.style & (FontStyleUnderline | FontStyleStrikeout)) return outlines;
+  OutlineCache& cache = ThreadOutlines();
   auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
   for (const PlacedLine& placed : text.lines) {
     const QPointF origin(fixed(placed.origin.x()), fixed(placed.origin.y()));
@@ -601,14 +641,9 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
       const QRawFont raw = run.rawFont();
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
-      // A glyph's outline is loaded (and hinted) once however often it
-      // occurs in the run.
-      std::map<quint32, QPainterPath> loaded;
       for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
-        auto [shape, added] = loaded.try_emplace(glyphs[i]);
-        if (added) shape->second = raw.pathForGlyph(glyphs[i]);
         GlyphOutline& glyph = outlines.emplace_back();
-        if (!AddGlyphOutline(glyph.path, shape->second, at[i] + origin)) return {};
+        if (!AddGlyphOutline(glyph.path, cache.Outline(raw, glyphs[i]), at[i] + origin)) return {};
         glyph.device = world.mapRect(glyph.path.controlPointRect());
       }
     }
@@ -616,28 +651,85 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
   return outlines;
 }
 
-// Fills, within device columns, the glyph outlines (made on another thread)
-// that come within the painter's reach of them, as one path with the
-// winding rule: the painter's own fill of the glyphs a clip reaches. A path
-// shares its data and filling one fills in caches in it, so the band fills
-// a path of its own.
-Status FillOutlines(GpGraphics* graphics, const std::vector<GlyphOutline>& outlines, const GpBrush& brush,
-                    const QRect& columns) {
+// Glyphs that are filled together: those whose device pixels may meet. The
+// painter's coverage of a pixel comes from the outlines that reach it alone
+// (a closed outline elsewhere on its row adds nothing), so each group filled
+// on its own gives the pixels of the whole string filled at once, while the
+// painter rasterizes many small outlines for far less than one long one.
+struct GlyphGroup {
+  QPainterPath path;
+  double cost = 0;  // about what filling it takes
+};
+
+std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const QRect& device) {
+  // The painter's pixel, the fixed point's truncation and a margin.
   constexpr double kReach = 2;
-  QPainterPath own;
-  for (const GlyphOutline& glyph : outlines)
-    if (glyph.device.right() >= columns.left() - kReach && glyph.device.left() <= columns.right() + 1 + kReach)
-      own.addPath(glyph.path);
-  if (own.isEmpty()) return Ok;
-  own.setFillRule(Qt::WindingFill);
+  // Blank glyphs and glyphs off the picture ink none of its pixels.
+  const QRectF seen = QRectF(device).adjusted(-kReach, -kReach, kReach, kReach);
+  std::erase_if(outlines, [&](const GlyphOutline& g) { return g.path.isEmpty() || !g.device.intersects(seen); });
+  const size_t n = outlines.size();
+  std::vector<size_t> parent(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = i;
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const QRectF reach = outlines[i].device.adjusted(-kReach, -kReach, kReach, kReach);
+    for (size_t j = i + 1; j < n; ++j)
+      if (reach.intersects(outlines[j].device)) parent[root(j)] = root(i);
+  }
+  // Groups in the order of their first glyph, along the line.
+  std::vector<GlyphGroup> groups;
+  std::vector<size_t> groupOf(n, n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t r = root(i);
+    if (groupOf[r] == n) {
+      groupOf[r] = groups.size();
+      groups.emplace_back();
+    }
+    GlyphGroup& group = groups[groupOf[r]];
+    GlyphOutline& glyph = outlines[i];
+    // The painter works each outline's elements on every band of rows it
+    // splits it into, and blends each inked pixel.
+    group.cost += glyph.path.elementCount() * 4.0 + glyph.device.width() * glyph.device.height() / 16;
+    if (group.path.isEmpty())
+      group.path = std::move(glyph.path);
+    else
+      group.path.addPath(glyph.path);
+  }
+  for (GlyphGroup& group : groups) group.path.setFillRule(Qt::WindingFill);
+  return groups;
+}
+
+// Consecutive runs of groups of about equal cost, at most `most` runs: the
+// index of each run's first group, and the end.
+std::vector<int> GroupRuns(const std::vector<GlyphGroup>& groups, int most) {
+  double total = 0;
+  for (const GlyphGroup& group : groups) total += group.cost;
+  std::vector<int> starts{0};
+  double done = 0;
+  const int runs = std::max(1, std::min<int>(most, static_cast<int>(groups.size())));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    done += groups[i].cost;
+    const int run = static_cast<int>(starts.size());
+    if (run < runs && i + 1 < groups.size() && done >= total * run / runs) starts.push_back(static_cast<int>(i + 1));
+  }
+  starts.push_back(static_cast<int>(groups.size()));
+  return starts;
+}
+
+// Fills groups of glyph outlines (made on another thread), each as one path
+// with the winding rule. Each group is filled by one thread only: filling a
+// path fills in caches in it.
+Status FillGroups(GpGraphics* graphics, const std::vector<GlyphGroup>& groups, int first, int end,
+                  const GpBrush& brush) {
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
-  p.resetTransform();
-  p.setClipRect(columns, Qt::IntersectClip);
-  p.setWorldTransform(graphics->world);
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.fillPath(own, MakeBrush(brush, graphics->world));
+  const QBrush fill = MakeBrush(brush, graphics->world);
+  for (int i = first; i < end; ++i) p.fillPath(groups[i].path, fill);
   return Ok;
 }
 
@@ -668,42 +760,61 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
     return DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush);
   // The painter hands every large batch of an outline fill's spans to Qt's
   // pool and waits for it, many hand-offs a string. Drawn on that pool's
-  // threads, a string is filled there whole: in bands of device columns at
-  // once (the painter builds outlines only for the glyphs a band's clip
-  // reaches), on one thread where it spans few columns, or, where a clip is
-  // set already (column clips would round its edges another way), whole on
-  // one thread. Each band lays the text out itself (fonts may not be shared
-  // between threads) or takes its thread's last shaping of it.
+  // threads, a string is filled there whole: its glyphs in groups that no
+  // pixel shares, the groups spread over the pool's threads; or, where the
+  // glyphs' outlines cannot be made here, in bands of device columns (the
+  // painter builds outlines only for the glyphs a band's clip reaches), or
+  // on one thread where it spans few columns; or, where a clip is set
+  // already (column clips would round its edges another way), whole on one
+  // thread. A band that lays the text out does it itself (fonts may not be
+  // shared between threads) or takes its thread's last shaping of it.
   Status s = Ok;
-  Laidout text;
-  if (graphics->clip.infinite && !ClipsToLayout(*layoutRect, format)) {
-    s = Layout(graphics, string, length, font, layoutRect, format, text, true);
-    if (s != Ok || text.lines.empty()) return s;
+  if (!graphics->clip.infinite || ClipsToLayout(*layoutRect, format)) {
+    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true); });
+    return s;
   }
+  Laidout text;
+  s = Layout(graphics, string, length, font, layoutRect, format, text, true);
+  if (s != Ok || text.lines.empty()) return s;
   QImage& target = *graphics->target;
+  // Each thread paints its own picture over the target's pixels: a painter
+  // is one to a picture.
+  uchar* const bits = target.bits();
+  // The glyph outlines are made once here, and each group of them is
+  // filled by one band, whole.
+  std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
+  if (!outlines.empty()) {
+    const std::vector<GlyphGroup> groups = GlyphGroups(outlines, target.rect());
+    if (groups.empty()) return Ok;
+    const std::vector<int> runs = GroupRuns(groups, rowslices::BandThreads());
+    std::atomic<Status> failed = Ok;
+    auto fill = [&](int first, int end) {
+      GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
+      const Status drawn = FillGroups(&band, groups, runs[first], runs[end], *brush);
+      if (drawn != Ok) failed = drawn;
+    };
+    const int count = static_cast<int>(runs.size()) - 1;
+    if (count == 1)
+      rowslices::OnPainterPool([&] { fill(0, 1); });
+    else
+      rowslices::ForEachPainterBand(count, 1, fill);
+    return failed;
+  }
   const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
   if (reach.width() < 2 * kMinOutlineColumns) {
-    const QRect columns = text.lines.empty() ? QRect() : target.rect();
     rowslices::OnPainterPool(
-        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true, columns); });
+        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true, target.rect()); });
     return s;
   }
   // Columns left and right of the text's box go with the first and last
-  // bands. A painter is one to a picture: each band paints its own over the
-  // target's pixels.
+  // bands.
   const std::vector<int> edges = BandEdges(text, graphics->world, reach, target.width(),
                                            std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
-  // The glyph outlines are made once here, not again by each band for the
-  // glyphs its clip reaches.
-  const std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
-  uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
     GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
     const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
-    const Status drawn = outlines.empty() ? DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
-                                                          true, columns)
-                                            : FillOutlines(&band, outlines, *brush, columns);
+    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, true, columns);
     if (drawn != Ok) failed = drawn;
   });
   return failed;
