@@ -191,9 +191,9 @@ std::shared_ptr<const Shaped> Shape(const QString& text, const QFont& font, cons
   return out;
 }
 
-// The strings a thread shaped last: a caption drawn frame after frame in
-// bands shapes the same string with the same font on every frame and in
-// every band. Fonts are the thread's own, so each thread keeps its own; the
+// The strings a thread shaped last: a caption measured, then drawn, frame
+// after frame (and in bands) shapes the same string with the same font each
+// time. Fonts are the thread's own, so each thread keeps its own; the
 // storage frees them as the thread (or, for the main thread, the
 // application) ends.
 struct ShapedCache {
@@ -235,10 +235,11 @@ struct Laidout {
   int units = 0;
 };
 
-// Lays a string out in a rectangle; `reuse` takes the shaping from the
-// thread's recent strings where it can.
+// Lays a string out in a rectangle, taking the shaping from the thread's
+// recent strings where it can: a caption is measured, then drawn, and drawn
+// again on the next frame.
 Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* rect,
-              const GpStringFormat* format, Laidout& out, bool reuse = false) {
+              const GpStringFormat* format, Laidout& out) {
   if (!g || !s || !font || !rect || length < -1) return InvalidParameter;
   if (!HaveGuiApplication()) return GdiplusNotInitialized;
   const GpStringFormat defaults;
@@ -252,7 +253,7 @@ Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, con
   if (n == 0) return Ok;
   const QString text = QString::fromUtf16(s, static_cast<qsizetype>(n));
   const double width = wrap ? rect->Width : kUnwrappedLineWidth;
-  out.shaped = reuse ? ShapeReused(text, qfont, g->target, width, wrap) : Shape(text, qfont, g->target, width, wrap);
+  out.shaped = ShapeReused(text, qfont, g->target, width, wrap);
 
   const double top = rect->Y + Aligned(fmt.lineAlign, rect->Height, out.shaped->height);
   bool first = true;
@@ -457,9 +458,9 @@ std::vector<int> ClearCuts(const std::vector<std::pair<double, double>>& ink, co
 // clipped in turn to the spans between glyphs that do not touch.
 Status DrawLaidOut(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                    const RectF* layoutRect, const GpStringFormat* format, const GpBrush& brush,
-                   bool reuse = false, const QRect& columns = QRect()) {
+                   const QRect& columns = QRect()) {
   Laidout text;
-  const Status s = Layout(graphics, string, length, font, layoutRect, format, text, reuse);
+  const Status s = Layout(graphics, string, length, font, layoutRect, format, text);
   if (s != Ok || text.lines.empty()) return s;
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
@@ -770,11 +771,11 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   // shared between threads) or takes its thread's last shaping of it.
   Status s = Ok;
   if (!graphics->clip.infinite || ClipsToLayout(*layoutRect, format)) {
-    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true); });
+    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush); });
     return s;
   }
   Laidout text;
-  s = Layout(graphics, string, length, font, layoutRect, format, text, true);
+  s = Layout(graphics, string, length, font, layoutRect, format, text);
   if (s != Ok || text.lines.empty()) return s;
   QImage& target = *graphics->target;
   // Each thread paints its own picture over the target's pixels: a painter
@@ -803,7 +804,7 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
   if (reach.width() < 2 * kMinOutlineColumns) {
     rowslices::OnPainterPool(
-        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true, target.rect()); });
+        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, target.rect()); });
     return s;
   }
   // Columns left and right of the text's box go with the first and last
@@ -814,7 +815,7 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
     GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
     const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
-    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, true, columns);
+    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, columns);
     if (drawn != Ok) failed = drawn;
   });
   return failed;
