@@ -532,52 +532,68 @@ std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const Q
   return edges;
 }
 
-// Adds a glyph's outline (as the font engine gives it at the origin) to a
-// path at a fixed-point position, each coordinate as the engine itself
-// computes it there: it makes each curve from a quadratic control point and
-// divides by 3 after moving, so the control point is found again and the
-// curve made anew. False, adding nothing, for a curve that is no quadratic
-// (an outline of cubic curves).
-bool AddGlyphOutline(QPainterPath& out, const QPainterPath& glyph, QPointF at) {
+// A glyph's outline as the font engine gives it at the origin, in the
+// steps the engine takes to place it: it makes each curve from a quadratic
+// control point and divides by 3 after moving, so the control point is
+// found again here and each curve is made anew at its place.
+struct GlyphStep {
+  QPainterPath::ElementType type;
+  QPointF start, control, end;  // a move or a line: end only
+};
+
+// The steps of an outline; none (and false) for a curve that is no
+// quadratic (an outline of cubic curves).
+bool QuadraticSteps(const QPainterPath& glyph, std::vector<GlyphStep>& steps) {
   // Outline points lie on a 1/64-pixel grid, where a control point found
   // again from its rounded cubic form snaps back exactly.
   auto grid = [](QPointF v) { return QPointF(std::round(v.x() * 64) / 64, std::round(v.y() * 64) / 64); };
-  struct Curve {
-    QPointF start, control, end;
-  };
-  std::vector<Curve> curves;
+  steps.clear();
+  steps.reserve(static_cast<size_t>(glyph.elementCount()));
   QPointF last;
   for (int i = 0; i < glyph.elementCount(); ++i) {
     const QPainterPath::Element e = glyph.elementAt(i);
-    if (e.type == QPainterPath::CurveToElement) {
-      if (i + 2 >= glyph.elementCount()) return false;
-      const QPointF c1 = glyph.elementAt(i), c2 = glyph.elementAt(i + 1), end = glyph.elementAt(i + 2);
-      const QPointF control = grid((3 * c1 - last) / 2);
-      if ((2 * control + last) / 3 != c1 || (2 * control + end) / 3 != c2) return false;
-      curves.push_back({last, control, end});
-      i += 2;
-      last = end;
-    } else {
-      last = e;
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+      case QPainterPath::LineToElement:
+        last = e;
+        steps.push_back({e.type, {}, {}, last});
+        break;
+      case QPainterPath::CurveToElement: {
+        if (i + 2 >= glyph.elementCount()) {
+          steps.clear();
+          return false;
+        }
+        const QPointF c1 = glyph.elementAt(i), c2 = glyph.elementAt(i + 1), end = glyph.elementAt(i + 2);
+        const QPointF control = grid((3 * c1 - last) / 2);
+        if ((2 * control + last) / 3 != c1 || (2 * control + end) / 3 != c2) {
+          steps.clear();
+          return false;
+        }
+        steps.push_back({e.type, last, control, end});
+        i += 2;
+        last = end;
+        break;
+      }
+      case QPainterPath::CurveToDataElement: last = e; break;
     }
   }
-  size_t curve = 0;
-  for (int i = 0; i < glyph.elementCount(); ++i) {
-    const QPainterPath::Element e = glyph.elementAt(i);
-    switch (e.type) {
-      case QPainterPath::MoveToElement: out.moveTo(QPointF(e) + at); break;
-      case QPainterPath::LineToElement: out.lineTo(QPointF(e) + at); break;
+  return true;
+}
+
+// Adds a glyph's outline to a path at a fixed-point position, each
+// coordinate as the font engine itself computes it there.
+void AddGlyphOutline(QPainterPath& out, const std::vector<GlyphStep>& steps, QPointF at) {
+  out.reserve(out.elementCount() + static_cast<int>(steps.size()) * 3);
+  for (const GlyphStep& step : steps) switch (step.type) {
+      case QPainterPath::MoveToElement: out.moveTo(step.end + at); break;
+      case QPainterPath::LineToElement: out.lineTo(step.end + at); break;
       case QPainterPath::CurveToElement: {
-        const Curve& c = curves[curve++];
-        const QPointF start = c.start + at, control = c.control + at, end = c.end + at;
+        const QPointF start = step.start + at, control = step.control + at, end = step.end + at;
         out.cubicTo((2 * control + start) / 3, (2 * control + end) / 3, end);
-        i += 2;
         break;
       }
       case QPainterPath::CurveToDataElement: break;
     }
-  }
-  return true;
 }
 
 // A glyph's outline at its place, and the device pixels it may ink.
@@ -593,7 +609,8 @@ struct GlyphOutline {
 // keeps alive, so a later font equal to it has the same outlines.
 class OutlineCache {
  public:
-  const QPainterPath& Outline(const QRawFont& raw, quint32 glyph) {
+  // The glyph's steps; null when its outline is not made of quadratics.
+  const std::vector<GlyphStep>* Outline(const QRawFont& raw, quint32 glyph) {
     auto font = std::find_if(recent_.begin(), recent_.end(), [&](const Font& f) { return f.raw == raw; });
     if (font == recent_.end()) {
       if (recent_.size() == kFonts) recent_.pop_back();
@@ -604,17 +621,21 @@ class OutlineCache {
       font = recent_.begin();
     }
     auto [shape, added] = font->glyphs.try_emplace(glyph);
-    if (added) shape->second = raw.pathForGlyph(glyph);
-    return shape->second;
+    if (added) shape->second.quadratic = QuadraticSteps(raw.pathForGlyph(glyph), shape->second.steps);
+    return shape->second.quadratic ? &shape->second.steps : nullptr;
   }
 
  private:
   // A zooming caption draws at a new size every frame or two, and a
   // renderer may draw several fonts a frame.
   static constexpr size_t kFonts = 8;
+  struct Glyph {
+    std::vector<GlyphStep> steps;
+    bool quadratic = false;
+  };
   struct Font {
     QRawFont raw;
-    std::map<quint32, QPainterPath> glyphs;
+    std::map<quint32, Glyph> glyphs;
   };
   std::vector<Font> recent_;  // most recent first
 };
@@ -643,8 +664,10 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
       for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+        const std::vector<GlyphStep>* steps = cache.Outline(raw, glyphs[i]);
+        if (!steps) return {};
         GlyphOutline& glyph = outlines.emplace_back();
-        if (!AddGlyphOutline(glyph.path, cache.Outline(raw, glyphs[i]), at[i] + origin)) return {};
+        AddGlyphOutline(glyph.path, *steps, at[i] + origin);
         glyph.device = world.mapRect(glyph.path.controlPointRect());
       }
     }
