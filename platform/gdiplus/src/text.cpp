@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QThreadStorage>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "RowSlices.h"
+#include "gdiplus/pixels.h"
 #include "objects.h"
 #include "win32/wstring.h"
 
@@ -682,6 +684,7 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
 // painter rasterizes many small outlines for far less than one long one.
 struct GlyphGroup {
   QPainterPath path;
+  QRect pixels;     // the device pixels it may ink, on the picture
   double cost = 0;  // about what filling it takes
 };
 
@@ -717,6 +720,7 @@ std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const Q
     // The painter works each outline's elements on every band of rows it
     // splits it into, and blends each inked pixel.
     group.cost += glyph.path.elementCount() * 4.0 + glyph.device.width() * glyph.device.height() / 16;
+    group.pixels |= glyph.device.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect() & device;
     if (group.path.isEmpty())
       group.path = std::move(glyph.path);
     else
@@ -745,28 +749,54 @@ std::vector<int> GroupRuns(const std::vector<GlyphGroup>& groups, int most) {
 
 // Fills groups of glyph outlines (made on another thread), each as one path
 // with the winding rule. Each group is filled by one thread only: filling a
-// path fills in caches in it.
-Status FillGroups(GpGraphics* graphics, const std::vector<GlyphGroup>& groups, int first, int end,
-                  const GpBrush& brush) {
-  Canvas canvas(graphics);
-  if (!canvas.active()) return GenericError;
-  QPainter& p = canvas.painter();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QBrush fill = MakeBrush(brush, graphics->world);
-  for (int i = first; i < end; ++i) p.fillPath(groups[i].path, fill);
+// path fills in caches in it. Over pixels that are all opaque, the painter
+// blends a solid colour into a picture with unpremultiplied alpha exactly
+// as into one with premultiplied alpha (the alpha stays 255 and converting
+// an opaque pixel changes nothing), so there it fills the same pixels seen
+// as premultiplied and spares converting every pixel of every span there
+// and back.
+Status FillGroups(const GpGraphics& band, QImage* premultiplied, const std::vector<GlyphGroup>& groups, int first,
+                  int end, const GpBrush& brush) {
+  struct Painter {
+    GpGraphics graphics;
+    std::optional<Canvas> canvas;
+    QBrush fill;
+
+    QPainter* Get(const GpBrush& brush) {
+      if (!canvas) {
+        canvas.emplace(&graphics);
+        canvas->painter().setRenderHint(QPainter::Antialiasing, true);
+        fill = MakeBrush(brush, graphics.world);
+      }
+      return canvas->active() ? &canvas->painter() : nullptr;
+    }
+  };
+  Painter as{band, {}, {}}, opaque{{premultiplied, band.world, band.clip}, {}, {}};
+  const QImage& picture = *band.target;
+  for (int i = first; i < end; ++i) {
+    const QRect& r = groups[i].pixels;
+    bool allOpaque = premultiplied && !r.isEmpty();
+    for (int y = r.top(); allOpaque && y <= r.bottom(); ++y)
+      allOpaque = AllOpaque(reinterpret_cast<const ARGB*>(picture.constScanLine(y)) + r.left(), r.width());
+    Painter& with = allOpaque ? opaque : as;
+    QPainter* p = with.Get(brush);
+    if (!p) return GenericError;
+    p->fillPath(groups[i].path, with.fill);
+  }
   return Ok;
 }
 
 // The picture a band paints over a target's pixels, kept by each thread
 // while the target stays where it is, so that its painter's buffers are not
 // made again for every band of every frame.
-QImage& BandPicture(const QImage& target, uchar* bits) {
-  static QThreadStorage<QImage*> pictures;
-  if (!pictures.hasLocalData()) pictures.setLocalData(new QImage);
-  QImage& picture = *pictures.localData();
+QImage& BandPicture(const QImage& target, uchar* bits, QImage::Format format) {
+  // One of the target's own format, one seen as premultiplied.
+  static QThreadStorage<std::array<QImage, 2>*> pictures;
+  if (!pictures.hasLocalData()) pictures.setLocalData(new std::array<QImage, 2>);
+  QImage& picture = (*pictures.localData())[format == target.format() ? 0 : 1];
   if (picture.constBits() != bits || picture.size() != target.size() ||
-      picture.bytesPerLine() != target.bytesPerLine() || picture.format() != target.format())
-    picture = QImage(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
+      picture.bytesPerLine() != target.bytesPerLine() || picture.format() != format)
+    picture = QImage(bits, target.width(), target.height(), target.bytesPerLine(), format);
   picture.setDotsPerMeterX(target.dotsPerMeterX());
   picture.setDotsPerMeterY(target.dotsPerMeterY());
   picture.setDevicePixelRatio(target.devicePixelRatio());
@@ -812,9 +842,12 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
     if (groups.empty()) return Ok;
     const std::vector<int> runs = GroupRuns(groups, rowslices::BandThreads());
     std::atomic<Status> failed = Ok;
+    const bool premultipliable = target.format() == QImage::Format_ARGB32 && brush->kind == GpBrush::Solid;
     auto fill = [&](int first, int end) {
-      GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
-      const Status drawn = FillGroups(&band, groups, runs[first], runs[end], *brush);
+      const GpGraphics band{&BandPicture(target, bits, target.format()), graphics->world, graphics->clip};
+      QImage* premultiplied =
+          premultipliable ? &BandPicture(target, bits, QImage::Format_ARGB32_Premultiplied) : nullptr;
+      const Status drawn = FillGroups(band, premultiplied, groups, runs[first], runs[end], *brush);
       if (drawn != Ok) failed = drawn;
     };
     const int count = static_cast<int>(runs.size()) - 1;
@@ -836,7 +869,7 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
                                            std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
-    GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
+    GpGraphics band{&BandPicture(target, bits, target.format()), graphics->world, graphics->clip};
     const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
     const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, columns);
     if (drawn != Ok) failed = drawn;

@@ -257,13 +257,25 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
         rowslices::SetSplitting(true);
       }).join();
     };
-    Frame whole(900, 200, 0x80402010u), split(900, 200, 0x80402010u);
-    draw(whole, false);
-    draw(split, true);
-    EXPECT_FALSE(InkOf(whole, 0x80402010u).empty());
-    size_t differing = 0;
-    for (size_t i = 0; i < whole.px.size(); ++i) differing += split.px[i] != whole.px[i];
-    EXPECT_EQ(differing, 0u);
+    // Over a translucent picture, and over an opaque one with translucent
+    // columns and pixels under some glyphs: glyphs over opaque pixels only
+    // are blended as over premultiplied ones.
+    for (const bool opaque : {false, true}) {
+      SCOPED_TRACE(opaque ? "over opaque pixels, some translucent" : "over translucent pixels");
+      Frame whole(900, 200, 0x80402010u), split(900, 200, 0x80402010u);
+      if (opaque)
+        for (Frame* f : {&whole, &split})
+          for (int y = 0; y < f->h; ++y)
+            for (int x = 0; x < f->w; ++x)
+              if ((x < 300 || x >= 340) && (x * 7 + y * 13) % 997 != 0) f->px[size_t(y) * f->w + x] = 0xFF402010u;
+      const std::vector<uint32_t> background = whole.px;
+      draw(whole, false);
+      draw(split, true);
+      EXPECT_TRUE(whole.px != background);
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.px.size(); ++i) differing += split.px[i] != whole.px[i];
+      EXPECT_EQ(differing, 0u);
+    }
   }
 }
 
