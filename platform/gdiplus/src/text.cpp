@@ -684,8 +684,8 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
 // painter rasterizes many small outlines for far less than one long one.
 struct GlyphGroup {
   QPainterPath path;
-  QRect pixels;     // the device pixels it may ink, on the picture
-  double cost = 0;  // about what filling it takes
+  std::vector<QRect> pixels;  // the device pixels its glyphs may ink, on the picture
+  double cost = 0;             // about what filling it takes
 };
 
 std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const QRect& device) {
@@ -701,11 +701,14 @@ std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const Q
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  for (size_t i = 0; i < n; ++i) {
-    const QRectF reach = outlines[i].device.adjusted(-kReach, -kReach, kReach, kReach);
+  // Each glyph's pixels within its reach; groups never share one, so no
+  // thread reads a pixel another writes.
+  std::vector<QRect> pixels(n);
+  for (size_t i = 0; i < n; ++i)
+    pixels[i] = outlines[i].device.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect() & device;
+  for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j)
-      if (reach.intersects(outlines[j].device)) parent[root(j)] = root(i);
-  }
+      if (pixels[i].intersects(pixels[j])) parent[root(j)] = root(i);
   // Groups in the order of their first glyph, along the line.
   std::vector<GlyphGroup> groups;
   std::vector<size_t> groupOf(n, n);
@@ -720,7 +723,7 @@ std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const Q
     // The painter works each outline's elements on every band of rows it
     // splits it into, and blends each inked pixel.
     group.cost += glyph.path.elementCount() * 4.0 + glyph.device.width() * glyph.device.height() / 16;
-    group.pixels |= glyph.device.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect() & device;
+    if (!pixels[i].isEmpty()) group.pixels.push_back(pixels[i]);
     if (group.path.isEmpty())
       group.path = std::move(glyph.path);
     else
@@ -774,10 +777,10 @@ Status FillGroups(const GpGraphics& band, QImage* premultiplied, const std::vect
   Painter as{band, {}, {}}, opaque{{premultiplied, band.world, band.clip}, {}, {}};
   const QImage& picture = *band.target;
   for (int i = first; i < end; ++i) {
-    const QRect& r = groups[i].pixels;
-    bool allOpaque = premultiplied && !r.isEmpty();
-    for (int y = r.top(); allOpaque && y <= r.bottom(); ++y)
-      allOpaque = AllOpaque(reinterpret_cast<const ARGB*>(picture.constScanLine(y)) + r.left(), r.width());
+    bool allOpaque = premultiplied && !groups[i].pixels.empty();
+    for (const QRect& r : groups[i].pixels)
+      for (int y = r.top(); allOpaque && y <= r.bottom(); ++y)
+        allOpaque = AllOpaque(reinterpret_cast<const ARGB*>(picture.constScanLine(y)) + r.left(), r.width());
     Painter& with = allOpaque ? opaque : as;
     QPainter* p = with.Get(brush);
     if (!p) return GenericError;
