@@ -384,9 +384,21 @@ bool FiniteAll(std::initializer_list<double> values) {
 }  // namespace
 
 bool AllOpaque(const ARGB* pixels, int n) {
-  // No early exit, so the compiler checks many pixels a step.
-  ARGB all = 0xFFFFFFFFu;
-  for (int i = 0; i < n; ++i) all &= pixels[i];
+  // No early exit, and eight pixels a step in four words that do not wait
+  // on each other, so the processor checks many pixels at once.
+  uint64_t a = ~0ull, b = ~0ull, c = ~0ull, d = ~0ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t next[4];
+    std::memcpy(next, pixels + i, sizeof next);
+    a &= next[0];
+    b &= next[1];
+    c &= next[2];
+    d &= next[3];
+  }
+  const uint64_t both = a & b & c & d;
+  ARGB all = static_cast<ARGB>(both) & static_cast<ARGB>(both >> 32);
+  for (; i < n; ++i) all &= pixels[i];
   return all >= 0xFF000000u;
 }
 

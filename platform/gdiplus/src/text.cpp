@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QThreadStorage>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "RowSlices.h"
+#include "gdiplus/pixels.h"
 #include "objects.h"
 #include "win32/wstring.h"
 
@@ -191,9 +193,9 @@ std::shared_ptr<const Shaped> Shape(const QString& text, const QFont& font, cons
   return out;
 }
 
-// The strings a thread shaped last: a caption drawn frame after frame in
-// bands shapes the same string with the same font on every frame and in
-// every band. Fonts are the thread's own, so each thread keeps its own; the
+// The strings a thread shaped last: a caption measured, then drawn, frame
+// after frame (and in bands) shapes the same string with the same font each
+// time. Fonts are the thread's own, so each thread keeps its own; the
 // storage frees them as the thread (or, for the main thread, the
 // application) ends.
 struct ShapedCache {
@@ -235,10 +237,11 @@ struct Laidout {
   int units = 0;
 };
 
-// Lays a string out in a rectangle; `reuse` takes the shaping from the
-// thread's recent strings where it can.
+// Lays a string out in a rectangle, taking the shaping from the thread's
+// recent strings where it can: a caption is measured, then drawn, and drawn
+// again on the next frame.
 Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* rect,
-              const GpStringFormat* format, Laidout& out, bool reuse = false) {
+              const GpStringFormat* format, Laidout& out) {
   if (!g || !s || !font || !rect || length < -1) return InvalidParameter;
   if (!HaveGuiApplication()) return GdiplusNotInitialized;
   const GpStringFormat defaults;
@@ -252,7 +255,7 @@ Status Layout(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, con
   if (n == 0) return Ok;
   const QString text = QString::fromUtf16(s, static_cast<qsizetype>(n));
   const double width = wrap ? rect->Width : kUnwrappedLineWidth;
-  out.shaped = reuse ? ShapeReused(text, qfont, g->target, width, wrap) : Shape(text, qfont, g->target, width, wrap);
+  out.shaped = ShapeReused(text, qfont, g->target, width, wrap);
 
   const double top = rect->Y + Aligned(fmt.lineAlign, rect->Height, out.shaped->height);
   bool first = true;
@@ -457,9 +460,9 @@ std::vector<int> ClearCuts(const std::vector<std::pair<double, double>>& ink, co
 // clipped in turn to the spans between glyphs that do not touch.
 Status DrawLaidOut(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                    const RectF* layoutRect, const GpStringFormat* format, const GpBrush& brush,
-                   bool reuse = false, const QRect& columns = QRect()) {
+                   const QRect& columns = QRect()) {
   Laidout text;
-  const Status s = Layout(graphics, string, length, font, layoutRect, format, text, reuse);
+  const Status s = Layout(graphics, string, length, font, layoutRect, format, text);
   if (s != Ok || text.lines.empty()) return s;
   Canvas canvas(graphics);
   if (!canvas.active()) return GenericError;
@@ -531,52 +534,68 @@ std::vector<int> BandEdges(const Laidout& text, const QTransform& world, const Q
   return edges;
 }
 
-// Adds a glyph's outline (as the font engine gives it at the origin) to a
-// path at a fixed-point position, each coordinate as the engine itself
-// computes it there: it makes each curve from a quadratic control point and
-// divides by 3 after moving, so the control point is found again and the
-// curve made anew. False, adding nothing, for a curve that is no quadratic
-// (an outline of cubic curves).
-bool AddGlyphOutline(QPainterPath& out, const QPainterPath& glyph, QPointF at) {
+// A glyph's outline as the font engine gives it at the origin, in the
+// steps the engine takes to place it: it makes each curve from a quadratic
+// control point and divides by 3 after moving, so the control point is
+// found again here and each curve is made anew at its place.
+struct GlyphStep {
+  QPainterPath::ElementType type;
+  QPointF start, control, end;  // a move or a line: end only
+};
+
+// The steps of an outline; none (and false) for a curve that is no
+// quadratic (an outline of cubic curves).
+bool QuadraticSteps(const QPainterPath& glyph, std::vector<GlyphStep>& steps) {
   // Outline points lie on a 1/64-pixel grid, where a control point found
   // again from its rounded cubic form snaps back exactly.
   auto grid = [](QPointF v) { return QPointF(std::round(v.x() * 64) / 64, std::round(v.y() * 64) / 64); };
-  struct Curve {
-    QPointF start, control, end;
-  };
-  std::vector<Curve> curves;
+  steps.clear();
+  steps.reserve(static_cast<size_t>(glyph.elementCount()));
   QPointF last;
   for (int i = 0; i < glyph.elementCount(); ++i) {
     const QPainterPath::Element e = glyph.elementAt(i);
-    if (e.type == QPainterPath::CurveToElement) {
-      if (i + 2 >= glyph.elementCount()) return false;
-      const QPointF c1 = glyph.elementAt(i), c2 = glyph.elementAt(i + 1), end = glyph.elementAt(i + 2);
-      const QPointF control = grid((3 * c1 - last) / 2);
-      if ((2 * control + last) / 3 != c1 || (2 * control + end) / 3 != c2) return false;
-      curves.push_back({last, control, end});
-      i += 2;
-      last = end;
-    } else {
-      last = e;
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+      case QPainterPath::LineToElement:
+        last = e;
+        steps.push_back({e.type, {}, {}, last});
+        break;
+      case QPainterPath::CurveToElement: {
+        if (i + 2 >= glyph.elementCount()) {
+          steps.clear();
+          return false;
+        }
+        const QPointF c1 = glyph.elementAt(i), c2 = glyph.elementAt(i + 1), end = glyph.elementAt(i + 2);
+        const QPointF control = grid((3 * c1 - last) / 2);
+        if ((2 * control + last) / 3 != c1 || (2 * control + end) / 3 != c2) {
+          steps.clear();
+          return false;
+        }
+        steps.push_back({e.type, last, control, end});
+        i += 2;
+        last = end;
+        break;
+      }
+      case QPainterPath::CurveToDataElement: last = e; break;
     }
   }
-  size_t curve = 0;
-  for (int i = 0; i < glyph.elementCount(); ++i) {
-    const QPainterPath::Element e = glyph.elementAt(i);
-    switch (e.type) {
-      case QPainterPath::MoveToElement: out.moveTo(QPointF(e) + at); break;
-      case QPainterPath::LineToElement: out.lineTo(QPointF(e) + at); break;
+  return true;
+}
+
+// Adds a glyph's outline to a path at a fixed-point position, each
+// coordinate as the font engine itself computes it there.
+void AddGlyphOutline(QPainterPath& out, const std::vector<GlyphStep>& steps, QPointF at) {
+  out.reserve(out.elementCount() + static_cast<int>(steps.size()) * 3);
+  for (const GlyphStep& step : steps) switch (step.type) {
+      case QPainterPath::MoveToElement: out.moveTo(step.end + at); break;
+      case QPainterPath::LineToElement: out.lineTo(step.end + at); break;
       case QPainterPath::CurveToElement: {
-        const Curve& c = curves[curve++];
-        const QPointF start = c.start + at, control = c.control + at, end = c.end + at;
+        const QPointF start = step.start + at, control = step.control + at, end = step.end + at;
         out.cubicTo((2 * control + start) / 3, (2 * control + end) / 3, end);
-        i += 2;
         break;
       }
       case QPainterPath::CurveToDataElement: break;
     }
-  }
-  return true;
 }
 
 // A glyph's outline at its place, and the device pixels it may ink.
@@ -585,15 +604,60 @@ struct GlyphOutline {
   QRectF device;
 };
 
+// The outlines of glyphs as the font engine gives them at the origin, kept
+// by each thread for the fonts it drew last: loading (and hinting) an
+// outline costs more than filling it, and a caption is drawn frame after
+// frame with the same fonts. A raw font is one font engine, which the entry
+// keeps alive, so a later font equal to it has the same outlines.
+class OutlineCache {
+ public:
+  // The glyph's steps; null when its outline is not made of quadratics.
+  const std::vector<GlyphStep>* Outline(const QRawFont& raw, quint32 glyph) {
+    auto font = std::find_if(recent_.begin(), recent_.end(), [&](const Font& f) { return f.raw == raw; });
+    if (font == recent_.end()) {
+      if (recent_.size() == kFonts) recent_.pop_back();
+      recent_.insert(recent_.begin(), Font{raw, {}});
+      font = recent_.begin();
+    } else if (font != recent_.begin()) {
+      std::rotate(recent_.begin(), font, font + 1);
+      font = recent_.begin();
+    }
+    auto [shape, added] = font->glyphs.try_emplace(glyph);
+    if (added) shape->second.quadratic = QuadraticSteps(raw.pathForGlyph(glyph), shape->second.steps);
+    return shape->second.quadratic ? &shape->second.steps : nullptr;
+  }
+
+ private:
+  // A zooming caption draws at a new size every frame or two, and a
+  // renderer may draw several fonts a frame.
+  static constexpr size_t kFonts = 8;
+  struct Glyph {
+    std::vector<GlyphStep> steps;
+    bool quadratic = false;
+  };
+  struct Font {
+    QRawFont raw;
+    std::map<quint32, Glyph> glyphs;
+  };
+  std::vector<Font> recent_;  // most recent first
+};
+
+OutlineCache& ThreadOutlines() {
+  static QThreadStorage<OutlineCache*> outlines;
+  if (!outlines.hasLocalData()) outlines.setLocalData(new OutlineCache);
+  return *outlines.localData();
+}
+
 // The outlines of a laid-out string's glyphs as the painter fills glyphs too
 // large for its cache: each at the position it gives it (the line's origin
 // truncated to its 1/64-pixel fixed point once, the glyphs' fixed-point
 // offsets added). None when an outline cannot be made as the painter's own,
 // or the font draws lines (underline, strikeout) the painter adds to the
-// glyphs.
+// glyphs. Made on the thread that laid the string out.
 std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font, const QTransform& world) {
   std::vector<GlyphOutline> outlines;
   if (font.style & (FontStyleUnderline | FontStyleStrikeout)) return outlines;
+  OutlineCache& cache = ThreadOutlines();
   auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
   for (const PlacedLine& placed : text.lines) {
     const QPointF origin(fixed(placed.origin.x()), fixed(placed.origin.y()));
@@ -601,14 +665,11 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
       const QRawFont raw = run.rawFont();
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
-      // A glyph's outline is loaded (and hinted) once however often it
-      // occurs in the run.
-      std::map<quint32, QPainterPath> loaded;
       for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
-        auto [shape, added] = loaded.try_emplace(glyphs[i]);
-        if (added) shape->second = raw.pathForGlyph(glyphs[i]);
+        const std::vector<GlyphStep>* steps = cache.Outline(raw, glyphs[i]);
+        if (!steps) return {};
         GlyphOutline& glyph = outlines.emplace_back();
-        if (!AddGlyphOutline(glyph.path, shape->second, at[i] + origin)) return {};
+        AddGlyphOutline(glyph.path, *steps, at[i] + origin);
         glyph.device = world.mapRect(glyph.path.controlPointRect());
       }
     }
@@ -616,41 +677,129 @@ std::vector<GlyphOutline> GlyphOutlines(const Laidout& text, const GpFont& font,
   return outlines;
 }
 
-// Fills, within device columns, the glyph outlines (made on another thread)
-// that come within the painter's reach of them, as one path with the
-// winding rule: the painter's own fill of the glyphs a clip reaches. A path
-// shares its data and filling one fills in caches in it, so the band fills
-// a path of its own.
-Status FillOutlines(GpGraphics* graphics, const std::vector<GlyphOutline>& outlines, const GpBrush& brush,
-                    const QRect& columns) {
+// Glyphs that are filled together: those whose device pixels may meet. The
+// painter's coverage of a pixel comes from the outlines that reach it alone
+// (a closed outline elsewhere on its row adds nothing), so each group filled
+// on its own gives the pixels of the whole string filled at once, while the
+// painter rasterizes many small outlines for far less than one long one.
+struct GlyphGroup {
+  QPainterPath path;
+  std::vector<QRect> pixels;  // the device pixels its glyphs may ink, on the picture
+  double cost = 0;             // about what filling it takes
+};
+
+std::vector<GlyphGroup> GlyphGroups(std::vector<GlyphOutline>& outlines, const QRect& device) {
+  // The painter's pixel, the fixed point's truncation and a margin.
   constexpr double kReach = 2;
-  QPainterPath own;
-  for (const GlyphOutline& glyph : outlines)
-    if (glyph.device.right() >= columns.left() - kReach && glyph.device.left() <= columns.right() + 1 + kReach)
-      own.addPath(glyph.path);
-  if (own.isEmpty()) return Ok;
-  own.setFillRule(Qt::WindingFill);
-  Canvas canvas(graphics);
-  if (!canvas.active()) return GenericError;
-  QPainter& p = canvas.painter();
-  p.resetTransform();
-  p.setClipRect(columns, Qt::IntersectClip);
-  p.setWorldTransform(graphics->world);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.fillPath(own, MakeBrush(brush, graphics->world));
+  // Blank glyphs and glyphs off the picture ink none of its pixels.
+  const QRectF seen = QRectF(device).adjusted(-kReach, -kReach, kReach, kReach);
+  std::erase_if(outlines, [&](const GlyphOutline& g) { return g.path.isEmpty() || !g.device.intersects(seen); });
+  const size_t n = outlines.size();
+  std::vector<size_t> parent(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = i;
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  // Each glyph's pixels within its reach; groups never share one, so no
+  // thread reads a pixel another writes.
+  std::vector<QRect> pixels(n);
+  for (size_t i = 0; i < n; ++i)
+    pixels[i] = outlines[i].device.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect() & device;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (pixels[i].intersects(pixels[j])) parent[root(j)] = root(i);
+  // Groups in the order of their first glyph, along the line.
+  std::vector<GlyphGroup> groups;
+  std::vector<size_t> groupOf(n, n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t r = root(i);
+    if (groupOf[r] == n) {
+      groupOf[r] = groups.size();
+      groups.emplace_back();
+    }
+    GlyphGroup& group = groups[groupOf[r]];
+    GlyphOutline& glyph = outlines[i];
+    // The painter works each outline's elements on every band of rows it
+    // splits it into, and blends each inked pixel.
+    group.cost += glyph.path.elementCount() * 4.0 + glyph.device.width() * glyph.device.height() / 16;
+    if (!pixels[i].isEmpty()) group.pixels.push_back(pixels[i]);
+    if (group.path.isEmpty())
+      group.path = std::move(glyph.path);
+    else
+      group.path.addPath(glyph.path);
+  }
+  for (GlyphGroup& group : groups) group.path.setFillRule(Qt::WindingFill);
+  return groups;
+}
+
+// Consecutive runs of groups of about equal cost, at most `most` runs: the
+// index of each run's first group, and the end.
+std::vector<int> GroupRuns(const std::vector<GlyphGroup>& groups, int most) {
+  double total = 0;
+  for (const GlyphGroup& group : groups) total += group.cost;
+  std::vector<int> starts{0};
+  double done = 0;
+  const int runs = std::max(1, std::min<int>(most, static_cast<int>(groups.size())));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    done += groups[i].cost;
+    const int run = static_cast<int>(starts.size());
+    if (run < runs && i + 1 < groups.size() && done >= total * run / runs) starts.push_back(static_cast<int>(i + 1));
+  }
+  starts.push_back(static_cast<int>(groups.size()));
+  return starts;
+}
+
+// Fills groups of glyph outlines (made on another thread), each as one path
+// with the winding rule. Each group is filled by one thread only: filling a
+// path fills in caches in it. Over pixels that are all opaque, the painter
+// blends a solid colour into a picture with unpremultiplied alpha exactly
+// as into one with premultiplied alpha (the alpha stays 255 and converting
+// an opaque pixel changes nothing), so there it fills the same pixels seen
+// as premultiplied and spares converting every pixel of every span there
+// and back.
+Status FillGroups(const GpGraphics& band, QImage* premultiplied, const std::vector<GlyphGroup>& groups, int first,
+                  int end, const GpBrush& brush) {
+  struct Painter {
+    GpGraphics graphics;
+    std::optional<Canvas> canvas;
+    QBrush fill;
+
+    QPainter* Get(const GpBrush& brush) {
+      if (!canvas) {
+        canvas.emplace(&graphics);
+        canvas->painter().setRenderHint(QPainter::Antialiasing, true);
+        fill = MakeBrush(brush, graphics.world);
+      }
+      return canvas->active() ? &canvas->painter() : nullptr;
+    }
+  };
+  Painter as{band, {}, {}}, opaque{{premultiplied, band.world, band.clip}, {}, {}};
+  const QImage& picture = *band.target;
+  for (int i = first; i < end; ++i) {
+    bool allOpaque = premultiplied && !groups[i].pixels.empty();
+    for (const QRect& r : groups[i].pixels)
+      for (int y = r.top(); allOpaque && y <= r.bottom(); ++y)
+        allOpaque = AllOpaque(reinterpret_cast<const ARGB*>(picture.constScanLine(y)) + r.left(), r.width());
+    Painter& with = allOpaque ? opaque : as;
+    QPainter* p = with.Get(brush);
+    if (!p) return GenericError;
+    p->fillPath(groups[i].path, with.fill);
+  }
   return Ok;
 }
 
 // The picture a band paints over a target's pixels, kept by each thread
 // while the target stays where it is, so that its painter's buffers are not
 // made again for every band of every frame.
-QImage& BandPicture(const QImage& target, uchar* bits) {
-  static QThreadStorage<QImage*> pictures;
-  if (!pictures.hasLocalData()) pictures.setLocalData(new QImage);
-  QImage& picture = *pictures.localData();
+QImage& BandPicture(const QImage& target, uchar* bits, QImage::Format format) {
+  // One of the target's own format, one seen as premultiplied.
+  static QThreadStorage<std::array<QImage, 2>*> pictures;
+  if (!pictures.hasLocalData()) pictures.setLocalData(new std::array<QImage, 2>);
+  QImage& picture = (*pictures.localData())[format == target.format() ? 0 : 1];
   if (picture.constBits() != bits || picture.size() != target.size() ||
-      picture.bytesPerLine() != target.bytesPerLine() || picture.format() != target.format())
-    picture = QImage(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
+      picture.bytesPerLine() != target.bytesPerLine() || picture.format() != format)
+    picture = QImage(bits, target.width(), target.height(), target.bytesPerLine(), format);
   picture.setDotsPerMeterX(target.dotsPerMeterX());
   picture.setDotsPerMeterY(target.dotsPerMeterY());
   picture.setDevicePixelRatio(target.devicePixelRatio());
@@ -668,42 +817,64 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, con
     return DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush);
   // The painter hands every large batch of an outline fill's spans to Qt's
   // pool and waits for it, many hand-offs a string. Drawn on that pool's
-  // threads, a string is filled there whole: in bands of device columns at
-  // once (the painter builds outlines only for the glyphs a band's clip
-  // reaches), on one thread where it spans few columns, or, where a clip is
-  // set already (column clips would round its edges another way), whole on
-  // one thread. Each band lays the text out itself (fonts may not be shared
-  // between threads) or takes its thread's last shaping of it.
+  // threads, a string is filled there whole: its glyphs in groups that no
+  // pixel shares, the groups spread over the pool's threads; or, where the
+  // glyphs' outlines cannot be made here, in bands of device columns (the
+  // painter builds outlines only for the glyphs a band's clip reaches), or
+  // on one thread where it spans few columns; or, where a clip is set
+  // already (column clips would round its edges another way), whole on one
+  // thread. A band that lays the text out does it itself (fonts may not be
+  // shared between threads) or takes its thread's last shaping of it.
   Status s = Ok;
-  Laidout text;
-  if (graphics->clip.infinite && !ClipsToLayout(*layoutRect, format)) {
-    s = Layout(graphics, string, length, font, layoutRect, format, text, true);
-    if (s != Ok || text.lines.empty()) return s;
+  if (!graphics->clip.infinite || ClipsToLayout(*layoutRect, format)) {
+    rowslices::OnPainterPool([&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush); });
+    return s;
   }
+  Laidout text;
+  s = Layout(graphics, string, length, font, layoutRect, format, text);
+  if (s != Ok || text.lines.empty()) return s;
   QImage& target = *graphics->target;
+  // Each thread paints its own picture over the target's pixels: a painter
+  // is one to a picture.
+  uchar* const bits = target.bits();
+  // The glyph outlines are made once here, and each group of them is
+  // filled by one band, whole.
+  std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
+  if (!outlines.empty()) {
+    const std::vector<GlyphGroup> groups = GlyphGroups(outlines, target.rect());
+    if (groups.empty()) return Ok;
+    const std::vector<int> runs = GroupRuns(groups, rowslices::BandThreads());
+    std::atomic<Status> failed = Ok;
+    const bool premultipliable = target.format() == QImage::Format_ARGB32 && brush->kind == GpBrush::Solid;
+    auto fill = [&](int first, int end) {
+      const GpGraphics band{&BandPicture(target, bits, target.format()), graphics->world, graphics->clip};
+      QImage* premultiplied =
+          premultipliable ? &BandPicture(target, bits, QImage::Format_ARGB32_Premultiplied) : nullptr;
+      const Status drawn = FillGroups(band, premultiplied, groups, runs[first], runs[end], *brush);
+      if (drawn != Ok) failed = drawn;
+    };
+    const int count = static_cast<int>(runs.size()) - 1;
+    if (count == 1)
+      rowslices::OnPainterPool([&] { fill(0, 1); });
+    else
+      rowslices::ForEachPainterBand(count, 1, fill);
+    return failed;
+  }
   const QRect reach = graphics->world.mapRect(text.box).toAlignedRect() & target.rect();
   if (reach.width() < 2 * kMinOutlineColumns) {
-    const QRect columns = text.lines.empty() ? QRect() : target.rect();
     rowslices::OnPainterPool(
-        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, true, columns); });
+        [&] { s = DrawLaidOut(graphics, string, length, font, layoutRect, format, *brush, target.rect()); });
     return s;
   }
   // Columns left and right of the text's box go with the first and last
-  // bands. A painter is one to a picture: each band paints its own over the
-  // target's pixels.
+  // bands.
   const std::vector<int> edges = BandEdges(text, graphics->world, reach, target.width(),
                                            std::min(rowslices::BandThreads(), reach.width() / kMinOutlineColumns));
-  // The glyph outlines are made once here, not again by each band for the
-  // glyphs its clip reaches.
-  const std::vector<GlyphOutline> outlines = GlyphOutlines(text, *font, graphics->world);
-  uchar* const bits = target.bits();
   std::atomic<Status> failed = Ok;
   rowslices::ForEachPainterBand(static_cast<int>(edges.size()) - 1, 1, [&](int first, int end) {
-    GpGraphics band{&BandPicture(target, bits), graphics->world, graphics->clip};
+    GpGraphics band{&BandPicture(target, bits, target.format()), graphics->world, graphics->clip};
     const QRect columns(edges[first], 0, edges[end] - edges[first], target.height());
-    const Status drawn = outlines.empty() ? DrawLaidOut(&band, string, length, font, layoutRect, format, *brush,
-                                                          true, columns)
-                                            : FillOutlines(&band, outlines, *brush, columns);
+    const Status drawn = DrawLaidOut(&band, string, length, font, layoutRect, format, *brush, columns);
     if (drawn != Ok) failed = drawn;
   });
   return failed;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "gdiplus/pixels.h"
 #include "test_canvas.h"
 
 using namespace Gdiplus;
@@ -114,6 +115,21 @@ TEST(Bitmap, NewBitmapIsTransparentAndKeepsResolution) {
   EXPECT_EQ(bmp.GetHorizontalResolution(), 72.0f);
   EXPECT_EQ(bmp.GetVerticalResolution(), 300.0f);
   EXPECT_EQ(bmp.SetResolution(0, 10), InvalidParameter);
+}
+
+// Rows of every length up to past two steps of the check, each with one
+// translucent pixel at every place in turn, or none.
+TEST(Pixels, AllOpaqueFindsAnyTranslucentPixel) {
+  for (int n = 0; n <= 20; ++n) {
+    std::vector<ARGB> row(size_t(n), 0xFF123456u);
+    EXPECT_TRUE(AllOpaque(row.data(), n)) << n;
+    for (int at = 0; at < n; ++at) {
+      row[size_t(at)] = 0xFEFFFFFFu;
+      EXPECT_FALSE(AllOpaque(row.data(), n)) << n << " at " << at;
+      row[size_t(at)] = 0xFF000000u;
+    }
+    EXPECT_TRUE(AllOpaque(row.data(), n)) << n;
+  }
 }
 
 TEST(DrawImage, IntegerPointIsAnExactCopy) {

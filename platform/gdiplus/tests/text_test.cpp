@@ -226,6 +226,15 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
       // Narrow glyphs with gaps about as wide as the painter's reach.
       {.name = "squeezed into few columns", .points = 90, .at = {1000.5f, 20}, .scaleX = 0.3f, .text = u"Squeeze"},
       {.name = "narrow glyphs close together", .points = 88, .at = {5.75f, 30}, .scaleX = 0.8f, .text = u"iiil ll|l.l: mm"},
+      // Glyphs whose boxes overlap are filled together, the rest each on
+      // their own.
+      {.name = "leaning glyphs over their neighbours",
+       .points = 96,
+       .at = {3.5f, 12.7f},
+       .style = FontStyleItalic,
+       .text = u"fly jiffy Tj WAVY"},
+      {.name = "squeezed until glyphs overlap", .points = 120, .at = {40.25f, 5}, .scaleX = 0.3f, .text = u"WWmm AVAV"},
+      {.name = "partly off the right and bottom edges", .points = 100, .at = {600.4f, 120.6f}, .style = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,13 +257,58 @@ TEST_F(Text, LargeTextOnPoolThreadsMatchesOneThreadDrawingIt) {
         rowslices::SetSplitting(true);
       }).join();
     };
-    Frame whole(900, 200, 0x80402010u), split(900, 200, 0x80402010u);
-    draw(whole, false);
-    draw(split, true);
-    EXPECT_FALSE(InkOf(whole, 0x80402010u).empty());
-    size_t differing = 0;
-    for (size_t i = 0; i < whole.px.size(); ++i) differing += split.px[i] != whole.px[i];
-    EXPECT_EQ(differing, 0u);
+    // Over a translucent picture, and over an opaque one with translucent
+    // columns and pixels under some glyphs: glyphs over opaque pixels only
+    // are blended as over premultiplied ones.
+    for (const bool opaque : {false, true}) {
+      SCOPED_TRACE(opaque ? "over opaque pixels, some translucent" : "over translucent pixels");
+      Frame whole(900, 200, 0x80402010u), split(900, 200, 0x80402010u);
+      if (opaque)
+        for (Frame* f : {&whole, &split})
+          for (int y = 0; y < f->h; ++y)
+            for (int x = 0; x < f->w; ++x)
+              if ((x < 300 || x >= 340) && (x * 7 + y * 13) % 997 != 0) f->px[size_t(y) * f->w + x] = 0xFF402010u;
+      const std::vector<uint32_t> background = whole.px;
+      draw(whole, false);
+      draw(split, true);
+      EXPECT_TRUE(whole.px != background);
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.px.size(); ++i) differing += split.px[i] != whole.px[i];
+      EXPECT_EQ(differing, 0u);
+    }
+  }
+}
+
+// A thread keeps the glyph outlines of the fonts it drew last: the same
+// string drawn again at sizes and styles it had and had not drawn, as a
+// zooming caption is, matches a thread that fills each whole afresh.
+TEST_F(Text, OutlinesKeptBetweenDrawsMatchFreshOnes) {
+  struct Step {
+    float points;
+    int style;
+  };
+  const Step steps[] = {{70, 0}, {96, 0}, {70, 0}, {70, FontStyleBold}, {96, 0}, {110, FontStyleItalic}, {70, 0}};
+  auto draw = [](Frame& f, const Step& step) {
+    Graphics g = f.graphics();
+    Font font(u"Arial", step.points, step.style, UnitPoint);
+    SolidBrush brush(Color(0xD0306090u));
+    EXPECT_EQ(g.DrawString(u"Zoomed caption, again", -1, &font, PointF(10.3f, 20.6f), &brush), Ok);
+  };
+  std::vector<Frame> kept;
+  for (size_t i = 0; i < std::size(steps); ++i) kept.emplace_back(1000, 200, 0xFF808080u);
+  std::thread([&] {
+    for (size_t i = 0; i < std::size(steps); ++i) draw(kept[i], steps[i]);
+  }).join();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    Frame fresh(1000, 200, 0xFF808080u);
+    std::thread([&] {
+      rowslices::SetSplitting(false);
+      draw(fresh, steps[i]);
+      rowslices::SetSplitting(true);
+    }).join();
+    EXPECT_FALSE(InkOf(fresh, 0xFF808080u).empty());
+    EXPECT_TRUE(kept[i].px == fresh.px);
   }
 }
 

@@ -157,6 +157,19 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
     std::condition_variable allDone;
     int done = 0;  // under lock
 
+    QThreadPool* pool = nullptr;
+    std::atomic<int> unstarted{0};  // tasks still to start
+
+    // Waking a thread costs its waker a while: the caller wakes one, and
+    // each task wakes the next before it takes bands.
+    static void StartOne(const std::shared_ptr<Bands>& self) {
+      if (self->unstarted.fetch_sub(1) <= 0) return;
+      self->pool->start([self] {
+        if (self->next.load() < self->count) StartOne(self);
+        self->Take(self->pooled);
+      });
+    }
+
     void Take(const std::function<void(int, int)>* work) {
       int taken = 0;
       for (int b; (b = next.fetch_add(1)) < count; ++taken)
@@ -170,8 +183,9 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
   shared->rows = rows;
   shared->count = bands;
   shared->pooled = &pooled;
-  for (int i = std::min(own ? bands - 1 : bands, pool->maxThreadCount()); i > 0; --i)
-    pool->start([shared] { shared->Take(shared->pooled); });
+  shared->pool = pool;
+  shared->unstarted = std::min(own ? bands - 1 : bands, pool->maxThreadCount());
+  Bands::StartOne(shared);
   if (own) shared->Take(&own);
   std::unique_lock<std::mutex> hold(shared->lock);
   // Nothing a band does waits on another thread, so every band ends.
