@@ -165,15 +165,14 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
   return true;
 }
 
-// An upright scaled draw at full opacity under at most a rectangle clip is
-// sampled here rather than by the painter, with the same pixels.
+// An upright scaled draw under at most a rectangle clip is sampled here
+// rather than by the painter, with the same pixels.
 bool TryDrawScaled(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
-  if (opacity != 1) return false;
-  if (g->clip.infinite) return DrawScaledExact(*g->target, nullptr, source, part, final);
+  if (g->clip.infinite) return DrawScaledExact(*g->target, nullptr, source, part, final, opacity);
   QRectF rect;
   if (!IsAxisRect(g->clip.path, &rect)) return false;
   const QRect pixels = ClipPixels(rect);
-  return DrawScaledExact(*g->target, &pixels, source, part, final);
+  return DrawScaledExact(*g->target, &pixels, source, part, final, opacity);
 }
 
 // Qt's raster engine splits a blend of 96 spans or more over its thread

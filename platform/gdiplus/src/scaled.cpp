@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QPainter>
@@ -258,8 +259,57 @@ __attribute__((target("avx2"))) inline __m256i Divided(__m256i channels) {
   return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(channels), r));
 }
 
+// What the draw lays its samples over: clear black, or opaque pixels it
+// blends with in 16 bits (source-over: the sample plus the frame pixel
+// times the sample's missing alpha, divided by 65535 rounded). Either way
+// each sample is first scaled by the painter's constant alpha (255: none).
+struct Under {
+  bool opaque = false;
+  int constAlpha = 255;
+};
+
+// x / 65535 rounded, for each 32-bit x.
+__attribute__((target("avx2"))) inline __m256i Div65535(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_srli_epi32(x, 16));
+  return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(0x8000)), 16);
+}
+
+// Each 16-bit channel times m (16 bits per lane), divided by 65535 rounded.
+__attribute__((target("avx2"))) inline __m256i Scale65535(__m256i v, __m256i m) {
+  const __m256i lo = _mm256_mullo_epi16(v, m), hi = _mm256_mulhi_epu16(v, m);
+  const __m256i a = Div65535(_mm256_unpacklo_epi16(lo, hi)), b = Div65535(_mm256_unpackhi_epi16(lo, hi));
+  return _mm256_packus_epi32(a, b);
+}
+
+// x / 255 rounded, for each 32-bit x.
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_srli_epi32(x, 8));
+  return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(0x80)), 8);
+}
+
+// Each 16-bit channel times an 8-bit factor, divided by 255 rounded.
+__attribute__((target("avx2"))) inline __m256i Scale255(__m256i v, int factor) {
+  const __m256i m = _mm256_set1_epi16(short(factor));
+  const __m256i lo = _mm256_mullo_epi16(v, m), hi = _mm256_mulhi_epu16(v, m);
+  return _mm256_packus_epi32(Div255(_mm256_unpacklo_epi16(lo, hi)), Div255(_mm256_unpackhi_epi16(lo, hi)));
+}
+
+// Four premultiplied 16-bit samples (pixels 0 and 1 in the low lane, 2 and
+// 3 in the high one) laid over what is under them; over opaque pixels the
+// result is opaque.
+__attribute__((target("avx2"))) inline __m256i LayOver(__m256i p, const Under& under, const uint32_t* frame) {
+  if (under.constAlpha != 255) p = Scale65535(p, _mm256_set1_epi16(short(under.constAlpha * 257)));
+  if (!under.opaque) return p;
+  const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48));
+  if (_mm256_testc_si256(p, alpha)) return p;
+  __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frame)));
+  d = _mm256_or_si256(d, _mm256_slli_epi16(d, 8));
+  const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_add_epi16(p, Scale65535(d, _mm256_sub_epi16(_mm256_set1_epi16(-1), alphas)));
+}
+
 __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
-                                             int disty, uint32_t* out) {
+                                             int disty, const Under& under, uint32_t* out) {
   __m256i a, b;
   Wide4(block, upper, a, b);
   if (disty) {
@@ -277,7 +327,7 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
     v = _mm256_blendv_epi8(blended, v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.keep[half])));
   }
   // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
-  const __m256i p = _mm256_unpacklo_epi64(a, b);
+  const __m256i p = LayOver(_mm256_unpacklo_epi64(a, b), under, out);
   const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm256_setzero_si256();
   if (_mm256_testz_si256(p, alpha)) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
@@ -300,12 +350,28 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
 
 // The whole blocks of a row.
 __attribute__((target("avx2"))) void SampleBlocks(const Plan& plan, const uint32_t* upper, const uint32_t* lower,
-                                                  int disty, uint32_t* out) {
-  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, out + 4 * b);
+                                                  int disty, const Under& under, uint32_t* out) {
+  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, under, out + 4 * b);
+}
+
+// The same for the last pixels of a row, fewer than four, each in the low
+// 64 bits of its register.
+__attribute__((target("avx2"))) void LayOverTail(__m128i* v, int n, const Under& under, const uint32_t* frame) {
+  alignas(32) uint64_t lanes[4] = {};
+  uint32_t pixels[4] = {};
+  for (int i = 0; i < n; ++i) {
+    lanes[i] = uint64_t(_mm_cvtsi128_si64(v[i]));
+    pixels[i] = frame[i];
+  }
+  // Lanes 0 and 1 hold pixels 0 and 1, lanes 2 and 3 pixels 2 and 3.
+  const __m256i laid = LayOver(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), under, pixels);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), laid);
+  for (int i = 0; i < n; ++i) v[i] = _mm_cvtsi64_si128(int64_t(lanes[i]));
 }
 
 // One frame row, sampled and stored into out (fill.width() pixels).
-__attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, uint32_t* out) {
+__attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, const Under& under,
+                                                uint32_t* out) {
   const double cy = y + 0.5, cx = plan.fill.x() + 0.5;
   const int fy = int((plan.m22 * cy + plan.m12 * cx + plan.dy) * kFixed) - kHalf;
   const int disty = fy & 0xFFFF;
@@ -317,7 +383,7 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
   const int* left = plan.left.data();
   const int* right = plan.right.data();
   const uint16_t* weight = plan.weight.data();
-  SampleBlocks(plan, upper, lower, disty, out);
+  SampleBlocks(plan, upper, lower, disty, under, out);
   // The last pixels, fewer than four.
   const int first = int(plan.blocks.size()) * 4, n = plan.fill.width() - first;
   if (n > 0) {
@@ -341,22 +407,33 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
       const __m128i m = _mm_mulhi_epu16(v[i], shares);
       v[i] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
     }
+    if (under.opaque || under.constAlpha != 255) LayOverTail(v, n, under, out + first);
     for (int i = 0; i < n; ++i) out[first + i] = StoreOne(v[i]);
   }
 }
 
-bool RowsClear(const uchar* bits, qsizetype stride, const QRect& area) {
+// What the area of the frame holds: all clear black, all opaque, or
+// neither (null).
+std::optional<bool> AllOpaqueOrClear(const uchar* bits, qsizetype stride, const QRect& area) {
+  uint32_t any = 0, all = 0xFFFFFFFFu;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bits + y * stride) + area.x();
-    uint32_t any = 0;
-    for (int x = 0; x < area.width(); ++x) any |= row[x];
-    if (any) return false;
+    for (int x = 0; x < area.width(); ++x) {
+      any |= row[x];
+      all &= row[x];
+    }
+    if (any && all < 0xFF000000u) return std::nullopt;
   }
-  return true;
+  return any != 0;
 }
 
+// The painter's constant alpha for an opacity.
+int ConstAlpha(double opacity) { return (255 * int(opacity * 256)) >> 8; }
+
+// Over frame pixels that are neither clear black nor (with blend) opaque,
+// the painter draws.
 bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                 const QTransform& final) {
+                 const QTransform& final, double opacity, bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
   Plan plan;
   if (!MakePlan(target, clipRect, source, part, final, plan)) return false;
@@ -367,12 +444,15 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
   const QImage::Format format = target.format();
   auto band = [&](int first, int end) {
     const QRect rows(plan.fill.x(), plan.fill.y() + first, plan.fill.width(), end - first);
-    // Over clear black the painter's composite leaves each sample as it is;
-    // over anything else it draws these rows itself (clipped to them, the
-    // same pixels as drawn whole).
-    if (RowsClear(bits, stride, rows)) {
+    // Over clear black the painter's composite leaves each sample as it is,
+    // over opaque pixels it blends as LayOver does; over anything else it
+    // draws these rows itself (clipped to them, the same pixels as drawn
+    // whole).
+    const std::optional<bool> opaque = AllOpaqueOrClear(bits, stride, rows);
+    if (opaque && (!*opaque || blend)) {
+      const Under under{*opaque, ConstAlpha(opacity)};
       for (int y = rows.top(); y <= rows.bottom(); ++y)
-        SampleRow(plan, source, y, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
+        SampleRow(plan, source, y, under, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
       return;
     }
     QImage view(bits, width, height, stride, format);
@@ -381,56 +461,73 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setClipRect(rows);
     p.setWorldTransform(final);
+    p.setOpacity(opacity);
     p.drawImage(part, source, part);
   };
   rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
   return true;
 }
 
-// Whether the sampling above gives the painter's pixels on this machine
-// (the painter picks its routines by the processor): a small picture of
-// every kind of pixel, drawn both ways through a few placements.
-bool AgreesWithPainter() {
-  static const bool agrees = [] {
-    // The painter widens in blocks of four pixels only in its AVX2 routine.
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
-    QImage picture(67, 41, QImage::Format_ARGB32);
-    uint32_t seed = 2463534242u;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) {
-        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-        const int region = (x / 9 + y / 7) % 4;  // opaque, clear, see-through, anything
-        uint32_t px = seed & 0xFFFFFFu;
-        if (region == 0) px |= 0xFF000000u;
-        if (region == 1) px = (seed & 8) ? 0 : px;
-        if (region == 2) px |= ((seed >> 24) | 1) << 24;
-        if (region == 3) px = seed;
-        reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = px;
-      }
-    const QTransform placements[] = {QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
-                                     QTransform(1, 0, 0, 1.25, 0.5, 0), QTransform(2, 0, 0, 2, -9, -4)};
-    for (const QTransform& placed : placements) {
-      QImage painted(59, 43, QImage::Format_ARGB32);
-      painted.fill(0);
-      QImage sampled = painted.copy();
-      {
-        QPainter p(&painted);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.setWorldTransform(placed);
-        p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
-      }
-      if (!DrawSampled(sampled, nullptr, picture, QRectF(picture.rect()), placed) || sampled != painted) return false;
+// A small picture of every kind of pixel: opaque, clear, see-through and
+// anything (with under, only opaque pixels).
+QImage TestPicture(int width, int height, uint32_t seed, bool opaque) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      const int region = opaque ? 0 : (x / 9 + y / 7) % 4;
+      uint32_t px = seed & 0xFFFFFFu;
+      if (region == 0) px |= 0xFF000000u;
+      if (region == 1) px = (seed & 8) ? 0 : px;
+      if (region == 2) px |= ((seed >> 24) | 1) << 24;
+      if (region == 3) px = seed;
+      reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = px;
     }
-    return true;
-  }();
-  return agrees;
+  return picture;
+}
+
+// Whether the sampling above gives the painter's pixels on this machine
+// (the painter picks its routines by the processor): the test picture drawn
+// both ways through a few placements over clear black, and with blend also
+// over opaque pixels and at opacities below 1.
+bool SameAsPainter(bool blend) {
+  // The painter widens in blocks of four pixels only in its AVX2 routine.
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
+  const QImage picture = TestPicture(67, 41, 2463534242u, false);
+  const QTransform placements[] = {QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
+                                   QTransform(1, 0, 0, 1.25, 0.5, 0), QTransform(2, 0, 0, 2, -9, -4),
+                                   QTransform(0.4375, 0, 0, 1, 30.5, 0.5), QTransform(1, 0, 0, 0.3, 0, 20.25)};
+  const double opacities[] = {1, 0.5, 0.8125, 0.03, 0.997, 0.1, 0.7, 0.25, 0.999};
+  for (const bool overOpaque : {false, true})
+    for (const double opacity : opacities) {
+      if (!blend && (overOpaque || opacity != 1)) continue;
+      for (const QTransform& placed : placements) {
+        QImage painted = TestPicture(59, 43, 88172645u, true);
+        if (!overOpaque) painted.fill(0);
+        QImage sampled = painted.copy();
+        {
+          QPainter p(&painted);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setWorldTransform(placed);
+          p.setOpacity(opacity);
+          p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
+        }
+        if (!DrawSampled(sampled, nullptr, picture, QRectF(picture.rect()), placed, opacity, true) ||
+            sampled != painted)
+          return false;
+      }
+    }
+  return true;
 }
 
 }  // namespace
 
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                     const QTransform& final) {
-  return AgreesWithPainter() && DrawSampled(target, clipRect, source, part, final);
+                     const QTransform& final, double opacity) {
+  static const bool plain = SameAsPainter(false);
+  static const bool blends = plain && SameAsPainter(true);
+  if (!plain || (opacity != 1 && !blends)) return false;
+  return DrawSampled(target, clipRect, source, part, final, opacity, blends);
 }
 
 }  // namespace Gdiplus

@@ -12,8 +12,9 @@ namespace Gdiplus {
 // painter with smooth image transforms and no antialiasing would, under a
 // clip of at most one device rectangle (null for none). False, having
 // drawn nothing, when the draw is not of the kind handled here: the caller
-// draws it.
+// draws it. At an opacity below 1 each sample is faded as the painter's
+// opacity fades it.
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                     const QTransform& final);
+                     const QTransform& final, double opacity = 1);
 
 }  // namespace Gdiplus
