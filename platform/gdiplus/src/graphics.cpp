@@ -317,6 +317,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryDrawScaled(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (g->clip.infinite && DrawTurnedExact(*g->target, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();

@@ -1,5 +1,5 @@
-// Upright scaled smooth draws over clear frames, as the painter draws them
-// onto straight-alpha frames: it samples in 16-bit premultiplied colour,
+// Smooth draws of scaled, turned and sheared pictures, as the painter draws
+// them onto straight-alpha frames: it samples in 16-bit premultiplied colour,
 // gathering, widening and storing through buffers in several passes over
 // every pixel. Here each frame pixel goes through the same operations on the
 // same numbers in one pass, in registers.
@@ -11,7 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QPainter>
@@ -217,11 +219,19 @@ __attribute__((target("sse4.1"))) uint32_t StoreOne(__m128i p) {
 // A whole block of four frame pixels through every stage at once, two
 // pixels to a register: pixels 0 and 2 in one, 1 and 3 in the other, until
 // the store puts them in order.
+__attribute__((target("avx2"))) inline void WidenBlock(__m256i pixels, __m256i& a, __m256i& b);
+
 __attribute__((target("avx2"))) inline void Wide4(const Plan::Block4& block, const uint32_t* line, __m256i& a, __m256i& b) {
   const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.entries));
   const __m256i pixels =
       block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)), entries)
                  : _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), entries, 4);
+  WidenBlock(pixels, a, b);
+}
+
+// Eight gathered source pixels (two for each of four frame pixels) widened
+// as one block.
+__attribute__((target("avx2"))) inline void WidenBlock(__m256i pixels, __m256i& a, __m256i& b) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
   if (_mm256_testz_si256(pixels, alpha)) {
     a = b = _mm256_setzero_si256();
@@ -308,6 +318,8 @@ __attribute__((target("avx2"))) inline __m256i LayOver(__m256i p, const Under& u
   return _mm256_add_epi16(p, Scale65535(d, _mm256_sub_epi16(_mm256_set1_epi16(-1), alphas)));
 }
 
+__attribute__((target("avx2"))) inline void Store4(__m256i sampled, const Under& under, uint32_t* out);
+
 __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
                                              int disty, const Under& under, uint32_t* out) {
   __m256i a, b;
@@ -327,7 +339,12 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
     v = _mm256_blendv_epi8(blended, v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.keep[half])));
   }
   // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
-  const __m256i p = LayOver(_mm256_unpacklo_epi64(a, b), under, out);
+  Store4(_mm256_unpacklo_epi64(a, b), under, out);
+}
+
+// Four samples laid over the frame pixels at out and stored there.
+__attribute__((target("avx2"))) inline void Store4(__m256i sampled, const Under& under, uint32_t* out) {
+  const __m256i p = LayOver(sampled, under, out);
   const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm256_setzero_si256();
   if (_mm256_testz_si256(p, alpha)) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
@@ -468,6 +485,219 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
   return true;
 }
 
+// ---- Turned and sheared draws -------------------------------------------
+//
+// Under any other affine placement the painter steps both source
+// coordinates along each span it fills, from the span's first pixel, and
+// fetches the four pixels around each sample from their own rows.
+
+// The pixels the painter fills for the placed part, as one span a row:
+// found by filling the same placed rectangle, which the painter rasterizes
+// alike, into a mask kept per thread.
+bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& final, QRect* rows,
+                 std::vector<std::pair<int, int>>& spans) {
+  *rows = final.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
+  spans.assign(size_t(std::max(0, rows->height())), {0, 0});
+  if (rows->isEmpty()) return true;
+  thread_local QImage mask;
+  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
+  if (mask.isNull()) return false;
+  for (int y = rows->top(); y <= rows->bottom(); ++y) std::memset(mask.scanLine(y) + rows->x(), 0, size_t(rows->width()));
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setWorldTransform(final);
+    p.fillRect(part, QColor(255, 255, 255));
+  }
+  for (int y = rows->top(); y <= rows->bottom(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    int x0 = rows->left(), x1 = rows->right() + 1;
+    while (x0 < x1 && !line[x0]) ++x0;
+    while (x1 > x0 && !line[x1 - 1]) --x1;
+    // One span a row, as a convex shape fills.
+    for (int x = x0; x < x1; ++x)
+      if (!line[x]) return false;
+    spans[size_t(y - rows->top())] = {x0, x1};
+  }
+  return true;
+}
+
+struct TurnPlan {
+  int tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;  // the source pixels sampled from
+  QTransform inv;                          // device to source, with the painter's offset
+  QRect rows;
+  std::vector<std::pair<int, int>> spans;  // per row of rows: columns [x0, x1)
+};
+
+bool MakeTurnPlan(const QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                  TurnPlan& plan) {
+  if (final.type() != QTransform::TxRotate && final.type() != QTransform::TxShear) return false;
+  const QRect whole = part.toRect();
+  if (QRectF(whole) != part || whole.width() < 2 || whole.height() < 2 || !source.rect().contains(whole)) return false;
+  plan.tx1 = whole.x();
+  plan.ty1 = whole.y();
+  plan.tx2 = whole.x() + whole.width();
+  plan.ty2 = whole.y() + whole.height();
+  QTransform placed = final;
+  placed.translate(part.x(), part.y());
+  placed.translate(-part.x(), -part.y());
+  QTransform delta;
+  delta.translate(1.0 / kFixed, 1.0 / kFixed);
+  bool invertible = false;
+  plan.inv = (delta * placed).inverted(&invertible);
+  const QTransform& inv = plan.inv;
+  const double f1 = inv.m11() * inv.m11() + inv.m21() * inv.m21(), f2 = inv.m12() * inv.m12() + inv.m22() * inv.m22();
+  if (!invertible || !inv.isAffine() || !(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed) ||
+      !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
+    return false;
+  if (!TurnedSpans(target, part, final, &plan.rows, plan.spans)) return false;
+  for (size_t i = 0; i < plan.spans.size(); ++i) {
+    const auto [x0, x1] = plan.spans[i];
+    const double cy = plan.rows.top() + int(i) + 0.5;
+    for (int run = x0; run < x1; run += kFetchRun)
+      if (!FitsFixed(inv, run + 0.5, cy, std::min(kFetchRun, x1 - run))) return false;
+  }
+  return true;
+}
+
+// The four pixels around each of four samples, widened in two blocks (the
+// upper pair of each, then the lower), blended as the painter blends them.
+// Pixels 0 and 2 end in a, 1 and 3 in b, each in the low 64 bits of its
+// lane.
+__attribute__((target("avx2"))) inline void Turned4(const __m256i upper, const __m256i lower, const int* distx,
+                                                    const int* disty, __m256i& a, __m256i& b) {
+  __m256i c, d;
+  WidenBlock(upper, a, b);
+  WidenBlock(lower, c, d);
+  for (int half = 0; half < 2; ++half) {
+    __m256i& v = half ? b : a;
+    const __m256i& w = half ? d : c;
+    const int p0 = half, p1 = 2 + half;
+    const __m256i down = _mm256_setr_m128i(_mm_set1_epi16(short(disty[p0])), _mm_set1_epi16(short(disty[p1])));
+    const __m256i up =
+        _mm256_setr_m128i(_mm_set1_epi16(short(kFixed - disty[p0])), _mm_set1_epi16(short(kFixed - disty[p1])));
+    const __m256i keepUpper =
+        _mm256_setr_m128i(_mm_set1_epi32(disty[p0] ? 0 : -1), _mm_set1_epi32(disty[p1] ? 0 : -1));
+    v = _mm256_blendv_epi8(_mm256_add_epi16(_mm256_mulhi_epu16(v, up), _mm256_mulhi_epu16(w, down)), v, keepUpper);
+    const __m256i shares = _mm256_setr_m128i(
+        _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[p0])), _mm_set1_epi16(short(distx[p0]))),
+        _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[p1])), _mm_set1_epi16(short(distx[p1]))));
+    const __m256i m = _mm256_mulhi_epu16(v, shares);
+    const __m256i keepLeft =
+        _mm256_setr_m128i(_mm_set1_epi32(distx[p0] ? 0 : -1), _mm_set1_epi32(distx[p1] ? 0 : -1));
+    v = _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_srli_si256(m, 8)), v, keepLeft);
+  }
+}
+
+// One fetch run of a span: length pixels from (x, y), laid over out.
+__attribute__((target("avx2"))) void TurnedRun(const TurnPlan& plan, const QImage& source, int x, int y, int length,
+                                               const Under& under, uint32_t* out) {
+  const QTransform& inv = plan.inv;
+  const double cx = x + 0.5, cy = y + 0.5;
+  const int fdx = int(inv.m11() * kFixed), fdy = int(inv.m12() * kFixed);
+  int fx = int((inv.m21() * cy + inv.m11() * cx + inv.dx()) * kFixed) - kHalf;
+  int fy = int((inv.m22() * cy + inv.m12() * cx + inv.dy()) * kFixed) - kHalf;
+  const uchar* bits = source.constBits();
+  const qsizetype stride = source.bytesPerLine();
+  auto pixel = [&](int px, int py) { return reinterpret_cast<const uint32_t*>(bits + py * stride)[px]; };
+  for (int i = 0; i < length; i += 4) {
+    const int n = std::min(4, length - i);
+    uint32_t upper[8], lower[8];
+    int distx[4], disty[4];
+    for (int k = 0; k < 4; ++k) {
+      if (k >= n) {  // past the run: copies of the first, which the widening ignores
+        upper[2 * k] = upper[2 * k + 1] = upper[0];
+        lower[2 * k] = lower[2 * k + 1] = lower[0];
+        distx[k] = distx[0];
+        disty[k] = disty[0];
+        continue;
+      }
+      int x1, x2, y1, y2;
+      Bounds(plan.tx1, plan.tx2 - 1, fx >> 16, x1, x2);
+      Bounds(plan.ty1, plan.ty2 - 1, fy >> 16, y1, y2);
+      upper[2 * k] = pixel(x1, y1);
+      upper[2 * k + 1] = pixel(x2, y1);
+      lower[2 * k] = pixel(x1, y2);
+      lower[2 * k + 1] = pixel(x2, y2);
+      distx[k] = fx & 0xFFFF;
+      disty[k] = fy & 0xFFFF;
+      fx += fdx;
+      fy += fdy;
+    }
+    if (n == 4) {
+      __m256i a, b;
+      Turned4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper)),
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower)), distx, disty, a, b);
+      Store4(_mm256_unpacklo_epi64(a, b), under, out + i);
+      continue;
+    }
+    // The last pixels, fewer than four, widened together as the painter
+    // widens what is left of its buffer.
+    __m128i v[4], w[4];
+    Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4)), n, v);
+    Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4)), n, w);
+    for (int k = 0; k < n; ++k) {
+      if (disty[k])
+        v[k] = _mm_add_epi16(_mm_mulhi_epu16(v[k], _mm_set1_epi16(short(kFixed - disty[k]))),
+                             _mm_mulhi_epu16(w[k], _mm_set1_epi16(short(disty[k]))));
+      if (distx[k]) {
+        const __m128i shares =
+            _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[k])), _mm_set1_epi16(short(distx[k])));
+        const __m128i m = _mm_mulhi_epu16(v[k], shares);
+        v[k] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
+      }
+    }
+    if (under.opaque || under.constAlpha != 255) LayOverTail(v, n, under, out + i);
+    for (int k = 0; k < n; ++k) out[i + k] = StoreOne(v[k]);
+  }
+}
+
+// Rows whose pixels under the span are neither all clear nor (with blend)
+// all opaque are left to the painter, clipped to them.
+bool DrawTurned(QImage& target, const QImage& source, const QRectF& part, const QTransform& final, double opacity,
+                bool blend) {
+  if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
+  if (target.constBits() == source.constBits()) return false;
+  TurnPlan plan;
+  if (!MakeTurnPlan(target, source, part, final, plan)) return false;
+  if (plan.rows.isEmpty()) return true;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const int top = plan.rows.top();
+  std::vector<char> byPainter(plan.spans.size(), 0);
+  rowslices::ForEachBand(plan.rows.height(), size_t(plan.rows.width()) * 8, [&](int first, int end) {
+    for (int r = first; r < end; ++r) {
+      const auto [x0, x1] = plan.spans[size_t(r)];
+      if (x0 >= x1) continue;
+      const int y = top + r;
+      const std::optional<bool> opaque = AllOpaqueOrClear(bits, stride, QRect(x0, y, x1 - x0, 1));
+      if (!opaque || (*opaque && !blend) || (!*opaque && opacity != 1 && !blend)) {
+        byPainter[size_t(r)] = 1;
+        continue;
+      }
+      const Under under{*opaque, ConstAlpha(opacity)};
+      auto* line = reinterpret_cast<uint32_t*>(bits + y * stride);
+      for (int x = x0; x < x1; x += kFetchRun)
+        TurnedRun(plan, source, x, y, std::min(kFetchRun, x1 - x), under, line + x);
+    }
+  });
+  QRegion painterRows;
+  for (size_t r = 0; r < byPainter.size(); ++r)
+    if (byPainter[r]) painterRows += QRect(0, top + int(r), target.width(), 1);
+  if (!painterRows.isEmpty()) {
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setClipRegion(painterRows);
+    p.setWorldTransform(final);
+    p.setOpacity(opacity);
+    p.drawImage(part, source, part);
+  }
+  return true;
+}
+
 // A small picture of every kind of pixel: opaque, clear, see-through and
 // anything (with under, only opaque pixels).
 QImage TestPicture(int width, int height, uint32_t seed, bool opaque) {
@@ -486,17 +716,17 @@ QImage TestPicture(int width, int height, uint32_t seed, bool opaque) {
   return picture;
 }
 
-// Whether the sampling above gives the painter's pixels on this machine
-// (the painter picks its routines by the processor): the test picture drawn
-// both ways through a few placements over clear black, and with blend also
-// over opaque pixels and at opacities below 1.
-bool SameAsPainter(bool blend) {
+using ExactDraw = bool (*)(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                           double opacity, bool blend);
+
+// Whether a draw here gives the painter's pixels on this machine (the
+// painter picks its routines by the processor): the test picture drawn both
+// ways through the placements over clear black, and with blend also over
+// opaque pixels and at opacities below 1.
+bool SameAsPainter(ExactDraw draw, std::initializer_list<QTransform> placements, bool blend) {
   // The painter widens in blocks of four pixels only in its AVX2 routine.
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
   const QImage picture = TestPicture(67, 41, 2463534242u, false);
-  const QTransform placements[] = {QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
-                                   QTransform(1, 0, 0, 1.25, 0.5, 0), QTransform(2, 0, 0, 2, -9, -4),
-                                   QTransform(0.4375, 0, 0, 1, 30.5, 0.5), QTransform(1, 0, 0, 0.3, 0, 20.25)};
   const double opacities[] = {1, 0.5, 0.8125, 0.03, 0.997, 0.1, 0.7, 0.25, 0.999};
   for (const bool overOpaque : {false, true})
     for (const double opacity : opacities) {
@@ -512,22 +742,54 @@ bool SameAsPainter(bool blend) {
           p.setOpacity(opacity);
           p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
         }
-        if (!DrawSampled(sampled, nullptr, picture, QRectF(picture.rect()), placed, opacity, true) ||
-            sampled != painted)
-          return false;
+        if (!draw(sampled, picture, QRectF(picture.rect()), placed, opacity, true) || sampled != painted) return false;
       }
     }
   return true;
 }
 
+bool SampledWhole(QImage& target, const QImage& source, const QRectF& part, const QTransform& final, double opacity,
+                  bool blend) {
+  return DrawSampled(target, nullptr, source, part, final, opacity, blend);
+}
+
+// Upright scales, some with their edges on half pixels.
+const std::initializer_list<QTransform> kScales = {
+    QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
+    QTransform(1, 0, 0, 1.25, 0.5, 0),        QTransform(2, 0, 0, 2, -9, -4),
+    QTransform(0.4375, 0, 0, 1, 30.5, 0.5),   QTransform(1, 0, 0, 0.3, 0, 20.25)};
+
+// Turns about a corner and the centre, a turn with a scale, a door's shear
+// and a fold's mirror.
+QTransform Turn(double degrees, QPointF about, double scale = 1) {
+  QTransform m;
+  m.translate(about.x(), about.y());
+  m.rotate(degrees);
+  m.scale(scale, scale);
+  m.translate(-about.x(), -about.y());
+  return m;
+}
+const std::initializer_list<QTransform> kTurns = {
+    Turn(-30.7, QPointF(0, 43)),   Turn(17.25, QPointF(0, 43)),        Turn(-200.5, QPointF(29.5, 21.5), 0.63),
+    Turn(91.3, QPointF(30, 20), 0.8), QTransform(0.41, -0.63, 0, 1, 0, 0), QTransform(0.55, -0.3, 0, 1, 17.4, 5.2),
+    QTransform(0, -1, -1, 0, 37.3, 37.3), QTransform(0, 1, 1, 0, -11.6, 11.6)};
+
 }  // namespace
 
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
                      const QTransform& final, double opacity) {
-  static const bool plain = SameAsPainter(false);
-  static const bool blends = plain && SameAsPainter(true);
+  static const bool plain = SameAsPainter(SampledWhole, kScales, false);
+  static const bool blends = plain && SameAsPainter(SampledWhole, kScales, true);
   if (!plain || (opacity != 1 && !blends)) return false;
   return DrawSampled(target, clipRect, source, part, final, opacity, blends);
+}
+
+bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                     double opacity) {
+  static const bool plain = SameAsPainter(DrawTurned, kTurns, false);
+  static const bool blends = plain && SameAsPainter(DrawTurned, kTurns, true);
+  if (!plain || (opacity != 1 && !blends)) return false;
+  return DrawTurned(target, source, part, final, opacity, blends);
 }
 
 }  // namespace Gdiplus

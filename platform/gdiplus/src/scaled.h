@@ -1,5 +1,5 @@
 #pragma once
-// Upright, scaled, smooth draws of straight-alpha pictures onto
+// Smooth draws of straight-alpha pictures scaled, turned or sheared onto
 // straight-alpha frames, with the painter's own pixels but without its
 // per-pixel gathering.
 #include <QImage>
@@ -16,5 +16,10 @@ namespace Gdiplus {
 // opacity fades it.
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
                      const QTransform& final, double opacity = 1);
+
+// The same for a part turned, sheared or mirrored by final (any affine
+// placement other than an upright scale), without a clip.
+bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                     double opacity = 1);
 
 }  // namespace Gdiplus
