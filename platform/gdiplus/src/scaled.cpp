@@ -560,33 +560,65 @@ bool MakeTurnPlan(const QImage& target, const QImage& source, const QRectF& part
   return true;
 }
 
+// Indices that spread 32-bit lane p0 over the low half and p1 over the high.
+__attribute__((target("avx2"))) inline __m256i Lanes(int p0, int p1) {
+  return _mm256_setr_epi32(p0, p0, p0, p0, p1, p1, p1, p1);
+}
+
+// Each 16-bit weight of the four 32-bit lanes in both halves of its lane.
+__attribute__((target("avx2"))) inline __m128i Twice(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+
 // The four pixels around each of four samples, widened in two blocks (the
-// upper pair of each, then the lower), blended as the painter blends them.
-// Pixels 0 and 2 end in a, 1 and 3 in b, each in the low 64 bits of its
-// lane.
-__attribute__((target("avx2"))) inline void Turned4(const __m256i upper, const __m256i lower, const int* distx,
-                                                    const int* disty, __m256i& a, __m256i& b) {
+// upper pair of each, then the lower), blended as the painter blends them
+// with the sample's own weights (the lower row's share disty, the right
+// pixel's distx; a weight of 0 takes the upper row or the left pixel
+// alone). Pixels 0 and 2 end in a, 1 and 3 in b, each in the low 64 bits
+// of its lane.
+__attribute__((target("avx2"))) inline void Turned4(const __m256i upper, const __m256i lower, __m128i distx,
+                                                    __m128i disty, __m256i& a, __m256i& b) {
   __m256i c, d;
   WidenBlock(upper, a, b);
   WidenBlock(lower, c, d);
+  const __m128i full = _mm_set1_epi32(kFixed);
+  const __m256i vertical = _mm256_setr_m128i(Twice(disty), Twice(_mm_sub_epi32(full, disty)));
+  const __m256i horizontal = _mm256_setr_m128i(Twice(_mm_sub_epi32(full, distx)), Twice(distx));
   for (int half = 0; half < 2; ++half) {
     __m256i& v = half ? b : a;
     const __m256i& w = half ? d : c;
-    const int p0 = half, p1 = 2 + half;
-    const __m256i down = _mm256_setr_m128i(_mm_set1_epi16(short(disty[p0])), _mm_set1_epi16(short(disty[p1])));
-    const __m256i up =
-        _mm256_setr_m128i(_mm_set1_epi16(short(kFixed - disty[p0])), _mm_set1_epi16(short(kFixed - disty[p1])));
-    const __m256i keepUpper =
-        _mm256_setr_m128i(_mm_set1_epi32(disty[p0] ? 0 : -1), _mm_set1_epi32(disty[p1] ? 0 : -1));
+    const __m256i down = _mm256_permutevar8x32_epi32(vertical, Lanes(half, 2 + half));
+    const __m256i up = _mm256_permutevar8x32_epi32(vertical, Lanes(4 + half, 6 + half));
+    const __m256i keepUpper = _mm256_cmpeq_epi16(down, _mm256_setzero_si256());
     v = _mm256_blendv_epi8(_mm256_add_epi16(_mm256_mulhi_epu16(v, up), _mm256_mulhi_epu16(w, down)), v, keepUpper);
-    const __m256i shares = _mm256_setr_m128i(
-        _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[p0])), _mm_set1_epi16(short(distx[p0]))),
-        _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[p1])), _mm_set1_epi16(short(distx[p1]))));
-    const __m256i m = _mm256_mulhi_epu16(v, shares);
+    const __m256i shares = _mm256_permutevar8x32_epi32(
+        horizontal, _mm256_setr_epi32(half, half, 4 + half, 4 + half, 2 + half, 2 + half, 6 + half, 6 + half));
     const __m256i keepLeft =
-        _mm256_setr_m128i(_mm_set1_epi32(distx[p0] ? 0 : -1), _mm_set1_epi32(distx[p1] ? 0 : -1));
+        _mm256_cmpeq_epi16(_mm256_permutevar8x32_epi32(horizontal, Lanes(4 + half, 6 + half)), _mm256_setzero_si256());
+    const __m256i m = _mm256_mulhi_epu16(v, shares);
     v = _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_srli_si256(m, 8)), v, keepLeft);
   }
+}
+
+// The left and right pixels of four samples on their rows (by their index
+// in the picture's words), in pairs. Loaded a pair at a time where the
+// right one is the next pixel, as it is but at the picture's edges
+// (gathers are slow on some processors).
+__attribute__((target("avx2"))) inline __m256i Pairs(const uint32_t* picture, __m128i row, __m128i left,
+                                                     __m128i right, bool adjacent) {
+  alignas(16) int l[4], r[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_add_epi32(row, left));
+  if (adjacent) {
+    uint64_t pair[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&pair[k], picture + l[k], 8);
+    return _mm256_setr_epi64x(int64_t(pair[0]), int64_t(pair[1]), int64_t(pair[2]), int64_t(pair[3]));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_add_epi32(row, right));
+  return _mm256_setr_epi32(int(picture[l[0]]), int(picture[r[0]]), int(picture[l[1]]), int(picture[r[1]]),
+                           int(picture[l[2]]), int(picture[r[2]]), int(picture[l[3]]), int(picture[r[3]]));
+}
+
+// v clamped to [low, high] in each lane.
+__attribute__((target("avx2"))) inline __m128i Clamp(__m128i v, __m128i low, __m128i high) {
+  return _mm_min_epi32(_mm_max_epi32(v, low), high);
 }
 
 // One fetch run of a span: length pixels from (x, y), laid over out.
@@ -600,7 +632,31 @@ __attribute__((target("avx2"))) void TurnedRun(const TurnPlan& plan, const QImag
   const uchar* bits = source.constBits();
   const qsizetype stride = source.bytesPerLine();
   auto pixel = [&](int px, int py) { return reinterpret_cast<const uint32_t*>(bits + py * stride)[px]; };
-  for (int i = 0; i < length; i += 4) {
+  // Whole blocks: Bounds for four samples at once (the pair is the clamped
+  // position and the clamped next one), the pixels gathered by their index
+  // in the picture's words.
+  const __m128i lowX = _mm_set1_epi32(plan.tx1), highX = _mm_set1_epi32(plan.tx2 - 1);
+  const __m128i lowY = _mm_set1_epi32(plan.ty1), highY = _mm_set1_epi32(plan.ty2 - 1);
+  const __m128i words = _mm_set1_epi32(int(stride / 4)), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(0xFFFF);
+  const __m128i stepX = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fdx));
+  const __m128i stepY = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fdy));
+  const auto* picture = reinterpret_cast<const uint32_t*>(bits);
+  int whole = 0;
+  for (; whole + 4 <= length; whole += 4) {
+    const __m128i fxs = _mm_add_epi32(_mm_set1_epi32(fx), stepX), fys = _mm_add_epi32(_mm_set1_epi32(fy), stepY);
+    fx += 4 * fdx;
+    fy += 4 * fdy;
+    const __m128i x = _mm_srai_epi32(fxs, 16), y = _mm_srai_epi32(fys, 16);
+    const __m128i left = Clamp(x, lowX, highX), right = Clamp(_mm_add_epi32(x, one), lowX, highX);
+    const __m128i above = _mm_mullo_epi32(Clamp(y, lowY, highY), words);
+    const __m128i below = _mm_mullo_epi32(Clamp(_mm_add_epi32(y, one), lowY, highY), words);
+    const bool adjacent = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_sub_epi32(right, left), one)) == 0xFFFF;
+    __m256i a, b;
+    Turned4(Pairs(picture, above, left, right, adjacent), Pairs(picture, below, left, right, adjacent),
+            _mm_and_si128(fxs, fraction), _mm_and_si128(fys, fraction), a, b);
+    Store4(_mm256_unpacklo_epi64(a, b), under, out + whole);
+  }
+  for (int i = whole; i < length; i += 4) {
     const int n = std::min(4, length - i);
     uint32_t upper[8], lower[8];
     int distx[4], disty[4];
@@ -623,13 +679,6 @@ __attribute__((target("avx2"))) void TurnedRun(const TurnPlan& plan, const QImag
       disty[k] = fy & 0xFFFF;
       fx += fdx;
       fy += fdy;
-    }
-    if (n == 4) {
-      __m256i a, b;
-      Turned4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper)),
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower)), distx, disty, a, b);
-      Store4(_mm256_unpacklo_epi64(a, b), under, out + i);
-      continue;
     }
     // The last pixels, fewer than four, widened together as the painter
     // widens what is left of its buffer.
