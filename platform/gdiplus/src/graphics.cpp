@@ -165,6 +165,31 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
   return true;
 }
 
+// A part of an opaque image at its own place, without transform, clip or
+// fade, whose edges fall between pixels: the painter copies the pixels of
+// the part with its edges rounded to the nearest pixel boundary (halves
+// upwards), so they are copied here. False leaves it to the painter.
+bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  if (!g->clip.infinite || opacity != 1 || final.type() != QTransform::TxNone ||
+      target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32)
+    return false;
+  if (!(std::fabs(part.left()) < 1e9 && std::fabs(part.right()) < 1e9 && std::fabs(part.top()) < 1e9 &&
+        std::fabs(part.bottom()) < 1e9))
+    return false;
+  const int left = qRound(part.left()), top = qRound(part.top()), right = qRound(part.right()),
+            bottom = qRound(part.bottom());
+  const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(target.rect());
+  if (area.isEmpty() || !source.rect().contains(area)) return false;
+  auto sourceRow = [&](int y) { return reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(); };
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    if (!AllOpaque(sourceRow(y), area.width())) return false;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + area.left(), sourceRow(y),
+                static_cast<size_t>(area.width()) * 4);
+  return true;
+}
+
 // An upright scaled draw under at most a rectangle clip is sampled here
 // rather than by the painter, with the same pixels.
 bool TryDrawScaled(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
@@ -316,6 +341,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   if (source->isNull()) return OutOfMemory;
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryCopyRounded(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryDrawScaled(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (g->clip.infinite && DrawTurnedExact(*g->target, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
@@ -420,8 +446,17 @@ void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
 }
 
 void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
-  // What the blend gives over transparent black, in one pass.
-  for (int i = 0; i < n; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
+  // What the blend gives over transparent black, in one pass: opaque
+  // pieces (most of a frame) copied whole.
+  constexpr int kPiece = 128;
+  for (int at = 0; at < n; at += kPiece) {
+    const int count = std::min(kPiece, n - at);
+    if (AllOpaque(src + at, count)) {
+      std::memcpy(dst + at, src + at, static_cast<size_t>(count) * 4);
+      continue;
+    }
+    for (int i = at; i < at + count; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
+  }
 }
 
 Canvas::Canvas(GpGraphics* g) {

@@ -318,7 +318,7 @@ __attribute__((target("avx2"))) inline __m256i LayOver(__m256i p, const Under& u
   return _mm256_add_epi16(p, Scale65535(d, _mm256_sub_epi16(_mm256_set1_epi16(-1), alphas)));
 }
 
-__attribute__((target("avx2"))) inline void Store4(__m256i sampled, const Under& under, uint32_t* out);
+__attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sampled, const Under& under, uint32_t* out);
 
 __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
                                              int disty, const Under& under, uint32_t* out) {
@@ -343,7 +343,7 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
 }
 
 // Four samples laid over the frame pixels at out and stored there.
-__attribute__((target("avx2"))) inline void Store4(__m256i sampled, const Under& under, uint32_t* out) {
+__attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sampled, const Under& under, uint32_t* out) {
   const __m256i p = LayOver(sampled, under, out);
   const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm256_setzero_si256();
   if (_mm256_testz_si256(p, alpha)) {
