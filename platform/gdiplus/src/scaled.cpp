@@ -222,10 +222,14 @@ __attribute__((target("sse4.1"))) uint32_t StoreOne(__m128i p) {
 __attribute__((target("avx2"))) inline void WidenBlock(__m256i pixels, __m256i& a, __m256i& b);
 
 __attribute__((target("avx2"))) inline void Wide4(const Plan::Block4& block, const uint32_t* line, __m256i& a, __m256i& b) {
-  const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.entries));
+  const int32_t* e = block.entries;
+  // Loaded one by one where they lie apart: gathers are slow on some
+  // processors.
   const __m256i pixels =
-      block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)), entries)
-                 : _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), entries, 4);
+      block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)))
+                 : _mm256_setr_epi32(int(line[e[0]]), int(line[e[1]]), int(line[e[2]]), int(line[e[3]]),
+                                     int(line[e[4]]), int(line[e[5]]), int(line[e[6]]), int(line[e[7]]));
   WidenBlock(pixels, a, b);
 }
 
