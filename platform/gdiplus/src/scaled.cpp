@@ -73,29 +73,39 @@ bool FitsFixed(const QTransform& inv, double cx, double cy, int length) {
   return low >= INT_MIN && high <= INT_MAX;
 }
 
-bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-              const QTransform& final, Plan& plan) {
-  if (final.type() != QTransform::TxScale || !(final.m11() > 0) || !(final.m22() > 0)) return false;
-  const QRect whole = part.toRect();
-  // A one-pixel source is filled as a colour.
-  if (QRectF(whole) != part || whole.isEmpty() || (whole.width() == 1 && whole.height() == 1)) return false;
-  if (!source.rect().contains(whole)) return false;
-  plan.tx1 = whole.x();
-  plan.ty1 = whole.y();
-  plan.tx2 = whole.x() + whole.width();
-  plan.ty2 = whole.y() + whole.height();
-  // The image's placement as the painter builds it, and its inverse with
-  // the painter's rounding offset.
+// The source pixels of a part of whole pixels within the picture, and the
+// inverse of the placement the painter builds for it, with its rounding
+// offset. False when the part is of another kind or the placement outside
+// what the painter samples in fixed point.
+bool PainterInverse(const QImage& source, const QRectF& part, const QTransform& final, QRect* whole,
+                    QTransform* inv) {
+  *whole = part.toRect();
+  if (QRectF(*whole) != part || whole->isEmpty() || !source.rect().contains(*whole)) return false;
   QTransform placed = final;
   placed.translate(part.x(), part.y());
   placed.translate(-part.x(), -part.y());
   QTransform delta;
   delta.translate(1.0 / kFixed, 1.0 / kFixed);
-  const QTransform inv = (delta * placed).inverted();
-  const double f1 = inv.m11() * inv.m11() + inv.m21() * inv.m21(), f2 = inv.m12() * inv.m12() + inv.m22() * inv.m22();
-  if (!inv.isAffine() || !(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed) ||
-      !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
-    return false;
+  bool invertible = false;
+  *inv = (delta * placed).inverted(&invertible);
+  const double f1 = inv->m11() * inv->m11() + inv->m21() * inv->m21();
+  const double f2 = inv->m12() * inv->m12() + inv->m22() * inv->m22();
+  return invertible && inv->isAffine() && f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed &&
+         std::fabs(inv->dx()) < 1e4 && std::fabs(inv->dy()) < 1e4;
+}
+
+bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+              const QTransform& final, Plan& plan) {
+  if (final.type() != QTransform::TxScale || !(final.m11() > 0) || !(final.m22() > 0)) return false;
+  QRect whole;
+  QTransform inv;
+  if (!PainterInverse(source, part, final, &whole, &inv)) return false;
+  // A one-pixel source is filled as a colour.
+  if (whole.width() == 1 && whole.height() == 1) return false;
+  plan.tx1 = whole.x();
+  plan.ty1 = whole.y();
+  plan.tx2 = whole.x() + whole.width();
+  plan.ty2 = whole.y() + whole.height();
   // Rows and columns sampled independently of each other.
   if (inv.m12() != 0 || inv.m21() != 0) return false;
   const QRectF mapped = final.mapRect(part);
@@ -448,6 +458,19 @@ std::optional<bool> AllOpaqueOrClear(const uchar* bits, qsizetype stride, const 
   return any != 0;
 }
 
+// The draw left to the painter, only inside clip (bands of rows, so each pixel
+// is sampled as when drawn whole).
+void PaintClipped(QImage& target, const QRegion& clip, const QImage& source, const QRectF& part,
+                  const QTransform& final, double opacity) {
+  QPainter p(&target);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setClipRegion(clip);
+  p.setWorldTransform(final);
+  p.setOpacity(opacity);
+  p.drawImage(part, source, part);
+}
+
 // The painter's constant alpha for an opacity.
 int ConstAlpha(double opacity) { return (255 * int(opacity * 256)) >> 8; }
 
@@ -477,13 +500,7 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
       return;
     }
     QImage view(bits, width, height, stride, format);
-    QPainter p(&view);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.setClipRect(rows);
-    p.setWorldTransform(final);
-    p.setOpacity(opacity);
-    p.drawImage(part, source, part);
+    PaintClipped(view, QRegion(rows), source, part, final, opacity);
   };
   rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
   return true;
@@ -536,24 +553,13 @@ struct TurnPlan {
 bool MakeTurnPlan(const QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
                   TurnPlan& plan) {
   if (final.type() != QTransform::TxRotate && final.type() != QTransform::TxShear) return false;
-  const QRect whole = part.toRect();
-  if (QRectF(whole) != part || whole.width() < 2 || whole.height() < 2 || !source.rect().contains(whole)) return false;
+  QRect whole;
+  if (!PainterInverse(source, part, final, &whole, &plan.inv) || whole.width() < 2 || whole.height() < 2) return false;
+  const QTransform& inv = plan.inv;
   plan.tx1 = whole.x();
   plan.ty1 = whole.y();
   plan.tx2 = whole.x() + whole.width();
   plan.ty2 = whole.y() + whole.height();
-  QTransform placed = final;
-  placed.translate(part.x(), part.y());
-  placed.translate(-part.x(), -part.y());
-  QTransform delta;
-  delta.translate(1.0 / kFixed, 1.0 / kFixed);
-  bool invertible = false;
-  plan.inv = (delta * placed).inverted(&invertible);
-  const QTransform& inv = plan.inv;
-  const double f1 = inv.m11() * inv.m11() + inv.m21() * inv.m21(), f2 = inv.m12() * inv.m12() + inv.m22() * inv.m22();
-  if (!invertible || !inv.isAffine() || !(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed) ||
-      !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
-    return false;
   if (!TurnedSpans(target, part, final, &plan.rows, plan.spans)) return false;
   for (size_t i = 0; i < plan.spans.size(); ++i) {
     const auto [x0, x1] = plan.spans[i];
@@ -739,15 +745,7 @@ bool DrawTurned(QImage& target, const QImage& source, const QRectF& part, const 
   QRegion painterRows;
   for (size_t r = 0; r < byPainter.size(); ++r)
     if (byPainter[r]) painterRows += QRect(0, top + int(r), target.width(), 1);
-  if (!painterRows.isEmpty()) {
-    QPainter p(&target);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.setClipRegion(painterRows);
-    p.setWorldTransform(final);
-    p.setOpacity(opacity);
-    p.drawImage(part, source, part);
-  }
+  if (!painterRows.isEmpty()) PaintClipped(target, painterRows, source, part, final, opacity);
   return true;
 }
 
