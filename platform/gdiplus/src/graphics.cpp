@@ -190,6 +190,111 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
   return true;
 }
 
+// The runs of device pixels a clip path leaves, found by filling the path
+// into a mask kept per thread, rows top to bottom: each (y, x0, x1).
+struct PixelRun {
+  int y, x0, x1;
+};
+bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& within, std::vector<PixelRun>& runs) {
+  runs.clear();
+  const QRect rows = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(within);
+  if (rows.isEmpty()) return true;
+  thread_local QImage mask;
+  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
+  if (mask.isNull()) return false;
+  for (int y = rows.top(); y <= rows.bottom(); ++y) std::memset(mask.scanLine(y) + rows.x(), 0, size_t(rows.width()));
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(path, QColor(255, 255, 255));
+  }
+  for (int y = rows.top(); y <= rows.bottom(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    for (int x = rows.left(); x <= rows.right();) {
+      if (!line[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x <= rows.right() && line[x]) ++x;
+      runs.push_back({y, start, x});
+    }
+  }
+  return true;
+}
+
+// Copies the runs of an opaque image placed at offset; false, having drawn
+// nothing, when a pixel there is not opaque.
+bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::vector<PixelRun>& runs) {
+  auto sourceRow = [&](const PixelRun& r) {
+    return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
+  };
+  for (const PixelRun& r : runs)
+    if (!AllOpaque(sourceRow(r), r.x1 - r.x0)) return false;
+  for (const PixelRun& r : runs)
+    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(r.y)) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
+  return true;
+}
+
+bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, const QRect& from, QPoint offset) {
+  thread_local std::vector<PixelRun> runs;
+  const QRect area = from.translated(offset).intersected(target.rect());
+  if (area.isEmpty()) return true;
+  return PathRuns(target, clip, area, runs) && CopyRuns(target, source, offset, runs);
+}
+
+// Whether the painter clips to a path as it fills it, on this machine: an
+// opaque picture drawn through a few clips both ways.
+bool ClipsAsItFills() {
+  static const bool same = [] {
+    QImage picture(67, 41, QImage::Format_ARGB32), frame(59, 43, QImage::Format_ARGB32);
+    uint32_t seed = 2463534242u;
+    for (QImage* image : {&picture, &frame})
+      for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+          seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+          reinterpret_cast<uint32_t*>(image->scanLine(y))[x] = 0xFF000000u | seed;
+        }
+    QPainterPath triangle, fold, pie, ellipse, two;
+    triangle.addPolygon(QPolygonF({{0, 0}, {37.3, 0}, {0, 37.3}}));
+    fold.addPolygon(QPolygonF({{21.6, 43}, {59, 43}, {59, 5.6}}));
+    pie.moveTo(29.5, 21.5);
+    pie.arcTo(QRectF(-10, -18, 79, 79), -90, 137.3);
+    pie.closeSubpath();
+    ellipse.addEllipse(QRectF(4.5, 3, 50, 37.5));
+    two.addPolygon(QPolygonF({{3.2, 40.1}, {30.5, 2.7}, {55.9, 40.8}}));
+    two.addEllipse(QRectF(20, 10, 21, 13));
+    for (const QPainterPath& clip : {triangle, fold, pie, ellipse, two})
+      for (const QPoint offset : {QPoint(0, 0), QPoint(-5, 3)}) {
+        QImage painted = frame.copy(), copied = frame.copy();
+        {
+          QPainter p(&painted);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setClipPath(clip);
+          p.drawImage(QPointF(offset), picture);
+        }
+        if (!CopyInPath(copied, clip, picture, picture.rect(), offset) || copied != painted) return false;
+      }
+    return true;
+  }();
+  return same;
+}
+
+// Whole-pixel placement of an opaque image, unscaled, at full opacity,
+// under a clip of any other shape: the painter puts the source pixels
+// unchanged where its clip lets it, so those runs are copied. False leaves
+// it to the painter.
+bool TryCopyInPath(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  if (g->clip.infinite || g->clip.pixels || opacity != 1 || target.format() != QImage::Format_ARGB32 ||
+      source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate)
+    return false;
+  QRect from;
+  QPoint offset;
+  if (!WholePixels(part, final, &from, &offset) || !ClipsAsItFills()) return false;
+  return CopyInPath(target, g->clip.path, source, from, offset);
+}
+
 // An upright scaled draw under at most a rectangle clip is sampled here
 // rather than by the painter, with the same pixels.
 bool TryDrawScaled(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
@@ -342,6 +447,7 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyRounded(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryCopyInPath(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryDrawScaled(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (g->clip.infinite && DrawTurnedExact(*g->target, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
