@@ -208,16 +208,13 @@ bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& withi
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillPath(path, QColor(255, 255, 255));
   }
+  const int end = rows.right() + 1;
   for (int y = rows.top(); y <= rows.bottom(); ++y) {
     const uchar* line = mask.constScanLine(y);
-    for (int x = rows.left(); x <= rows.right();) {
-      if (!line[x]) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x <= rows.right() && line[x]) ++x;
-      runs.push_back({y, start, x});
+    for (int x = FirstNonZero(line, rows.left(), end); x < end;) {
+      const int runEnd = RunEnd(line, x, end);
+      runs.push_back({y, x, runEnd});
+      x = FirstNonZero(line, runEnd, end);
     }
   }
   return true;

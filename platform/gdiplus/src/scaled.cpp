@@ -1,4 +1,4 @@
-// Smooth draws of scaled, turned and sheared pictures, as the painter draws
+// Smooth draws of scaled, turned and mirrored pictures, as the painter draws
 // them onto straight-alpha frames: it samples in 16-bit premultiplied colour,
 // gathering, widening and storing through buffers in several passes over
 // every pixel. Here each frame pixel goes through the same operations on the
@@ -506,7 +506,7 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
   return true;
 }
 
-// ---- Turned and sheared draws -------------------------------------------
+// ---- Turned and mirrored draws ------------------------------------------
 //
 // Under any other affine placement the painter steps both source
 // coordinates along each span it fills, from the span's first pixel, and
@@ -530,14 +530,12 @@ bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& fin
     p.setWorldTransform(final);
     p.fillRect(part, QColor(255, 255, 255));
   }
+  const int end = rows->right() + 1;
   for (int y = rows->top(); y <= rows->bottom(); ++y) {
     const uchar* line = mask.constScanLine(y);
-    int x0 = rows->left(), x1 = rows->right() + 1;
-    while (x0 < x1 && !line[x0]) ++x0;
-    while (x1 > x0 && !line[x1 - 1]) --x1;
+    const int x0 = FirstNonZero(line, rows->left(), end), x1 = RunEnd(line, x0, end);
     // One span a row, as a convex shape fills.
-    for (int x = x0; x < x1; ++x)
-      if (!line[x]) return false;
+    if (FirstNonZero(line, x1, end) != end) return false;
     spans[size_t(y - rows->top())] = {x0, x1};
   }
   return true;
@@ -552,7 +550,8 @@ struct TurnPlan {
 
 bool MakeTurnPlan(const QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
                   TurnPlan& plan) {
-  if (final.type() != QTransform::TxRotate && final.type() != QTransform::TxShear) return false;
+  // Shears (the doors) the painter draws as fast.
+  if (final.type() != QTransform::TxRotate) return false;
   QRect whole;
   if (!PainterInverse(source, part, final, &whole, &plan.inv) || whole.width() < 2 || whole.height() < 2) return false;
   const QTransform& inv = plan.inv;
@@ -810,8 +809,8 @@ const std::initializer_list<QTransform> kScales = {
     QTransform(1, 0, 0, 1.25, 0.5, 0),        QTransform(2, 0, 0, 2, -9, -4),
     QTransform(0.4375, 0, 0, 1, 30.5, 0.5),   QTransform(1, 0, 0, 0.3, 0, 20.25)};
 
-// Turns about a corner and the centre, a turn with a scale, a door's shear
-// and a fold's mirror.
+// Turns about a corner and the centre, a turn with a scale and a fold's
+// mirror.
 QTransform Turn(double degrees, QPointF about, double scale = 1) {
   QTransform m;
   m.translate(about.x(), about.y());
@@ -822,8 +821,7 @@ QTransform Turn(double degrees, QPointF about, double scale = 1) {
 }
 const std::initializer_list<QTransform> kTurns = {
     Turn(-30.7, QPointF(0, 43)),   Turn(17.25, QPointF(0, 43)),        Turn(-200.5, QPointF(29.5, 21.5), 0.63),
-    Turn(91.3, QPointF(30, 20), 0.8), QTransform(0.41, -0.63, 0, 1, 0, 0), QTransform(0.55, -0.3, 0, 1, 17.4, 5.2),
-    QTransform(0, -1, -1, 0, 37.3, 37.3), QTransform(0, 1, 1, 0, -11.6, 11.6)};
+    Turn(91.3, QPointF(30, 20), 0.8), QTransform(0, -1, -1, 0, 37.3, 37.3), QTransform(0, 1, 1, 0, -11.6, 11.6)};
 
 }  // namespace
 
@@ -841,6 +839,28 @@ bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, c
   static const bool blends = plain && SameAsPainter(DrawTurned, kTurns, true);
   if (!plain || (opacity != 1 && !blends)) return false;
   return DrawTurned(target, source, part, final, opacity, blends);
+}
+
+int FirstNonZero(const uchar* bytes, int from, int to) {
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    if (word) return from + __builtin_ctzll(word) / 8;
+  }
+  while (from < to && !bytes[from]) ++from;
+  return from;
+}
+
+int RunEnd(const uchar* bytes, int from, int to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    // The lowest zero byte's high bit is the lowest bit set here.
+    if (const uint64_t zeros = (word - kOnes) & ~word & kHighs) return from + __builtin_ctzll(zeros) / 8;
+  }
+  while (from < to && bytes[from]) ++from;
+  return from;
 }
 
 }  // namespace Gdiplus

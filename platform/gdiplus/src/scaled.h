@@ -1,5 +1,5 @@
 #pragma once
-// Smooth draws of straight-alpha pictures scaled, turned or sheared onto
+// Smooth draws of straight-alpha pictures scaled, turned or mirrored onto
 // straight-alpha frames, with the painter's own pixels but without its
 // per-pixel gathering.
 #include <QImage>
@@ -17,9 +17,15 @@ namespace Gdiplus {
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
                      const QTransform& final, double opacity = 1);
 
-// The same for a part turned, sheared or mirrored by final (any affine
-// placement other than an upright scale), without a clip.
+// The same for a part turned or mirrored by final (with or without a
+// uniform scale), without a clip.
 bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
                      double opacity = 1);
+
+// Masks the painter fills to show which pixels it would draw, scanned a
+// word at a time: the first non-zero byte of bytes[from, to) (to if none),
+// and the end of the run of non-zero bytes from from.
+int FirstNonZero(const uchar* bytes, int from, int to);
+int RunEnd(const uchar* bytes, int from, int to);
 
 }  // namespace Gdiplus
