@@ -513,9 +513,17 @@ bool FiniteAll(std::initializer_list<double> values) {
 }  // namespace
 
 bool AllOpaque(const ARGB* pixels, int n) {
-  // No early exit, so the compiler checks many pixels a step.
-  ARGB all = 0xFFFFFFFFu;
-  for (int i = 0; i < n; ++i) all &= pixels[i];
+  // No early exit, eight pixels a step: every opaque copy reads its pixels
+  // through here first.
+  uint64_t words = ~uint64_t{0};
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w[4];
+    std::memcpy(w, pixels + i, sizeof w);
+    words &= (w[0] & w[1]) & (w[2] & w[3]);
+  }
+  ARGB all = ARGB(words) & ARGB(words >> 32);
+  for (; i < n; ++i) all &= pixels[i];
   return all >= 0xFF000000u;
 }
 
