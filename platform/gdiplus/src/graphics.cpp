@@ -278,9 +278,11 @@ bool ClipsAsItFills() {
 }
 
 // Whole-pixel placement of an opaque image, unscaled, at full opacity,
-// under a clip of any other shape: the painter puts the source pixels
-// unchanged where its clip lets it, so those runs are copied. False leaves
-// it to the painter.
+// under a clip of a small polygon (a fold's triangle): the painter puts the
+// source pixels unchanged where its clip lets it, so those runs are copied.
+// Curved and many-sided clips (pies, stars) the painter draws on several
+// threads at once, faster than the mask here. False leaves it to the
+// painter.
 bool TryCopyInPath(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
   QImage& target = *g->target;
   if (g->clip.infinite || g->clip.pixels || opacity != 1 || target.format() != QImage::Format_ARGB32 ||
@@ -288,8 +290,13 @@ bool TryCopyInPath(GpGraphics* g, const QImage& source, const QRectF& part, cons
     return false;
   QRect from;
   QPoint offset;
+  const QPainterPath& clip = g->clip.path;
+  constexpr int kMaxCorners = 8;
+  if (clip.elementCount() > kMaxCorners) return false;
+  for (int i = 0; i < clip.elementCount(); ++i)
+    if (clip.elementAt(i).isCurveTo()) return false;
   if (!WholePixels(part, final, &from, &offset) || !ClipsAsItFills()) return false;
-  return CopyInPath(target, g->clip.path, source, from, offset);
+  return CopyInPath(target, clip, source, from, offset);
 }
 
 // An upright scaled draw under at most a rectangle clip is sampled here
