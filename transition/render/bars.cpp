@@ -55,10 +55,10 @@ bool RenderBars(const tagTransitionFrames* frames, int64_t duration, int64_t pos
                 BarWidth rule) {
   return RunGdiTransition(frames, duration, position, [=](GdiScene& s) {
     if (s.AtEnd()) {
-      DrawImageAt(s, s.b, 0, 0);
+      DrawBaseImage(s, s.b);
       return;
     }
-    DrawImageAt(s, baseIsA ? s.a : s.b, 0, 0);
+    DrawBaseImage(s, baseIsA ? s.a : s.b);
     Bitmap& overlay = baseIsA ? s.b : s.a;
     const int bh = BandRows(s.height);
     const int64_t travel = s.width + int64_t{10} * bh;
@@ -68,7 +68,7 @@ bool RenderBars(const tagTransitionFrames* frames, int64_t duration, int64_t pos
       const int w = BandWidth(rule, s.width, static_cast<double>(front) - static_cast<double>(i) * bh);
       if (w > 0) s.canvas.DrawImage(&overlay, 0, band.y, 0, band.y, w, band.rows, UnitPixel);
     }
-  });
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL Bar(const tagTransitionFrames* f, int64_t d, int64_t p) {
@@ -102,7 +102,7 @@ float Landed(int landed, float band) {
 // (sign -1).
 bool RenderFlyIn(const tagTransitionFrames* frames, int64_t duration, int64_t position, int sign) {
   return RunGdiTransition(frames, duration, position, [sign](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
+    DrawBaseImage(s, s.a);
     const float band = static_cast<float>((s.height - 20) / 5.0);
     const float t = static_cast<float>(6.0 * s.p);
     const int landed = Trunc(t);
@@ -111,14 +111,14 @@ bool RenderFlyIn(const tagTransitionFrames* frames, int64_t duration, int64_t po
     if (y0 > 0) s.canvas.DrawImage(&s.b, 0.0f, 0.0f, 0.0f, 0.0f, w, y0, UnitPixel);
     const float x = static_cast<float>(sign * (1.0 - (double{t} - landed)) * s.width);
     s.canvas.DrawImage(&s.b, x, y0, 0.0f, y0, w, band, UnitPixel);
-  });
+  }, PixelClear::Covered);
 }
 
 // Nine vertical bands, left to right; up from the bottom (sign 1) or down
 // from the top (sign -1).
 bool RenderFlyInVertical(const tagTransitionFrames* frames, int64_t duration, int64_t position, int sign) {
   return RunGdiTransition(frames, duration, position, [sign](GdiScene& s) {
-    DrawImageAt(s, s.a, 0, 0);
+    DrawBaseImage(s, s.a);
     const float band = static_cast<float>((s.width - 20) * 0.125);
     const int landed = Trunc(9.0 * s.p);
     const float travelled = static_cast<float>(9.0 * s.p * s.height);
@@ -127,7 +127,7 @@ bool RenderFlyInVertical(const tagTransitionFrames* frames, int64_t duration, in
     if (x0 > 0) s.canvas.DrawImage(&s.b, 0.0f, 0.0f, 0.0f, 0.0f, x0, h, UnitPixel);
     const float y = static_cast<float>(sign * (s.height - (double{travelled} - static_cast<double>(landed) * s.height)));
     s.canvas.DrawImage(&s.b, x0, y, x0, 0.0f, band, h, UnitPixel);
-  });
+  }, PixelClear::Covered);
 }
 
 bool QV_STDCALL FlyIn(const tagTransitionFrames* f, int64_t d, int64_t p) { return RenderFlyIn(f, d, p, 1); }
@@ -156,7 +156,7 @@ constexpr double kHalf = 0.5;
 template <size_t N>
 bool RenderSplit(const tagTransitionFrames* frames, int64_t duration, int64_t position, const SplitPart (&parts)[N]) {
   return RunGdiTransition(frames, duration, position, [&parts](GdiScene& s) {
-    DrawImageAt(s, s.b, 0, 0);
+    DrawBaseImage(s, s.b);
     for (const SplitPart& part : parts) {
       const double sx = part.x * s.width, sy = part.y * s.height;
       s.canvas.DrawImage(&s.a, static_cast<float>(sx + part.dx * s.p * s.width),
@@ -164,7 +164,7 @@ bool RenderSplit(const tagTransitionFrames* frames, int64_t duration, int64_t po
                          static_cast<float>(sy), static_cast<float>(part.w * s.width),
                          static_cast<float>(part.h * s.height), UnitPixel);
     }
-  });
+  }, PixelClear::Covered);
 }
 
 constexpr SplitPart kBar2[] = {{0, 0, 1, kHalf, 1, 0}, {0, kHalf, 1, kHalf, -1, 0}};

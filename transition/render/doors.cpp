@@ -24,7 +24,7 @@ struct Door {
 
 // Draws the base image; false when the member stops there.
 bool BeginDoor(GdiScene& scene, bool open, bool earlyOut, Door* door) {
-  DrawImageAt(scene, open ? scene.b : scene.a, 0, 0);
+  DrawBaseImage(scene, open ? scene.b : scene.a);
   if (earlyOut && (open ? scene.AtEnd() : scene.AtStart())) return false;
   door->overlay = open ? &scene.a : &scene.b;
   door->s = open ? static_cast<float>(1.0 - scene.p) : scene.p;
@@ -61,7 +61,7 @@ bool RenderDoor(const tagTransitionFrames* frames, int64_t duration, int64_t pos
     if (!BeginDoor(s, open, true, &door)) return;
     SetLeftHinge(s, door);
     DrawImageAt(s, *door.overlay, 0, 0);
-  });
+  }, PixelClear::Covered);
 }
 
 // Closing has no early out: at the start B is drawn at width 0.
@@ -70,7 +70,7 @@ bool RenderDoorRight(const tagTransitionFrames* frames, int64_t duration, int64_
     Door door;
     if (!BeginDoor(s, open, open, &door)) return;
     DrawRightHinge(s, door, s.width, 0, static_cast<float>(s.width));
-  });
+  }, PixelClear::Covered);
 }
 
 bool RenderTwoDoors(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool open) {
@@ -82,7 +82,7 @@ bool RenderTwoDoors(const tagTransitionFrames* frames, int64_t duration, int64_t
     s.canvas.ResetTransform();
     const float half = static_cast<float>(s.width * 0.5);
     DrawRightHinge(s, door, s.width * 0.5, half, half);
-  });
+  }, PixelClear::Covered);
 }
 
 // Page turns. A corner of A and the m x m square at it fold back along the
@@ -140,12 +140,12 @@ void DrawPart(GdiScene& s, const PageRect& r, PointF at) {
 bool RenderPageTurn(const tagTransitionFrames* frames, int64_t duration, int64_t position, PageLayout layout) {
   return RunGdiTransition(frames, duration, position, [layout](GdiScene& s) {
     if (s.AtEnd()) {
-      DrawImageAt(s, s.b, 0, 0);
+      DrawBaseImage(s, s.b);
       return;
     }
     const float m = static_cast<float>(s.p * static_cast<double>(s.width + s.height));
     const PageTurn page = layout(m, static_cast<float>(s.width), static_cast<float>(s.height));
-    if (page.bFirst) DrawImageAt(s, s.b, 0, 0);
+    if (page.bFirst) DrawBaseImage(s, s.b);
     if (s.width > m) DrawPart(s, page.parts[0], {page.parts[0].x, page.parts[0].y});
     if (s.height > m) DrawPart(s, page.parts[1], {page.parts[1].x, page.parts[1].y});
     const float* r = page.reflect;
@@ -158,7 +158,7 @@ bool RenderPageTurn(const tagTransitionFrames* frames, int64_t duration, int64_t
     const Gdiplus::Region corner(&triangle);
     s.canvas.SetClip(&corner, Gdiplus::CombineModeReplace);
     DrawImageAt(s, s.b, 0, 0);
-  });
+  }, layout == TopRightPage ? PixelClear::Covered : PixelClear::Cleared);
 }
 
 const TransitionFamily kDoors = {

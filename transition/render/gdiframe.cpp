@@ -59,24 +59,25 @@ const Gdiplus::ARGB* PlacedRow(const tagVideoFrame& f, const PlacedImage& placed
   return reinterpret_cast<const Gdiplus::ARGB*>(f.bits + static_cast<ptrdiff_t>(row) * f.pitch) + (*x0 - placed.x);
 }
 
-}  // namespace
-
-void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
-  const tagVideoFrame &out = *scene.frames.out, &under = FrameOf(scene, base.image), &over = FrameOf(scene, top.image);
-  if (Overlap(out, under) || Overlap(out, over)) {
+// The result written whole as transparent black, base laid over it and then
+// top (when there is one).
+void Compose(GdiScene& scene, PlacedImage base, const PlacedImage* top) {
+  const tagVideoFrame &out = *scene.frames.out, &under = FrameOf(scene, base.image);
+  const tagVideoFrame* over = top ? &FrameOf(scene, top->image) : nullptr;
+  if (Overlap(out, under) || (over && Overlap(out, *over))) {
     // The result is one of the pictures: the draws read what they write.
     ClearFrame(out);
     DrawImageAt(scene, base.image, base.x, base.y);
-    DrawImageAt(scene, top.image, top.x, top.y);
+    if (top) DrawImageAt(scene, top->image, top->x, top->y);
     return;
   }
   const int w = out.width;
-  rowslices::ForEachBand(out.height, static_cast<size_t>(w) * 12, [&](int first, int end) {
+  rowslices::ForEachBand(out.height, static_cast<size_t>(w) * (top ? 12 : 8), [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       auto* d = reinterpret_cast<Gdiplus::ARGB*>(out.bits + static_cast<ptrdiff_t>(y) * out.pitch);
       int b0 = 0, b1 = 0, t0 = 0, t1 = 0;
       const Gdiplus::ARGB* b = PlacedRow(under, base, w, y, &b0, &b1);
-      const Gdiplus::ARGB* t = PlacedRow(over, top, w, y, &t0, &t1);
+      const Gdiplus::ARGB* t = top ? PlacedRow(*over, *top, w, y, &t0, &t1) : nullptr;
       // Columns [x0, x1) of base over transparent black.
       auto lower = [&](int x0, int x1) {
         if (x0 >= x1) return;
@@ -111,6 +112,12 @@ void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) {
     }
   });
 }
+
+}  // namespace
+
+void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top) { Compose(scene, base, &top); }
+
+void DrawBaseImage(GdiScene& scene, Bitmap& image) { Compose(scene, {image, 0, 0}, nullptr); }
 
 void DrawImageScaled(GdiScene& scene, Bitmap& image, float sx, float sy, float dx, float dy) {
   scene.canvas.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);

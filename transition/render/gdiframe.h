@@ -70,6 +70,10 @@ struct PlacedImage {
 // pixels as a clear and the two draws. One pass over the result in bands of
 // rows on several cores, each picture read only where it shows.
 void ComposeUnscaled(GdiScene& scene, PlacedImage base, PlacedImage top);
+// The image whole at (0, 0) as the first draw of a member run without the
+// clear (PixelClear::Covered): the same pixels as the clear and DrawImageAt,
+// in one pass over the result.
+void DrawBaseImage(GdiScene& scene, Gdiplus::Bitmap& image);
 // The whole image at (0, 0), only inside the region (the clip replaced by
 // it, then reset).
 void DrawImageClipped(GdiScene& scene, Gdiplus::Bitmap& image, const Gdiplus::Region& region);

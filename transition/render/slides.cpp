@@ -54,7 +54,7 @@ bool RenderPush(const tagTransitionFrames* frames, int64_t duration, int64_t pos
 // shrinking over B. False when the member stops at its base image (B has
 // not begun to grow, or A has shrunk away).
 bool CrushLayers(GdiScene& s, bool grow, Gdiplus::Bitmap** overlay, float* scale) {
-  DrawImageAt(s, grow ? s.a : s.b, 0, 0);
+  DrawBaseImage(s, grow ? s.a : s.b);
   if (grow ? s.AtStart() : s.AtEnd()) return false;
   *overlay = grow ? &s.b : &s.a;
   *scale = grow ? s.p : static_cast<float>(1.0 - s.p);
@@ -76,7 +76,7 @@ bool RenderCrush(const tagTransitionFrames* frames, int64_t duration, int64_t po
         DrawImageScaled(s, *overlay, 1, scale, 0, static_cast<float>(s.height - Trunc(s.height * double(scale))));
         break;
     }
-  });
+  }, PixelClear::Covered);
 }
 
 // The overlay scaled evenly toward its corner, which stays in place.
@@ -89,7 +89,7 @@ bool RenderCornerCrush(const tagTransitionFrames* frames, int64_t duration, int6
     const int dx = IsRight(corner) ? Trunc((1.0 - scale) * s.width) : 0;
     const int dy = IsBottom(corner) ? Trunc((1.0 - scale) * s.height) : 0;
     DrawImageScaled(s, *overlay, scale, scale, static_cast<float>(dx), static_cast<float>(dy));
-  });
+  }, PixelClear::Covered);
 }
 
 // B slides in diagonally from beyond its corner, or A slides out through

@@ -14,7 +14,7 @@ using Gdiplus::PointF;
 // fades and starts from twice its size.
 bool RenderZoom(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool zoomIn, bool fade) {
   return RunGdiTransition(frames, duration, position, [zoomIn, fade](GdiScene& s) {
-    DrawImageAt(s, zoomIn ? s.b : s.a, 0, 0);
+    DrawBaseImage(s, zoomIn ? s.b : s.a);
     if (zoomIn ? s.AtEnd() : s.AtStart()) return;
     const double p = s.p;
     const float z = static_cast<float>(fade ? 2.0 - p : zoomIn ? 1.0 - p : p);
@@ -23,7 +23,7 @@ bool RenderZoom(const tagTransitionFrames* frames, int64_t duration, int64_t pos
     s.canvas.TranslateTransform(static_cast<float>(Trunc(l * s.width)), static_cast<float>(Trunc(l * s.height)));
     s.canvas.ScaleTransform(z, z, Gdiplus::MatrixOrderPrepend);
     DrawImageFaded(s, zoomIn ? s.a : s.b, alpha);
-  });
+  }, PixelClear::Covered);
 }
 
 // Turns a frame about the bottom-left corner by up to a quarter turn:
@@ -32,21 +32,21 @@ bool RenderZoom(const tagTransitionFrames* frames, int64_t duration, int64_t pos
 bool RenderRotate(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool incoming,
                   bool sign) {
   return RunGdiTransition(frames, duration, position, [incoming, sign](GdiScene& s) {
-    DrawImageAt(s, incoming ? s.a : s.b, 0, 0);
+    DrawBaseImage(s, incoming ? s.a : s.b);
     const double turn = incoming ? 90.0 * (1.0 - s.p) : 90.0 * s.p;
     const bool negate = incoming ? sign : !sign;
     Matrix m;
     m.RotateAt(static_cast<float>(negate ? -turn : turn), PointF(0, static_cast<float>(s.height)), MatrixOrderAppend);
     s.canvas.SetTransform(&m);
     DrawImageAt(s, incoming ? s.b : s.a, 0, 0);
-  });
+  }, PixelClear::Covered);
 }
 
 // Turns and scales a frame about the frame centre: A spins clockwise down
 // to nothing, or B spins in from a whole turn counter-clockwise.
 bool RenderRotateZoom(const tagTransitionFrames* frames, int64_t duration, int64_t position, bool grow) {
   return RunGdiTransition(frames, duration, position, [grow](GdiScene& s) {
-    DrawImageAt(s, grow ? s.a : s.b, 0, 0);
+    DrawBaseImage(s, grow ? s.a : s.b);
     if (grow ? s.AtStart() : s.AtEnd()) return;
     const float z = grow ? s.p : static_cast<float>(1.0 - s.p);
     const double angle = grow ? 360.0 * (1.0 - z) : -360.0 * (1.0 - z);
@@ -59,7 +59,7 @@ bool RenderRotateZoom(const tagTransitionFrames* frames, int64_t duration, int64
     turn.Multiply(&scale, MatrixOrderAppend);
     s.canvas.SetTransform(&turn);
     DrawImageAt(s, grow ? s.b : s.a, 0, 0);
-  });
+  }, PixelClear::Covered);
 }
 
 const TransitionFamily kZooms = {

@@ -165,15 +165,148 @@ bool TryCopyClipped(GpGraphics* g, const QImage& source, const QRectF& part, con
   return true;
 }
 
-// An upright scaled draw at full opacity under at most a rectangle clip is
-// sampled here rather than by the painter, with the same pixels.
+// A part of an opaque image at its own place, without transform, clip or
+// fade, whose edges fall between pixels: the painter copies the pixels of
+// the part with its edges rounded to the nearest pixel boundary (halves
+// upwards), so they are copied here. False leaves it to the painter.
+bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  if (!g->clip.infinite || opacity != 1 || final.type() != QTransform::TxNone ||
+      target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32)
+    return false;
+  if (!(std::fabs(part.left()) < 1e9 && std::fabs(part.right()) < 1e9 && std::fabs(part.top()) < 1e9 &&
+        std::fabs(part.bottom()) < 1e9))
+    return false;
+  const int left = qRound(part.left()), top = qRound(part.top()), right = qRound(part.right()),
+            bottom = qRound(part.bottom());
+  const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(target.rect());
+  if (area.isEmpty() || !source.rect().contains(area)) return false;
+  auto sourceRow = [&](int y) { return reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(); };
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    if (!AllOpaque(sourceRow(y), area.width())) return false;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + area.left(), sourceRow(y),
+                static_cast<size_t>(area.width()) * 4);
+  return true;
+}
+
+// The runs of device pixels a clip path leaves, found by filling the path
+// into a mask kept per thread, rows top to bottom: each (y, x0, x1).
+struct PixelRun {
+  int y, x0, x1;
+};
+bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& within, std::vector<PixelRun>& runs) {
+  runs.clear();
+  const QRect rows = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(within);
+  if (rows.isEmpty()) return true;
+  thread_local QImage mask;
+  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
+  if (mask.isNull()) return false;
+  for (int y = rows.top(); y <= rows.bottom(); ++y) std::memset(mask.scanLine(y) + rows.x(), 0, size_t(rows.width()));
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(path, QColor(255, 255, 255));
+  }
+  const int end = rows.right() + 1;
+  for (int y = rows.top(); y <= rows.bottom(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    for (int x = FirstNonZero(line, rows.left(), end); x < end;) {
+      const int runEnd = RunEnd(line, x, end);
+      runs.push_back({y, x, runEnd});
+      x = FirstNonZero(line, runEnd, end);
+    }
+  }
+  return true;
+}
+
+// Copies the runs of an opaque image placed at offset; false, having drawn
+// nothing, when a pixel there is not opaque.
+bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::vector<PixelRun>& runs) {
+  auto sourceRow = [&](const PixelRun& r) {
+    return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
+  };
+  for (const PixelRun& r : runs)
+    if (!AllOpaque(sourceRow(r), r.x1 - r.x0)) return false;
+  for (const PixelRun& r : runs)
+    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(r.y)) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
+  return true;
+}
+
+bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, const QRect& from, QPoint offset) {
+  thread_local std::vector<PixelRun> runs;
+  const QRect area = from.translated(offset).intersected(target.rect());
+  if (area.isEmpty()) return true;
+  return PathRuns(target, clip, area, runs) && CopyRuns(target, source, offset, runs);
+}
+
+// Whether the painter clips to a path as it fills it, on this machine: an
+// opaque picture drawn through a few clips both ways.
+bool ClipsAsItFills() {
+  static const bool same = [] {
+    QImage picture(67, 41, QImage::Format_ARGB32), frame(59, 43, QImage::Format_ARGB32);
+    uint32_t seed = 2463534242u;
+    for (QImage* image : {&picture, &frame})
+      for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+          seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+          reinterpret_cast<uint32_t*>(image->scanLine(y))[x] = 0xFF000000u | seed;
+        }
+    QPainterPath triangle, fold, pie, ellipse, two;
+    triangle.addPolygon(QPolygonF({{0, 0}, {37.3, 0}, {0, 37.3}}));
+    fold.addPolygon(QPolygonF({{21.6, 43}, {59, 43}, {59, 5.6}}));
+    pie.moveTo(29.5, 21.5);
+    pie.arcTo(QRectF(-10, -18, 79, 79), -90, 137.3);
+    pie.closeSubpath();
+    ellipse.addEllipse(QRectF(4.5, 3, 50, 37.5));
+    two.addPolygon(QPolygonF({{3.2, 40.1}, {30.5, 2.7}, {55.9, 40.8}}));
+    two.addEllipse(QRectF(20, 10, 21, 13));
+    for (const QPainterPath& clip : {triangle, fold, pie, ellipse, two})
+      for (const QPoint offset : {QPoint(0, 0), QPoint(-5, 3)}) {
+        QImage painted = frame.copy(), copied = frame.copy();
+        {
+          QPainter p(&painted);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setClipPath(clip);
+          p.drawImage(QPointF(offset), picture);
+        }
+        if (!CopyInPath(copied, clip, picture, picture.rect(), offset) || copied != painted) return false;
+      }
+    return true;
+  }();
+  return same;
+}
+
+// Whole-pixel placement of an opaque image, unscaled, at full opacity,
+// under a clip of a small polygon (a fold's triangle): the painter puts the
+// source pixels unchanged where its clip lets it, so those runs are copied.
+// Curved and many-sided clips (pies, stars) the painter draws on several
+// threads at once, faster than the mask here. False leaves it to the
+// painter.
+bool TryCopyInPath(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
+  QImage& target = *g->target;
+  if (g->clip.infinite || g->clip.pixels || opacity != 1 || target.format() != QImage::Format_ARGB32 ||
+      source.format() != QImage::Format_ARGB32 || final.type() > QTransform::TxTranslate)
+    return false;
+  QRect from;
+  QPoint offset;
+  const QPainterPath& clip = g->clip.path;
+  constexpr int kMaxCorners = 8;
+  if (clip.elementCount() > kMaxCorners) return false;
+  for (int i = 0; i < clip.elementCount(); ++i)
+    if (clip.elementAt(i).isCurveTo()) return false;
+  if (!WholePixels(part, final, &from, &offset) || !ClipsAsItFills()) return false;
+  return CopyInPath(target, clip, source, from, offset);
+}
+
+// An upright scaled draw under at most a rectangle clip is sampled here
+// rather than by the painter, with the same pixels.
 bool TryDrawScaled(GpGraphics* g, const QImage& source, const QRectF& part, const QTransform& final, double opacity) {
-  if (opacity != 1) return false;
-  if (g->clip.infinite) return DrawScaledExact(*g->target, nullptr, source, part, final);
+  if (g->clip.infinite) return DrawScaledExact(*g->target, nullptr, source, part, final, opacity);
   QRectF rect;
   if (!IsAxisRect(g->clip.path, &rect)) return false;
   const QRect pixels = ClipPixels(rect);
-  return DrawScaledExact(*g->target, &pixels, source, part, final);
+  return DrawScaledExact(*g->target, &pixels, source, part, final, opacity);
 }
 
 // Qt's raster engine splits a blend of 96 spans or more over its thread
@@ -317,7 +450,10 @@ Status DrawMapped(GpGraphics* g, GpImage* image, QRectF src, QTransform toWorld,
   if (source->isNull()) return OutOfMemory;
   if (TryBlitExact(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryCopyClipped(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryCopyRounded(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (TryCopyInPath(g, *source, from, toWorld * g->world, opacity)) return Ok;
   if (TryDrawScaled(g, *source, from, toWorld * g->world, opacity)) return Ok;
+  if (g->clip.infinite && DrawTurnedExact(*g->target, *source, from, toWorld * g->world, opacity)) return Ok;
   Canvas canvas(g);
   if (!canvas.active()) return GenericError;
   QPainter& p = canvas.painter();
@@ -432,8 +568,17 @@ void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
 }
 
 void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
-  // What the blend gives over transparent black, in one pass.
-  for (int i = 0; i < n; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
+  // What the blend gives over transparent black, in one pass: opaque
+  // pieces (most of a frame) copied whole.
+  constexpr int kPiece = 128;
+  for (int at = 0; at < n; at += kPiece) {
+    const int count = std::min(kPiece, n - at);
+    if (AllOpaque(src + at, count)) {
+      std::memcpy(dst + at, src + at, static_cast<size_t>(count) * 4);
+      continue;
+    }
+    for (int i = at; i < at + count; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
+  }
 }
 
 Canvas::Canvas(GpGraphics* g) {

@@ -1,5 +1,5 @@
-// Upright scaled smooth draws over clear frames, as the painter draws them
-// onto straight-alpha frames: it samples in 16-bit premultiplied colour,
+// Smooth draws of scaled, turned and mirrored pictures, as the painter draws
+// them onto straight-alpha frames: it samples in 16-bit premultiplied colour,
 // gathering, widening and storing through buffers in several passes over
 // every pixel. Here each frame pixel goes through the same operations on the
 // same numbers in one pass, in registers.
@@ -11,6 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QPainter>
@@ -70,29 +73,39 @@ bool FitsFixed(const QTransform& inv, double cx, double cy, int length) {
   return low >= INT_MIN && high <= INT_MAX;
 }
 
-bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-              const QTransform& final, Plan& plan) {
-  if (final.type() != QTransform::TxScale || !(final.m11() > 0) || !(final.m22() > 0)) return false;
-  const QRect whole = part.toRect();
-  // A one-pixel source is filled as a colour.
-  if (QRectF(whole) != part || whole.isEmpty() || (whole.width() == 1 && whole.height() == 1)) return false;
-  if (!source.rect().contains(whole)) return false;
-  plan.tx1 = whole.x();
-  plan.ty1 = whole.y();
-  plan.tx2 = whole.x() + whole.width();
-  plan.ty2 = whole.y() + whole.height();
-  // The image's placement as the painter builds it, and its inverse with
-  // the painter's rounding offset.
+// The source pixels of a part of whole pixels within the picture, and the
+// inverse of the placement the painter builds for it, with its rounding
+// offset. False when the part is of another kind or the placement outside
+// what the painter samples in fixed point.
+bool PainterInverse(const QImage& source, const QRectF& part, const QTransform& final, QRect* whole,
+                    QTransform* inv) {
+  *whole = part.toRect();
+  if (QRectF(*whole) != part || whole->isEmpty() || !source.rect().contains(*whole)) return false;
   QTransform placed = final;
   placed.translate(part.x(), part.y());
   placed.translate(-part.x(), -part.y());
   QTransform delta;
   delta.translate(1.0 / kFixed, 1.0 / kFixed);
-  const QTransform inv = (delta * placed).inverted();
-  const double f1 = inv.m11() * inv.m11() + inv.m21() * inv.m21(), f2 = inv.m12() * inv.m12() + inv.m22() * inv.m22();
-  if (!inv.isAffine() || !(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed) ||
-      !(std::fabs(inv.dx()) < 1e4 && std::fabs(inv.dy()) < 1e4))
-    return false;
+  bool invertible = false;
+  *inv = (delta * placed).inverted(&invertible);
+  const double f1 = inv->m11() * inv->m11() + inv->m21() * inv->m21();
+  const double f2 = inv->m12() * inv->m12() + inv->m22() * inv->m22();
+  return invertible && inv->isAffine() && f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / kFixed && f2 > 1.0 / kFixed &&
+         std::fabs(inv->dx()) < 1e4 && std::fabs(inv->dy()) < 1e4;
+}
+
+bool MakePlan(const QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
+              const QTransform& final, Plan& plan) {
+  if (final.type() != QTransform::TxScale || !(final.m11() > 0) || !(final.m22() > 0)) return false;
+  QRect whole;
+  QTransform inv;
+  if (!PainterInverse(source, part, final, &whole, &inv)) return false;
+  // A one-pixel source is filled as a colour.
+  if (whole.width() == 1 && whole.height() == 1) return false;
+  plan.tx1 = whole.x();
+  plan.ty1 = whole.y();
+  plan.tx2 = whole.x() + whole.width();
+  plan.ty2 = whole.y() + whole.height();
   // Rows and columns sampled independently of each other.
   if (inv.m12() != 0 || inv.m21() != 0) return false;
   const QRectF mapped = final.mapRect(part);
@@ -216,11 +229,23 @@ __attribute__((target("sse4.1"))) uint32_t StoreOne(__m128i p) {
 // A whole block of four frame pixels through every stage at once, two
 // pixels to a register: pixels 0 and 2 in one, 1 and 3 in the other, until
 // the store puts them in order.
+__attribute__((target("avx2"))) inline void WidenBlock(__m256i pixels, __m256i& a, __m256i& b);
+
 __attribute__((target("avx2"))) inline void Wide4(const Plan::Block4& block, const uint32_t* line, __m256i& a, __m256i& b) {
-  const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.entries));
+  const int32_t* e = block.entries;
+  // Loaded one by one where they lie apart: gathers are slow on some
+  // processors.
   const __m256i pixels =
-      block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)), entries)
-                 : _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), entries, 4);
+      block.near ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + block.base)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)))
+                 : _mm256_setr_epi32(int(line[e[0]]), int(line[e[1]]), int(line[e[2]]), int(line[e[3]]),
+                                     int(line[e[4]]), int(line[e[5]]), int(line[e[6]]), int(line[e[7]]));
+  WidenBlock(pixels, a, b);
+}
+
+// Eight gathered source pixels (two for each of four frame pixels) widened
+// as one block.
+__attribute__((target("avx2"))) inline void WidenBlock(__m256i pixels, __m256i& a, __m256i& b) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
   if (_mm256_testz_si256(pixels, alpha)) {
     a = b = _mm256_setzero_si256();
@@ -258,8 +283,59 @@ __attribute__((target("avx2"))) inline __m256i Divided(__m256i channels) {
   return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(channels), r));
 }
 
+// What the draw lays its samples over: clear black, or opaque pixels it
+// blends with in 16 bits (source-over: the sample plus the frame pixel
+// times the sample's missing alpha, divided by 65535 rounded). Either way
+// each sample is first scaled by the painter's constant alpha (255: none).
+struct Under {
+  bool opaque = false;
+  int constAlpha = 255;
+};
+
+// x / 65535 rounded, for each 32-bit x.
+__attribute__((target("avx2"))) inline __m256i Div65535(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_srli_epi32(x, 16));
+  return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(0x8000)), 16);
+}
+
+// Each 16-bit channel times m (16 bits per lane), divided by 65535 rounded.
+__attribute__((target("avx2"))) inline __m256i Scale65535(__m256i v, __m256i m) {
+  const __m256i lo = _mm256_mullo_epi16(v, m), hi = _mm256_mulhi_epu16(v, m);
+  const __m256i a = Div65535(_mm256_unpacklo_epi16(lo, hi)), b = Div65535(_mm256_unpackhi_epi16(lo, hi));
+  return _mm256_packus_epi32(a, b);
+}
+
+// x / 255 rounded, for each 32-bit x.
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_srli_epi32(x, 8));
+  return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(0x80)), 8);
+}
+
+// Each 16-bit channel times an 8-bit factor, divided by 255 rounded.
+__attribute__((target("avx2"))) inline __m256i Scale255(__m256i v, int factor) {
+  const __m256i m = _mm256_set1_epi16(short(factor));
+  const __m256i lo = _mm256_mullo_epi16(v, m), hi = _mm256_mulhi_epu16(v, m);
+  return _mm256_packus_epi32(Div255(_mm256_unpacklo_epi16(lo, hi)), Div255(_mm256_unpackhi_epi16(lo, hi)));
+}
+
+// Four premultiplied 16-bit samples (pixels 0 and 1 in the low lane, 2 and
+// 3 in the high one) laid over what is under them; over opaque pixels the
+// result is opaque.
+__attribute__((target("avx2"))) inline __m256i LayOver(__m256i p, const Under& under, const uint32_t* frame) {
+  if (under.constAlpha != 255) p = Scale65535(p, _mm256_set1_epi16(short(under.constAlpha * 257)));
+  if (!under.opaque) return p;
+  const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48));
+  if (_mm256_testc_si256(p, alpha)) return p;
+  __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frame)));
+  d = _mm256_or_si256(d, _mm256_slli_epi16(d, 8));
+  const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_add_epi16(p, Scale65535(d, _mm256_sub_epi16(_mm256_set1_epi16(-1), alphas)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sampled, const Under& under, uint32_t* out);
+
 __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
-                                             int disty, uint32_t* out) {
+                                             int disty, const Under& under, uint32_t* out) {
   __m256i a, b;
   Wide4(block, upper, a, b);
   if (disty) {
@@ -277,7 +353,12 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
     v = _mm256_blendv_epi8(blended, v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.keep[half])));
   }
   // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
-  const __m256i p = _mm256_unpacklo_epi64(a, b);
+  Store4(_mm256_unpacklo_epi64(a, b), under, out);
+}
+
+// Four samples laid over the frame pixels at out and stored there.
+__attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sampled, const Under& under, uint32_t* out) {
+  const __m256i p = LayOver(sampled, under, out);
   const __m256i alpha = _mm256_set1_epi64x(int64_t(uint64_t(0xFFFF) << 48)), zero = _mm256_setzero_si256();
   if (_mm256_testz_si256(p, alpha)) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
@@ -300,12 +381,28 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
 
 // The whole blocks of a row.
 __attribute__((target("avx2"))) void SampleBlocks(const Plan& plan, const uint32_t* upper, const uint32_t* lower,
-                                                  int disty, uint32_t* out) {
-  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, out + 4 * b);
+                                                  int disty, const Under& under, uint32_t* out) {
+  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, under, out + 4 * b);
+}
+
+// The same for the last pixels of a row, fewer than four, each in the low
+// 64 bits of its register.
+__attribute__((target("avx2"))) void LayOverTail(__m128i* v, int n, const Under& under, const uint32_t* frame) {
+  alignas(32) uint64_t lanes[4] = {};
+  uint32_t pixels[4] = {};
+  for (int i = 0; i < n; ++i) {
+    lanes[i] = uint64_t(_mm_cvtsi128_si64(v[i]));
+    pixels[i] = frame[i];
+  }
+  // Lanes 0 and 1 hold pixels 0 and 1, lanes 2 and 3 pixels 2 and 3.
+  const __m256i laid = LayOver(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), under, pixels);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), laid);
+  for (int i = 0; i < n; ++i) v[i] = _mm_cvtsi64_si128(int64_t(lanes[i]));
 }
 
 // One frame row, sampled and stored into out (fill.width() pixels).
-__attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, uint32_t* out) {
+__attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, const Under& under,
+                                                uint32_t* out) {
   const double cy = y + 0.5, cx = plan.fill.x() + 0.5;
   const int fy = int((plan.m22 * cy + plan.m12 * cx + plan.dy) * kFixed) - kHalf;
   const int disty = fy & 0xFFFF;
@@ -317,7 +414,7 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
   const int* left = plan.left.data();
   const int* right = plan.right.data();
   const uint16_t* weight = plan.weight.data();
-  SampleBlocks(plan, upper, lower, disty, out);
+  SampleBlocks(plan, upper, lower, disty, under, out);
   // The last pixels, fewer than four.
   const int first = int(plan.blocks.size()) * 4, n = plan.fill.width() - first;
   if (n > 0) {
@@ -341,28 +438,62 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
       const __m128i m = _mm_mulhi_epu16(v[i], shares);
       v[i] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
     }
+    if (under.opaque || under.constAlpha != 255) LayOverTail(v, n, under, out + first);
     for (int i = 0; i < n; ++i) out[first + i] = StoreOne(v[i]);
   }
 }
 
-// Looked at before every band is sampled, mostly over rows just cleared:
-// eight pixels at a time (the sampling above needs AVX2 anyway).
-__attribute__((target("avx2"))) bool RowsClear(const uchar* bits, qsizetype stride, const QRect& area) {
+// What the area of the frame holds: all clear black, all opaque, or
+// neither (null). Looked at before every band is sampled (only where the
+// sampling runs, on AVX2): eight pixels a step.
+__attribute__((target("avx2"))) std::optional<bool> AllOpaqueOrClear(const uchar* bits, qsizetype stride,
+                                                                    const QRect& area) {
+  uint32_t any = 0, all = 0xFFFFFFFFu;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bits + y * stride) + area.x();
-    __m256i wide = _mm256_setzero_si256();
+    __m256i wideAny = _mm256_setzero_si256(), wideAll = _mm256_set1_epi32(-1);
     int x = 0;
-    for (; x + 8 <= area.width(); x += 8)
-      wide = _mm256_or_si256(wide, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
-    uint32_t any = 0;
-    for (; x < area.width(); ++x) any |= row[x];
-    if (any || !_mm256_testz_si256(wide, wide)) return false;
+    for (; x + 8 <= area.width(); x += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+      wideAny = _mm256_or_si256(wideAny, v);
+      wideAll = _mm256_and_si256(wideAll, v);
+    }
+    alignas(32) uint32_t lanesAny[8], lanesAll[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesAny), wideAny);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesAll), wideAll);
+    for (int k = 0; k < 8; ++k) {
+      any |= lanesAny[k];
+      all &= lanesAll[k];
+    }
+    for (; x < area.width(); ++x) {
+      any |= row[x];
+      all &= row[x];
+    }
+    if (any && all < 0xFF000000u) return std::nullopt;
   }
-  return true;
+  return any != 0;
 }
 
+// The draw left to the painter, only inside clip (bands of rows, so each pixel
+// is sampled as when drawn whole).
+void PaintClipped(QImage& target, const QRegion& clip, const QImage& source, const QRectF& part,
+                  const QTransform& final, double opacity) {
+  QPainter p(&target);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setClipRegion(clip);
+  p.setWorldTransform(final);
+  p.setOpacity(opacity);
+  p.drawImage(part, source, part);
+}
+
+// The painter's constant alpha for an opacity.
+int ConstAlpha(double opacity) { return (255 * int(opacity * 256)) >> 8; }
+
+// Over frame pixels that are neither clear black nor (with blend) opaque,
+// the painter draws.
 bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                 const QTransform& final) {
+                 const QTransform& final, double opacity, bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
   Plan plan;
   if (!MakePlan(target, clipRect, source, part, final, plan)) return false;
@@ -373,70 +504,379 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
   const QImage::Format format = target.format();
   auto band = [&](int first, int end) {
     const QRect rows(plan.fill.x(), plan.fill.y() + first, plan.fill.width(), end - first);
-    // Over clear black the painter's composite leaves each sample as it is;
-    // over anything else it draws these rows itself (clipped to them, the
-    // same pixels as drawn whole).
-    if (RowsClear(bits, stride, rows)) {
+    // Over clear black the painter's composite leaves each sample as it is,
+    // over opaque pixels it blends as LayOver does; over anything else it
+    // draws these rows itself (clipped to them, the same pixels as drawn
+    // whole).
+    const std::optional<bool> opaque = AllOpaqueOrClear(bits, stride, rows);
+    if (opaque && (!*opaque || blend)) {
+      const Under under{*opaque, ConstAlpha(opacity)};
       for (int y = rows.top(); y <= rows.bottom(); ++y)
-        SampleRow(plan, source, y, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
+        SampleRow(plan, source, y, under, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
       return;
     }
     QImage view(bits, width, height, stride, format);
-    QPainter p(&view);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.setClipRect(rows);
-    p.setWorldTransform(final);
-    p.drawImage(part, source, part);
+    PaintClipped(view, QRegion(rows), source, part, final, opacity);
   };
   rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
   return true;
 }
 
-// Whether the sampling above gives the painter's pixels on this machine
-// (the painter picks its routines by the processor): a small picture of
-// every kind of pixel, drawn both ways through a few placements.
-bool AgreesWithPainter() {
-  static const bool agrees = [] {
-    // The painter widens in blocks of four pixels only in its AVX2 routine.
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
-    QImage picture(67, 41, QImage::Format_ARGB32);
-    uint32_t seed = 2463534242u;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) {
-        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-        const int region = (x / 9 + y / 7) % 4;  // opaque, clear, see-through, anything
-        uint32_t px = seed & 0xFFFFFFu;
-        if (region == 0) px |= 0xFF000000u;
-        if (region == 1) px = (seed & 8) ? 0 : px;
-        if (region == 2) px |= ((seed >> 24) | 1) << 24;
-        if (region == 3) px = seed;
-        reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = px;
-      }
-    const QTransform placements[] = {QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
-                                     QTransform(1, 0, 0, 1.25, 0.5, 0), QTransform(2, 0, 0, 2, -9, -4)};
-    for (const QTransform& placed : placements) {
-      QImage painted(59, 43, QImage::Format_ARGB32);
-      painted.fill(0);
-      QImage sampled = painted.copy();
-      {
-        QPainter p(&painted);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.setWorldTransform(placed);
-        p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
-      }
-      if (!DrawSampled(sampled, nullptr, picture, QRectF(picture.rect()), placed) || sampled != painted) return false;
-    }
-    return true;
-  }();
-  return agrees;
+// ---- Turned and mirrored draws ------------------------------------------
+//
+// Under any other affine placement the painter steps both source
+// coordinates along each span it fills, from the span's first pixel, and
+// fetches the four pixels around each sample from their own rows.
+
+// The pixels the painter fills for the placed part, as one span a row:
+// found by filling the same placed rectangle, which the painter rasterizes
+// alike, into a mask kept per thread.
+bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& final, QRect* rows,
+                 std::vector<std::pair<int, int>>& spans) {
+  *rows = final.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
+  spans.assign(size_t(std::max(0, rows->height())), {0, 0});
+  if (rows->isEmpty()) return true;
+  thread_local QImage mask;
+  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
+  if (mask.isNull()) return false;
+  for (int y = rows->top(); y <= rows->bottom(); ++y) std::memset(mask.scanLine(y) + rows->x(), 0, size_t(rows->width()));
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setWorldTransform(final);
+    p.fillRect(part, QColor(255, 255, 255));
+  }
+  const int end = rows->right() + 1;
+  for (int y = rows->top(); y <= rows->bottom(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    const int x0 = FirstNonZero(line, rows->left(), end), x1 = RunEnd(line, x0, end);
+    // One span a row, as a convex shape fills.
+    if (FirstNonZero(line, x1, end) != end) return false;
+    spans[size_t(y - rows->top())] = {x0, x1};
+  }
+  return true;
 }
+
+struct TurnPlan {
+  int tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;  // the source pixels sampled from
+  QTransform inv;                          // device to source, with the painter's offset
+  QRect rows;
+  std::vector<std::pair<int, int>> spans;  // per row of rows: columns [x0, x1)
+};
+
+bool MakeTurnPlan(const QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                  TurnPlan& plan) {
+  // Shears (the doors) the painter draws as fast.
+  if (final.type() != QTransform::TxRotate) return false;
+  QRect whole;
+  if (!PainterInverse(source, part, final, &whole, &plan.inv) || whole.width() < 2 || whole.height() < 2) return false;
+  const QTransform& inv = plan.inv;
+  plan.tx1 = whole.x();
+  plan.ty1 = whole.y();
+  plan.tx2 = whole.x() + whole.width();
+  plan.ty2 = whole.y() + whole.height();
+  if (!TurnedSpans(target, part, final, &plan.rows, plan.spans)) return false;
+  for (size_t i = 0; i < plan.spans.size(); ++i) {
+    const auto [x0, x1] = plan.spans[i];
+    const double cy = plan.rows.top() + int(i) + 0.5;
+    for (int run = x0; run < x1; run += kFetchRun)
+      if (!FitsFixed(inv, run + 0.5, cy, std::min(kFetchRun, x1 - run))) return false;
+  }
+  return true;
+}
+
+// Indices that spread 32-bit lane p0 over the low half and p1 over the high.
+__attribute__((target("avx2"))) inline __m256i Lanes(int p0, int p1) {
+  return _mm256_setr_epi32(p0, p0, p0, p0, p1, p1, p1, p1);
+}
+
+// Each 16-bit weight of the four 32-bit lanes in both halves of its lane.
+__attribute__((target("avx2"))) inline __m128i Twice(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+
+// The four pixels around each of four samples, widened in two blocks (the
+// upper pair of each, then the lower), blended as the painter blends them
+// with the sample's own weights (the lower row's share disty, the right
+// pixel's distx; a weight of 0 takes the upper row or the left pixel
+// alone). Pixels 0 and 2 end in a, 1 and 3 in b, each in the low 64 bits
+// of its lane.
+__attribute__((target("avx2"))) inline void Turned4(const __m256i upper, const __m256i lower, __m128i distx,
+                                                    __m128i disty, __m256i& a, __m256i& b) {
+  __m256i c, d;
+  WidenBlock(upper, a, b);
+  WidenBlock(lower, c, d);
+  const __m128i full = _mm_set1_epi32(kFixed);
+  const __m256i vertical = _mm256_setr_m128i(Twice(disty), Twice(_mm_sub_epi32(full, disty)));
+  const __m256i horizontal = _mm256_setr_m128i(Twice(_mm_sub_epi32(full, distx)), Twice(distx));
+  for (int half = 0; half < 2; ++half) {
+    __m256i& v = half ? b : a;
+    const __m256i& w = half ? d : c;
+    const __m256i down = _mm256_permutevar8x32_epi32(vertical, Lanes(half, 2 + half));
+    const __m256i up = _mm256_permutevar8x32_epi32(vertical, Lanes(4 + half, 6 + half));
+    const __m256i keepUpper = _mm256_cmpeq_epi16(down, _mm256_setzero_si256());
+    v = _mm256_blendv_epi8(_mm256_add_epi16(_mm256_mulhi_epu16(v, up), _mm256_mulhi_epu16(w, down)), v, keepUpper);
+    const __m256i shares = _mm256_permutevar8x32_epi32(
+        horizontal, _mm256_setr_epi32(half, half, 4 + half, 4 + half, 2 + half, 2 + half, 6 + half, 6 + half));
+    const __m256i keepLeft =
+        _mm256_cmpeq_epi16(_mm256_permutevar8x32_epi32(horizontal, Lanes(4 + half, 6 + half)), _mm256_setzero_si256());
+    const __m256i m = _mm256_mulhi_epu16(v, shares);
+    v = _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_srli_si256(m, 8)), v, keepLeft);
+  }
+}
+
+// The left and right pixels of four samples on their rows (by their index
+// in the picture's words), in pairs. Loaded a pair at a time where the
+// right one is the next pixel, as it is but at the picture's edges
+// (gathers are slow on some processors).
+__attribute__((target("avx2"))) inline __m256i Pairs(const uint32_t* picture, __m128i row, __m128i left,
+                                                     __m128i right, bool adjacent) {
+  alignas(16) int l[4], r[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_add_epi32(row, left));
+  if (adjacent) {
+    uint64_t pair[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&pair[k], picture + l[k], 8);
+    return _mm256_setr_epi64x(int64_t(pair[0]), int64_t(pair[1]), int64_t(pair[2]), int64_t(pair[3]));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_add_epi32(row, right));
+  return _mm256_setr_epi32(int(picture[l[0]]), int(picture[r[0]]), int(picture[l[1]]), int(picture[r[1]]),
+                           int(picture[l[2]]), int(picture[r[2]]), int(picture[l[3]]), int(picture[r[3]]));
+}
+
+// v clamped to [low, high] in each lane.
+__attribute__((target("avx2"))) inline __m128i Clamp(__m128i v, __m128i low, __m128i high) {
+  return _mm_min_epi32(_mm_max_epi32(v, low), high);
+}
+
+// One fetch run of a span: length pixels from (x, y), laid over out.
+__attribute__((target("avx2"))) void TurnedRun(const TurnPlan& plan, const QImage& source, int x, int y, int length,
+                                               const Under& under, uint32_t* out) {
+  const QTransform& inv = plan.inv;
+  const double cx = x + 0.5, cy = y + 0.5;
+  const int fdx = int(inv.m11() * kFixed), fdy = int(inv.m12() * kFixed);
+  int fx = int((inv.m21() * cy + inv.m11() * cx + inv.dx()) * kFixed) - kHalf;
+  int fy = int((inv.m22() * cy + inv.m12() * cx + inv.dy()) * kFixed) - kHalf;
+  const uchar* bits = source.constBits();
+  const qsizetype stride = source.bytesPerLine();
+  auto pixel = [&](int px, int py) { return reinterpret_cast<const uint32_t*>(bits + py * stride)[px]; };
+  // Whole blocks: Bounds for four samples at once (the pair is the clamped
+  // position and the clamped next one), the pixels gathered by their index
+  // in the picture's words.
+  const __m128i lowX = _mm_set1_epi32(plan.tx1), highX = _mm_set1_epi32(plan.tx2 - 1);
+  const __m128i lowY = _mm_set1_epi32(plan.ty1), highY = _mm_set1_epi32(plan.ty2 - 1);
+  const __m128i words = _mm_set1_epi32(int(stride / 4)), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(0xFFFF);
+  const __m128i stepX = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fdx));
+  const __m128i stepY = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fdy));
+  const auto* picture = reinterpret_cast<const uint32_t*>(bits);
+  int whole = 0;
+  for (; whole + 4 <= length; whole += 4) {
+    const __m128i fxs = _mm_add_epi32(_mm_set1_epi32(fx), stepX), fys = _mm_add_epi32(_mm_set1_epi32(fy), stepY);
+    fx += 4 * fdx;
+    fy += 4 * fdy;
+    const __m128i x = _mm_srai_epi32(fxs, 16), y = _mm_srai_epi32(fys, 16);
+    const __m128i left = Clamp(x, lowX, highX), right = Clamp(_mm_add_epi32(x, one), lowX, highX);
+    const __m128i above = _mm_mullo_epi32(Clamp(y, lowY, highY), words);
+    const __m128i below = _mm_mullo_epi32(Clamp(_mm_add_epi32(y, one), lowY, highY), words);
+    const bool adjacent = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_sub_epi32(right, left), one)) == 0xFFFF;
+    __m256i a, b;
+    Turned4(Pairs(picture, above, left, right, adjacent), Pairs(picture, below, left, right, adjacent),
+            _mm_and_si128(fxs, fraction), _mm_and_si128(fys, fraction), a, b);
+    Store4(_mm256_unpacklo_epi64(a, b), under, out + whole);
+  }
+  for (int i = whole; i < length; i += 4) {
+    const int n = std::min(4, length - i);
+    uint32_t upper[8], lower[8];
+    int distx[4], disty[4];
+    for (int k = 0; k < 4; ++k) {
+      if (k >= n) {  // past the run: copies of the first, which the widening ignores
+        upper[2 * k] = upper[2 * k + 1] = upper[0];
+        lower[2 * k] = lower[2 * k + 1] = lower[0];
+        distx[k] = distx[0];
+        disty[k] = disty[0];
+        continue;
+      }
+      int x1, x2, y1, y2;
+      Bounds(plan.tx1, plan.tx2 - 1, fx >> 16, x1, x2);
+      Bounds(plan.ty1, plan.ty2 - 1, fy >> 16, y1, y2);
+      upper[2 * k] = pixel(x1, y1);
+      upper[2 * k + 1] = pixel(x2, y1);
+      lower[2 * k] = pixel(x1, y2);
+      lower[2 * k + 1] = pixel(x2, y2);
+      distx[k] = fx & 0xFFFF;
+      disty[k] = fy & 0xFFFF;
+      fx += fdx;
+      fy += fdy;
+    }
+    // The last pixels, fewer than four, widened together as the painter
+    // widens what is left of its buffer.
+    __m128i v[4], w[4];
+    Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4)), n, v);
+    Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4)), n, w);
+    for (int k = 0; k < n; ++k) {
+      if (disty[k])
+        v[k] = _mm_add_epi16(_mm_mulhi_epu16(v[k], _mm_set1_epi16(short(kFixed - disty[k]))),
+                             _mm_mulhi_epu16(w[k], _mm_set1_epi16(short(disty[k]))));
+      if (distx[k]) {
+        const __m128i shares =
+            _mm_unpacklo_epi64(_mm_set1_epi16(short(kFixed - distx[k])), _mm_set1_epi16(short(distx[k])));
+        const __m128i m = _mm_mulhi_epu16(v[k], shares);
+        v[k] = _mm_add_epi16(m, _mm_srli_si128(m, 8));
+      }
+    }
+    if (under.opaque || under.constAlpha != 255) LayOverTail(v, n, under, out + i);
+    for (int k = 0; k < n; ++k) out[i + k] = StoreOne(v[k]);
+  }
+}
+
+// Rows whose pixels under the span are neither all clear nor (with blend)
+// all opaque are left to the painter, clipped to them.
+bool DrawTurned(QImage& target, const QImage& source, const QRectF& part, const QTransform& final, double opacity,
+                bool blend) {
+  if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
+  if (target.constBits() == source.constBits()) return false;
+  TurnPlan plan;
+  if (!MakeTurnPlan(target, source, part, final, plan)) return false;
+  if (plan.rows.isEmpty()) return true;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const int top = plan.rows.top();
+  std::vector<char> byPainter(plan.spans.size(), 0);
+  rowslices::ForEachBand(plan.rows.height(), size_t(plan.rows.width()) * 8, [&](int first, int end) {
+    for (int r = first; r < end; ++r) {
+      const auto [x0, x1] = plan.spans[size_t(r)];
+      if (x0 >= x1) continue;
+      const int y = top + r;
+      const std::optional<bool> opaque = AllOpaqueOrClear(bits, stride, QRect(x0, y, x1 - x0, 1));
+      if (!opaque || (*opaque && !blend) || (!*opaque && opacity != 1 && !blend)) {
+        byPainter[size_t(r)] = 1;
+        continue;
+      }
+      const Under under{*opaque, ConstAlpha(opacity)};
+      auto* line = reinterpret_cast<uint32_t*>(bits + y * stride);
+      for (int x = x0; x < x1; x += kFetchRun)
+        TurnedRun(plan, source, x, y, std::min(kFetchRun, x1 - x), under, line + x);
+    }
+  });
+  QRegion painterRows;
+  for (size_t r = 0; r < byPainter.size(); ++r)
+    if (byPainter[r]) painterRows += QRect(0, top + int(r), target.width(), 1);
+  if (!painterRows.isEmpty()) PaintClipped(target, painterRows, source, part, final, opacity);
+  return true;
+}
+
+// A small picture of every kind of pixel: opaque, clear, see-through and
+// anything (with under, only opaque pixels).
+QImage TestPicture(int width, int height, uint32_t seed, bool opaque) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      const int region = opaque ? 0 : (x / 9 + y / 7) % 4;
+      uint32_t px = seed & 0xFFFFFFu;
+      if (region == 0) px |= 0xFF000000u;
+      if (region == 1) px = (seed & 8) ? 0 : px;
+      if (region == 2) px |= ((seed >> 24) | 1) << 24;
+      if (region == 3) px = seed;
+      reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = px;
+    }
+  return picture;
+}
+
+using ExactDraw = bool (*)(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                           double opacity, bool blend);
+
+// Whether a draw here gives the painter's pixels on this machine (the
+// painter picks its routines by the processor): the test picture drawn both
+// ways through the placements over clear black, and with blend also over
+// opaque pixels and at opacities below 1.
+bool SameAsPainter(ExactDraw draw, std::initializer_list<QTransform> placements, bool blend) {
+  // The painter widens in blocks of four pixels only in its AVX2 routine.
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("sse4.1")) return false;
+  const QImage picture = TestPicture(67, 41, 2463534242u, false);
+  const double opacities[] = {1, 0.5, 0.8125, 0.03, 0.997, 0.1, 0.7, 0.25, 0.999};
+  for (const bool overOpaque : {false, true})
+    for (const double opacity : opacities) {
+      if (!blend && (overOpaque || opacity != 1)) continue;
+      for (const QTransform& placed : placements) {
+        QImage painted = TestPicture(59, 43, 88172645u, true);
+        if (!overOpaque) painted.fill(0);
+        QImage sampled = painted.copy();
+        {
+          QPainter p(&painted);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setWorldTransform(placed);
+          p.setOpacity(opacity);
+          p.drawImage(QRectF(picture.rect()), picture, QRectF(picture.rect()));
+        }
+        if (!draw(sampled, picture, QRectF(picture.rect()), placed, opacity, true) || sampled != painted) return false;
+      }
+    }
+  return true;
+}
+
+bool SampledWhole(QImage& target, const QImage& source, const QRectF& part, const QTransform& final, double opacity,
+                  bool blend) {
+  return DrawSampled(target, nullptr, source, part, final, opacity, blend);
+}
+
+// Upright scales, some with their edges on half pixels.
+const std::initializer_list<QTransform> kScales = {
+    QTransform(0.77, 0, 0, 1.31, 2.25, -3.5), QTransform(1.6, 0, 0, 0.5, -7.75, 1),
+    QTransform(1, 0, 0, 1.25, 0.5, 0),        QTransform(2, 0, 0, 2, -9, -4),
+    QTransform(0.4375, 0, 0, 1, 30.5, 0.5),   QTransform(1, 0, 0, 0.3, 0, 20.25)};
+
+// Turns about a corner and the centre, a turn with a scale and a fold's
+// mirror.
+QTransform Turn(double degrees, QPointF about, double scale = 1) {
+  QTransform m;
+  m.translate(about.x(), about.y());
+  m.rotate(degrees);
+  m.scale(scale, scale);
+  m.translate(-about.x(), -about.y());
+  return m;
+}
+const std::initializer_list<QTransform> kTurns = {
+    Turn(-30.7, QPointF(0, 43)),   Turn(17.25, QPointF(0, 43)),        Turn(-200.5, QPointF(29.5, 21.5), 0.63),
+    Turn(91.3, QPointF(30, 20), 0.8), QTransform(0, -1, -1, 0, 37.3, 37.3), QTransform(0, 1, 1, 0, -11.6, 11.6)};
 
 }  // namespace
 
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                     const QTransform& final) {
-  return AgreesWithPainter() && DrawSampled(target, clipRect, source, part, final);
+                     const QTransform& final, double opacity) {
+  static const bool plain = SameAsPainter(SampledWhole, kScales, false);
+  static const bool blends = plain && SameAsPainter(SampledWhole, kScales, true);
+  if (!plain || (opacity != 1 && !blends)) return false;
+  return DrawSampled(target, clipRect, source, part, final, opacity, blends);
+}
+
+bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                     double opacity) {
+  static const bool plain = SameAsPainter(DrawTurned, kTurns, false);
+  static const bool blends = plain && SameAsPainter(DrawTurned, kTurns, true);
+  if (!plain || (opacity != 1 && !blends)) return false;
+  return DrawTurned(target, source, part, final, opacity, blends);
+}
+
+int FirstNonZero(const uchar* bytes, int from, int to) {
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    if (word) return from + __builtin_ctzll(word) / 8;
+  }
+  while (from < to && !bytes[from]) ++from;
+  return from;
+}
+
+int RunEnd(const uchar* bytes, int from, int to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    // The lowest zero byte's high bit is the lowest bit set here.
+    if (const uint64_t zeros = (word - kOnes) & ~word & kHighs) return from + __builtin_ctzll(zeros) / 8;
+  }
+  while (from < to && bytes[from]) ++from;
+  return from;
 }
 
 }  // namespace Gdiplus

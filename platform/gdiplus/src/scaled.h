@@ -1,5 +1,5 @@
 #pragma once
-// Upright, scaled, smooth draws of straight-alpha pictures onto
+// Smooth draws of straight-alpha pictures scaled, turned or mirrored onto
 // straight-alpha frames, with the painter's own pixels but without its
 // per-pixel gathering.
 #include <QImage>
@@ -12,8 +12,20 @@ namespace Gdiplus {
 // painter with smooth image transforms and no antialiasing would, under a
 // clip of at most one device rectangle (null for none). False, having
 // drawn nothing, when the draw is not of the kind handled here: the caller
-// draws it.
+// draws it. At an opacity below 1 each sample is faded as the painter's
+// opacity fades it.
 bool DrawScaledExact(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
-                     const QTransform& final);
+                     const QTransform& final, double opacity = 1);
+
+// The same for a part turned or mirrored by final (with or without a
+// uniform scale), without a clip.
+bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, const QTransform& final,
+                     double opacity = 1);
+
+// Masks the painter fills to show which pixels it would draw, scanned a
+// word at a time: the first non-zero byte of bytes[from, to) (to if none),
+// and the end of the run of non-zero bytes from from.
+int FirstNonZero(const uchar* bytes, int from, int to);
+int RunEnd(const uchar* bytes, int from, int to);
 
 }  // namespace Gdiplus

@@ -483,6 +483,10 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       {"copy through cells", QTransform(), ClipKind::CellUnion, false},
       {"translucent through cells", QTransform(), ClipKind::CellUnion, true},
       {"moved a fraction through a pie", QTransform::fromTranslate(0.5, -3.25), ClipKind::Pie, false},
+      {"copy through a pie", QTransform(), ClipKind::Pie, false},
+      {"moved whole pixels through a pie", QTransform::fromTranslate(-7, 4), ClipKind::Pie, false},
+      {"translucent through a pie", QTransform(), ClipKind::Pie, true},
+      {"large copy through a pie", QTransform(), ClipKind::Pie, false, 720, 576},
       {"scaled", QTransform(0.75, 0, 0, 1.3, 7.5, -20.25), ClipKind::None, false},
       {"scaled through a pie", QTransform(1.2, 0, 0, 0.8, -3, 11), ClipKind::Pie, true},
       {"sheared down", QTransform(0.6, -0.35, 0, 1, 0, 40), ClipKind::None, false},
@@ -590,6 +594,90 @@ TEST(DrawImage, ScaledPicturesMatchThePainter) {
     ASSERT_EQ(g.DrawImage(picture.bitmap.get(), 0, 0), Ok);
     EXPECT_EQ(DifferingPixels(f, expected), 0) << c.name;
   }
+}
+
+// Turned, sheared, mirrored and faded draws, and draws over opaque frames,
+// as the transitions make them: the pixels the painter leaves, to the bit.
+TEST(DrawImage, TurnedFadedAndOverOpaquePicturesMatchThePainter) {
+  auto turn = [](double degrees, double x, double y, double scale) {
+    QTransform m;
+    m.translate(x, y);
+    m.rotate(degrees);
+    m.scale(scale, scale);
+    m.translate(-x, -y);
+    return Matrix(float(m.m11()), float(m.m12()), float(m.m21()), float(m.m22()), float(m.dx()), float(m.dy()));
+  };
+  struct Case {
+    const char* name;
+    int w, h;           // frame and picture
+    Matrix world;
+    float alpha;        // colour-matrix alpha factor, 1 for none
+    bool opaqueFrame;   // the frame holds an opaque picture first, else clear black
+    bool translucent;   // some picture pixels neither opaque nor clear
+  };
+  const Case cases[] = {
+      {"squeezed over a frame", 320, 180, Matrix(0.37f, 0, 0, 1, 201.4f, 0), 1, true, false},
+      {"shrunk toward a corner", 320, 180, Matrix(0.21f, 0, 0, 0.21f, 252, 142), 1, true, false},
+      {"enlarged and faded", 320, 180, Matrix(1.6f, 0, 0, 1.6f, -96, -54), 0.4f, true, false},
+      {"faded over clear", 320, 180, Matrix(1.25f, 0, 0, 1.25f, -40, -22), 0.03f, false, false},
+      {"turned about a corner", 320, 180, turn(-33.3, 0, 180, 1), 1, true, false},
+      {"turned about a corner, clear", 320, 180, turn(57.1, 0, 180, 1), 1, false, false},
+      {"spun and shrunk", 321, 181, turn(-217.4, 160.5, 90.5, 0.43), 1, true, false},
+      {"door", 320, 180, Matrix(0.52f, -0.31f, 0, 1, 0, 0), 1, true, false},
+      {"fold", 320, 180, Matrix(0, -1, -1, 0, 117.3f, 117.3f), 1, true, false},
+      {"turned, some translucent", 320, 180, turn(12.5, 0, 180, 1), 1, true, true},
+      {"turned, wider than a fetch run", 2600, 24, turn(0.3, 0, 24, 1), 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Frame picture = CodedPicture(c.w, c.h);
+    if (c.translucent)
+      for (size_t i = 0; i < picture.px.size(); i += 37) picture.px[i] = (picture.px[i] & 0xFFFFFFu) | 0x60000000u;
+    Frame f(c.w, c.h);
+    if (c.opaqueFrame)
+      for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    QImage expected = QImage(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32).copy();
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p.setWorldTransform(HeldTransform(c.world));
+      p.setOpacity(c.alpha);
+      const QImage source(reinterpret_cast<const uchar*>(picture.px.data()), c.w, c.h, QImage::Format_ARGB32);
+      p.drawImage(QRectF(source.rect()), source, QRectF(source.rect()));
+    }
+    ColorMatrix cm = {};
+    for (int i = 0; i < 5; ++i) cm.m[i][i] = 1;
+    cm.m[3][3] = c.alpha;
+    ImageAttributes attrs;
+    ASSERT_EQ(attrs.SetColorMatrix(&cm, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap), Ok);
+    Graphics g = f.graphics();
+    ASSERT_EQ(g.SetTransform(&c.world), Ok);
+    ASSERT_EQ(g.DrawImage(picture.bitmap.get(), Rect(0, 0, c.w, c.h), 0, 0, c.w, c.h, UnitPixel, &attrs), Ok);
+    EXPECT_EQ(DifferingPixels(f, expected), 0) << c.name;
+  }
+}
+
+// A part whose edges fall between pixels, drawn at its own place: the
+// painter's pixels, also for parts with see-through pixels.
+TEST(DrawImage, PartsBetweenPixelsMatchThePainter) {
+  // Single precision, as the layer takes them.
+  const RectF parts[] = {{187.5f, 0, 132.5f, 180}, {0, 12.3f, 40.7f, 150.2f}, {3.49f, 3.51f, 100.5f, 20.5f}};
+  for (const bool translucent : {false, true})
+    for (const RectF& r : parts) {
+      const QRectF part(r.X, r.Y, r.Width, r.Height);
+      Frame picture = CodedPicture(320, 180);
+      if (translucent) picture.px[size_t(20) * 320 + 30] = 0x40FFFFFFu;
+      Frame f(320, 180, 0xFF102030u);
+      QImage expected = QImage(reinterpret_cast<const uchar*>(f.px.data()), f.w, f.h, QImage::Format_ARGB32).copy();
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QImage source(reinterpret_cast<const uchar*>(picture.px.data()), 320, 180, QImage::Format_ARGB32);
+        p.drawImage(part, source, part);
+      }
+      Graphics g = f.graphics();
+      ASSERT_EQ(g.DrawImage(picture.bitmap.get(), r.X, r.Y, r.X, r.Y, r.Width, r.Height, UnitPixel), Ok);
+      EXPECT_EQ(DifferingPixels(f, expected), 0) << part.x() << "," << part.y() << (translucent ? " translucent" : "");
+    }
 }
 
 TEST(Clear, WritesExactWordsInsideTheClip) {
