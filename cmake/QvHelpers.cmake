@@ -13,6 +13,12 @@ function(qv_add_tests label target)
     # halves its build time and changes nothing it checks.
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  if(QV_SHARED_PCH)
+    # The test programs' shared precompiled header (cmake/SharedPch.cmake);
+    # with Qt's flags, as most test programs have, so it fits them all.
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+  endif()
   if(T_ENV)
     # Extra environment for this program, set by the test main.
     set(entries "")
@@ -28,14 +34,24 @@ function(qv_add_tests label target)
     set(T_TIMEOUT 300)
   endif()
   # The test main (platform/testsupport) sets the rest of the environment;
-  # discovery itself needs Qt offscreen for programs that start Qt early.
-  set(leaks "")
+  # CTest gives Qt offscreen to programs that start Qt early. One CTest test
+  # per suite, named <program>.<suite> (cmake/ListSuites.cmake).
+  # A suite's time limit: twice a test's.
+  math(EXPR suite_timeout "${T_TIMEOUT} * 2")
+  set(leaks OFF)
   if(target IN_LIST QV_LEAK_CHECKED)
-    set(leaks ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=1")
+    set(leaks ON)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${leaks})
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D OUT=${suites} -D PREFIX=${target}.
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D LABEL=${label} -D TIMEOUT=${suite_timeout} -D LEAKS=${leaks}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ListSuites.cmake
+    BYPRODUCTS ${suites} VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include} "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n"
+       "  add_test([=[${target}_NOT_BUILT]=] ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # qv_add_fuzz_target(<folder label> <target> <source> <rounds> [LIBS ...])

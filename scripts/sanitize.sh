@@ -17,13 +17,35 @@ run_in() {  # folder, command... (a run that hangs is stopped after ten minutes 
     timeout -k 10 600 "$@" )
 }
 
+# Side by side, at most $slots at a time: each job's output goes to its own
+# log, printed once all have ended (a failing job's last 60 lines).
+slots=$(nproc)
+names=() logs=() pids=()
+start_job() {  # name, log, command...
+  local name=$1 log=$2; shift 2
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  "$@" > "$log" 2>&1 &
+  names+=("$name") logs+=("$log") pids+=("$!")
+}
+finish_jobs() {
+  local failed=0 i
+  for i in "${!pids[@]}"; do
+    echo "== ${names[$i]}"
+    if wait "${pids[$i]}"; then tail -2 "${logs[$i]}"; else tail -60 "${logs[$i]}"; failed=1; fi
+  done
+  names=() logs=() pids=()
+  return $failed
+}
+
 # The rows that run a program whole were leak-checked within the suite.
+n=0
 for r in "${rows[@]}"; do
   read -r -a f <<<"$r"
   [[ ${f[0]} == *asan* && $r == *--gtest_filter* ]] || continue
-  echo "== ${f[*]:1} (address sanitizer, leaks checked)"
-  run_in build-test "bin/${f[1]}" "${f[@]:2}"
+  start_job "${f[*]:1} (address sanitizer, leaks checked)" "build-test/leaks-$((n++)).log" \
+    run_in build-test "bin/${f[1]}" "${f[@]:2}"
 done
+finish_jobs
 
 tsan_targets=()
 for r in "${rows[@]}"; do
@@ -34,12 +56,13 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DQV_SANITIZE=thread -DQV_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build build-thread -j"$(nproc)" --target "${tsan_targets[@]}"
+  n=0
   for r in "${rows[@]}"; do
     read -r -a f <<<"$r"
     [[ ${f[0]} == *tsan* ]] || continue
-    echo "== ${f[*]:1} (thread sanitizer)"
-    run_in build-thread "bin/${f[1]}" "${f[@]:2}"
+    start_job "${f[*]:1} (thread sanitizer)" "build-thread/row-$((n++)).log" run_in build-thread "bin/${f[1]}" "${f[@]:2}"
   done
+  finish_jobs
 fi
 
 if command -v clang++ >/dev/null; then
@@ -52,18 +75,12 @@ if command -v clang++ >/dev/null; then
   targets=()
   for r in "${runs[@]}"; do targets+=("${r%% *}"); done
   cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
-  # The fuzzers run side by side: each stops after its own time.
-  pids=()
+  # The fuzzers all run at once: each stops after its own time.
+  slots=${#runs[@]}
   for r in "${runs[@]}"; do
     read -r name seconds len <<<"$r"
-    run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len" > "$dir/$name.log" 2>&1 &
-    pids+=("$!")
+    start_job "$name (libFuzzer, $seconds s)" "$dir/$name.log" \
+      run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len"
   done
-  failed=0
-  for i in "${!runs[@]}"; do
-    read -r name seconds _ <<<"${runs[$i]}"
-    echo "== $name (libFuzzer, $seconds s)"
-    if wait "${pids[$i]}"; then tail -1 "$dir/$name.log"; else tail -40 "$dir/$name.log"; failed=1; fi
-  done
-  [ $failed -eq 0 ] || exit 1
+  finish_jobs
 fi

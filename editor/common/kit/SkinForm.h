@@ -81,6 +81,9 @@ namespace kit::testing {
 // run of any form, just after the form is shown (grab it, set fields, click
 // its buttons, SetModalResult). Several calls queue up, one per run.
 void OnNextModal(std::function<void(TSkinForm*)> fn);
+// Drops the hooks no modal run took (the test support does it as each test
+// ends, so a hook never runs inside a later test).
+void DropModalHooks();
 }  // namespace kit::testing
 
 // A frame: a group of controls placed on forms (the effect frames). Unlike a

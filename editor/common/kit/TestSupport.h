@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -21,9 +23,18 @@
 #include "kit/Bindings.h"
 #include "kit/PictureButton.h"
 #include "kit/Prompts.h"
+#include "kit/SkinForm.h"
 #include "kit/TrackBar.h"
 
 namespace kit::testing {
+
+// A modal hook that no modal run took (a test checking that no window
+// waits, say) is dropped as its test ends: it would run inside a later test
+// of the same program, with the old test's stack long gone.
+class ModalHookReset : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { DropModalHooks(); }
+};
+inline const bool kModalHookReset = (::testing::UnitTest::GetInstance()->listeners().Append(new ModalHookReset), true);
 
 // The build's contact sheet folder ($QV_CONTACT_SHEETS, else beside the
 // tests' scratch folder), made on first use.

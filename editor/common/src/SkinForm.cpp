@@ -19,6 +19,8 @@ std::deque<std::function<void(TSkinForm*)>> g_modalHooks;  // GUI thread only
 
 void kit::testing::OnNextModal(std::function<void(TSkinForm*)> fn) { g_modalHooks.push_back(std::move(fn)); }
 
+void kit::testing::DropModalHooks() { g_modalHooks.clear(); }
+
 QPolygon RoundRegionPolygon(int w, int h) {
   QPolygon p;
   p << QPoint(0, 3) << QPoint(1, 1) << QPoint(3, 0) << QPoint(w - 3, 0) << QPoint(w - 1, 1) << QPoint(w, 3)

@@ -237,7 +237,7 @@ TEST_F(TextFrameTest, AddedCaptionsLastTheirWholeEffectAndShow) {
     Select(row);
     KTSeek(kSecond, TRUE, timeline);
     if (c.doubleClick)
-      emit frame->lbTextEffect->itemDoubleClicked(frame->lbTextEffect->item(row));
+      Q_EMIT frame->lbTextEffect->itemDoubleClicked(frame->lbTextEffect->item(row));
     else
       frame->btnAdd->click();
     WaitForItems(ListText, 1);

@@ -94,7 +94,7 @@ class CustomizeTest : public EffectFormTest {
   }
   void Click(int row) {
     form->lbTextEffectList->setCurrentRow(row);
-    emit form->lbTextEffectList->itemClicked(form->lbTextEffectList->item(row));
+    Q_EMIT form->lbTextEffectList->itemClicked(form->lbTextEffectList->item(row));
   }
   // Saves the context as a user template through the information dialog.
   void SaveAs(const QString& name) {
