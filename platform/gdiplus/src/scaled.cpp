@@ -334,13 +334,12 @@ __attribute__((target("avx2"))) inline __m256i LayOver(__m256i p, const Under& u
 
 __attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sampled, const Under& under, uint32_t* out);
 
-__attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
-                                             int disty, const Under& under, uint32_t* out) {
-  __m256i a, b;
-  Wide4(block, upper, a, b);
+// Four frame pixels from their widened upper (a, b) and lower (c, d)
+// source pixels.
+__attribute__((target("avx2"), always_inline)) inline void Mix4(const Plan::Block4& block, __m256i a, __m256i b,
+                                                                __m256i c, __m256i d, int disty, const Under& under,
+                                                                uint32_t* out) {
   if (disty) {
-    __m256i c, d;
-    Wide4(block, lower, c, d);
     const __m256i down = _mm256_set1_epi16(short(disty)), up = _mm256_set1_epi16(short(kFixed - disty));
     a = _mm256_add_epi16(_mm256_mulhi_epu16(a, up), _mm256_mulhi_epu16(c, down));
     b = _mm256_add_epi16(_mm256_mulhi_epu16(b, up), _mm256_mulhi_epu16(d, down));
@@ -354,6 +353,14 @@ __attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, c
   }
   // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
   Store4(_mm256_unpacklo_epi64(a, b), under, out);
+}
+
+__attribute__((target("avx2"))) inline void Sample4(const Plan::Block4& block, const uint32_t* upper, const uint32_t* lower,
+                                             int disty, const Under& under, uint32_t* out) {
+  __m256i a, b, c = _mm256_setzero_si256(), d = _mm256_setzero_si256();
+  Wide4(block, upper, a, b);
+  if (disty) Wide4(block, lower, c, d);
+  Mix4(block, a, b, c, d, disty, under, out);
 }
 
 // Four samples laid over the frame pixels at out and stored there.
@@ -379,10 +386,48 @@ __attribute__((target("avx2"), always_inline)) inline void Store4(__m256i sample
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(bytes, alpha8, _mm_set1_epi32(int(0xFF000000u))));
 }
 
-// The whole blocks of a row.
+// The source rows of the frame rows a thread samples, widened block by
+// block, for the last two rows read: a picture enlarged upright reads each
+// of its rows for several frame rows in turn.
+struct WideRows {
+  int row[2] = {-1, -1};
+  std::vector<uint64_t> wide[2];  // four words a register
+};
+
+// Source row y widened (two registers a block), kept in the slot not
+// holding row keep.
+__attribute__((target("avx2"))) const uint64_t* WideRow(const Plan& plan, WideRows& rows, const uint32_t* line, int y,
+                                                        int keep) {
+  for (int slot = 0; slot < 2; ++slot)
+    if (rows.row[slot] == y) return rows.wide[slot].data();
+  const int slot = rows.row[0] == keep ? 1 : 0;
+  std::vector<uint64_t>& wide = rows.wide[slot];
+  wide.resize(8 * plan.blocks.size());
+  auto* to = reinterpret_cast<__m256i*>(wide.data());
+  for (size_t b = 0; b < plan.blocks.size(); ++b) {
+    __m256i a, c;
+    Wide4(plan.blocks[b], line, a, c);
+    _mm256_storeu_si256(to + 2 * b, a);
+    _mm256_storeu_si256(to + 2 * b + 1, c);
+  }
+  rows.row[slot] = y;
+  return wide.data();
+}
+
+// The whole blocks of a row, from source rows ya and yb (widened through
+// rows when given).
 __attribute__((target("avx2"))) void SampleBlocks(const Plan& plan, const uint32_t* upper, const uint32_t* lower,
-                                                  int disty, const Under& under, uint32_t* out) {
-  for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, under, out + 4 * b);
+                                                  int ya, int yb, WideRows* rows, int disty, const Under& under,
+                                                  uint32_t* out) {
+  if (!rows) {
+    for (size_t b = 0; b < plan.blocks.size(); ++b) Sample4(plan.blocks[b], upper, lower, disty, under, out + 4 * b);
+    return;
+  }
+  const auto* up = reinterpret_cast<const __m256i*>(WideRow(plan, *rows, upper, ya, -1));
+  const auto* low = disty ? reinterpret_cast<const __m256i*>(WideRow(plan, *rows, lower, yb, ya)) : up;
+  for (size_t b = 0; b < plan.blocks.size(); ++b)
+    Mix4(plan.blocks[b], _mm256_loadu_si256(up + 2 * b), _mm256_loadu_si256(up + 2 * b + 1),
+         _mm256_loadu_si256(low + 2 * b), _mm256_loadu_si256(low + 2 * b + 1), disty, under, out + 4 * b);
 }
 
 // The same for the last pixels of a row, fewer than four, each in the low
@@ -402,7 +447,7 @@ __attribute__((target("avx2"))) void LayOverTail(__m128i* v, int n, const Under&
 
 // One frame row, sampled and stored into out (fill.width() pixels).
 __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage& source, int y, const Under& under,
-                                                uint32_t* out) {
+                                                WideRows* rows, uint32_t* out) {
   const double cy = y + 0.5, cx = plan.fill.x() + 0.5;
   const int fy = int((plan.m22 * cy + plan.m12 * cx + plan.dy) * kFixed) - kHalf;
   const int disty = fy & 0xFFFF;
@@ -414,7 +459,7 @@ __attribute__((target("sse4.1"))) void SampleRow(const Plan& plan, const QImage&
   const int* left = plan.left.data();
   const int* right = plan.right.data();
   const uint16_t* weight = plan.weight.data();
-  SampleBlocks(plan, upper, lower, disty, under, out);
+  SampleBlocks(plan, upper, lower, ya, yb, rows, disty, under, out);
   // The last pixels, fewer than four.
   const int first = int(plan.blocks.size()) * 4, n = plan.fill.width() - first;
   if (n > 0) {
@@ -511,8 +556,12 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
     const std::optional<bool> opaque = AllOpaqueOrClear(bits, stride, rows);
     if (opaque && (!*opaque || blend)) {
       const Under under{*opaque, ConstAlpha(opacity)};
+      // Kept only where frame rows step by less than a source row.
+      thread_local WideRows wide;
+      wide.row[0] = wide.row[1] = -1;
+      WideRows* reuse = plan.m22 < 1 ? &wide : nullptr;
       for (int y = rows.top(); y <= rows.bottom(); ++y)
-        SampleRow(plan, source, y, under, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
+        SampleRow(plan, source, y, under, reuse, reinterpret_cast<uint32_t*>(bits + y * stride) + rows.x());
       return;
     }
     QImage view(bits, width, height, stride, format);
