@@ -21,9 +21,14 @@ run_in() {  # folder, command... (a run that hangs is stopped after ten minutes 
 # log, printed once all have ended (a failing job's last 60 lines).
 slots=$(nproc)
 names=() logs=() pids=()
+running() {  # how many of the started jobs still run
+  local n=0 p
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && n=$((n + 1)); done
+  echo "$n"
+}
 start_job() {  # name, log, command...
   local name=$1 log=$2; shift 2
-  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  while [ "$(running)" -ge "$slots" ]; do wait -n || true; done
   "$@" > "$log" 2>&1 &
   names+=("$name") logs+=("$log") pids+=("$!")
 }
@@ -36,6 +41,26 @@ finish_jobs() {
   names=() logs=() pids=()
   return $failed
 }
+
+# With clang present, the store and project readers get short libFuzzer runs
+# (name, seconds, longest input). Their tree builds at the lowest priority
+# from here on, on what the sanitizer rows leave idle.
+fuzz_dir=build-fuzz
+fuzz_runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384"
+           "templatestore_fuzz 10 8192")
+fuzz_builder=""
+if command -v clang++ >/dev/null; then
+  fuzz_targets=()
+  for r in "${fuzz_runs[@]}"; do fuzz_targets+=("${r%% *}"); done
+  (
+    CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
+      -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DQV_LIBFUZZER=ON -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$fuzz_dir" -j"$(nproc)" --target "${fuzz_targets[@]}"
+  ) > build-fuzz.log 2>&1 &
+  fuzz_builder=$!
+  renice -n 19 -p "$fuzz_builder" >/dev/null
+  trap '[ -z "$fuzz_builder" ] || pkill -TERM -P "$fuzz_builder" 2>/dev/null || true' EXIT
+fi
 
 # The rows that run a program whole were leak-checked within the suite.
 n=0
@@ -65,22 +90,16 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
   finish_jobs
 fi
 
-if command -v clang++ >/dev/null; then
-  dir=build-fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DQV_LIBFUZZER=ON -DQV_SANITIZE=address -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-  # name, seconds, longest input
-  runs=("store_fuzz 20 4096" "project_fuzz 15 8192" "menustore_fuzz 10 8192" "dvdproject_fuzz 10 16384"
-        "templatestore_fuzz 10 8192")
-  targets=()
-  for r in "${runs[@]}"; do targets+=("${r%% *}"); done
-  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+if [ -n "$fuzz_builder" ]; then
+  echo "== the fuzzers' build"
+  wait "$fuzz_builder" || { tail -60 build-fuzz.log; exit 1; }
+  tail -1 build-fuzz.log
   # The fuzzers all run at once: each stops after its own time.
-  slots=${#runs[@]}
-  for r in "${runs[@]}"; do
+  slots=${#fuzz_runs[@]}
+  for r in "${fuzz_runs[@]}"; do
     read -r name seconds len <<<"$r"
-    start_job "$name (libFuzzer, $seconds s)" "$dir/$name.log" \
-      run_in "$dir" "bin/$name" -max_total_time="$seconds" -max_len="$len"
+    start_job "$name (libFuzzer, $seconds s)" "$fuzz_dir/$name.log" \
+      run_in "$fuzz_dir" "bin/$name" -max_total_time="$seconds" -max_len="$len"
   done
   finish_jobs
 fi
