@@ -3,11 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "RowSlices.h"
 #include "gdiplus/pixels.h"
 #include "render/pixelframe.h"
 
@@ -81,17 +83,15 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
 
 constexpr size_t kManyRuns = 4;
 
-// Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
-// (or transparent black) elsewhere. False when an overlay pixel to copy is
-// not opaque (the graphics blends it); every row is still visited.
+// Writes rows [y0, y1): the overlay in the runs runsOf(y, runs) gives, the
+// base (or transparent black) elsewhere. False when an overlay pixel to
+// copy is not opaque (the graphics blends it); every row is still visited.
 template <class RunsOf>
-bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
-  const tagVideoFrame& out = *s.frames.out;
-  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
-  const tagVideoFrame& over = FrameOf(s, overlay);
+bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tagVideoFrame& over, int y0, int y1,
+                 RunsOf& runsOf) {
   thread_local Runs runs;
   bool opaque = true;
-  for (int y = 0; y < out.height; ++y) {
+  for (int y = y0; y < y1; ++y) {
     ARGB* d = PixelRow(out, y);
     const ARGB* b = under ? PixelRow(*under, y) : nullptr;
     const ARGB* o = PixelRow(over, y);
@@ -126,6 +126,27 @@ bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
     lay(x, out.width);
   }
   return opaque;
+}
+
+// Frames of fewer pixels are written on the caller's thread alone: waking
+// the band threads costs more than they save there.
+constexpr int64_t kBandedPixels = 1 << 20;
+
+// Writes every row as ComposeBand does. Rows do not depend on each other,
+// so a large frame is split into bands on the band threads: runsOf is
+// called from them, so it must not name the caller's thread_local data.
+template <class RunsOf>
+bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
+  const tagVideoFrame& out = *s.frames.out;
+  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
+  const tagVideoFrame& over = FrameOf(s, overlay);
+  if (int64_t{out.width} * out.height < kBandedPixels) return ComposeBand(out, under, over, 0, out.height, runsOf);
+  std::atomic<bool> allOpaque{true};
+  // Each row reads a base and an overlay row and writes one.
+  rowslices::ForEachBand(out.height, static_cast<size_t>(out.width) * 12, [&](int y0, int y1) {
+    if (!ComposeBand(out, under, over, y0, y1, runsOf)) allOpaque.store(false, std::memory_order_relaxed);
+  });
+  return allOpaque.load(std::memory_order_relaxed);
 }
 
 // The drawing the compositions stand for: clear, base, then the overlay
@@ -195,7 +216,8 @@ void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdip
   auto draw = [&] { DrawImageClipped(s, overlay, region); };
   if (SharesInput(s)) return DrawInOrder(s, base, draw);
   const int w = s.width, h = s.height;
-  thread_local ClipMask mask;
+  thread_local ClipMask kept;
+  ClipMask& mask = kept;  // named below, so the band threads see this thread's
   mask.Fit(w, h);
   // The graphics fills the mask through the same clip it would draw the
   // overlay through: the same pixels.
@@ -231,7 +253,8 @@ void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipR
   struct Pixels {
     int left, top, right, bottom;
   };
-  thread_local std::vector<Pixels> pixels;
+  thread_local std::vector<Pixels> kept;
+  std::vector<Pixels>& pixels = kept;  // named below, so the band threads see this thread's
   pixels.clear();
   for (int i = 0; i < count; ++i) {
     const ClipRect& r = rects[i];
