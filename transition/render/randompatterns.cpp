@@ -190,8 +190,9 @@ int64_t ExpectedDraws(const MarkGrid& g, int64_t wanted) {
 constexpr int64_t kChunkedDraws = 131072;
 
 // Grids and frames of fewer elements have their whole-grid and whole-frame
-// passes run on the caller's thread alone: waking the band threads costs
-// more than they save there.
+// passes that mostly copy run on the caller's thread alone: waking the band
+// threads costs more than they save there. Passes that blend most pixels
+// still take the band threads.
 constexpr int64_t kBandedElements = 1 << 20;
 
 void ForRowBands(bool banded, int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& work) {
@@ -320,8 +321,9 @@ void Streams(const PixelCanvas& c, bool fade) {
   const auto [lowest, highest] = std::minmax_element(fronts.begin(), fronts.end());
   const int strips = static_cast<int>(fronts.size());
   // Above every front and below every front a row is one run; between,
-  // neighbouring strips on one side of their fronts make one span.
-  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+  // neighbouring strips on one side of their fronts make one span. Without
+  // the fade every pixel is copied.
+  ForRowBands(fade || int64_t{w} * h >= kBandedElements, h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       if (y < *lowest || y >= *highest) {
         BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < *lowest ? bMix : 255);
@@ -391,7 +393,7 @@ void SpeckleFront(const PixelCanvas& c) {
   constexpr int kRows = 50;
   const int w = c.width, h = c.height;
   const int edge = static_cast<int>(c.p * static_cast<double>(h));
-  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+  ForRowBands(int64_t{w} * h >= kBandedElements, h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < edge ? 0 : 255);
   });
   thread_local MarkGrid chosen;
