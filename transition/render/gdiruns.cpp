@@ -3,11 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "RowSlices.h"
 #include "gdiplus/pixels.h"
 #include "render/pixelframe.h"
 
@@ -81,17 +83,15 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
 
 constexpr size_t kManyRuns = 4;
 
-// Writes every row: the overlay in the runs runsOf(y, runs) gives, the base
-// (or transparent black) elsewhere. False when an overlay pixel to copy is
-// not opaque (the graphics blends it); every row is still visited.
+// Writes rows [y0, y1): the overlay in the runs runsOf(y, runs) gives, the
+// base (or transparent black) elsewhere. False when an overlay pixel to
+// copy is not opaque (the graphics blends it); every row is still visited.
 template <class RunsOf>
-bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
-  const tagVideoFrame& out = *s.frames.out;
-  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
-  const tagVideoFrame& over = FrameOf(s, overlay);
+bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tagVideoFrame& over, int y0, int y1,
+                 RunsOf& runsOf) {
   thread_local Runs runs;
   bool opaque = true;
-  for (int y = 0; y < out.height; ++y) {
+  for (int y = y0; y < y1; ++y) {
     ARGB* d = PixelRow(out, y);
     const ARGB* b = under ? PixelRow(*under, y) : nullptr;
     const ARGB* o = PixelRow(over, y);
@@ -128,6 +128,27 @@ bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
   return opaque;
 }
 
+// Frames of fewer pixels are written on the caller's thread alone: waking
+// the band threads costs more than they save there.
+constexpr int64_t kBandedPixels = 1 << 20;
+
+// Writes every row as ComposeBand does. Rows do not depend on each other,
+// so a large frame is split into bands on the band threads: runsOf is
+// called from them, so it must not name the caller's thread_local data.
+template <class RunsOf>
+bool ComposeRows(GdiScene& s, Bitmap* base, Bitmap& overlay, RunsOf runsOf) {
+  const tagVideoFrame& out = *s.frames.out;
+  const tagVideoFrame* under = base ? &FrameOf(s, *base) : nullptr;
+  const tagVideoFrame& over = FrameOf(s, overlay);
+  if (int64_t{out.width} * out.height < kBandedPixels) return ComposeBand(out, under, over, 0, out.height, runsOf);
+  std::atomic<bool> allOpaque{true};
+  // Each row reads a base and an overlay row and writes one.
+  rowslices::ForEachBand(out.height, static_cast<size_t>(out.width) * 12, [&](int y0, int y1) {
+    if (!ComposeBand(out, under, over, y0, y1, runsOf)) allOpaque.store(false, std::memory_order_relaxed);
+  });
+  return allOpaque.load(std::memory_order_relaxed);
+}
+
 // The drawing the compositions stand for: clear, base, then the overlay
 // drawn by draw().
 template <class Draw>
@@ -137,10 +158,13 @@ void DrawInOrder(GdiScene& s, Bitmap* base, Draw draw) {
   draw();
 }
 
-// A frame-sized mask the graphics fills inside a clip, one per thread and
-// kept clear between calls (each call clears what it filled).
+// A frame-sized mask the graphics fills inside a clip, one per thread.
+// Each call fills with an ink of its own (opaque, so written as it is) and
+// reads back the pixels of that ink, so nothing a call filled needs
+// clearing: every older pixel holds an earlier ink or none.
 struct ClipMask {
   int width = 0, height = 0;
+  ARGB ink = 0;  // the last call's
   std::vector<ARGB> pixels;
 
   ARGB* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
@@ -150,25 +174,42 @@ struct ClipMask {
     height = h;
     pixels.assign(static_cast<size_t>(w) * h, 0);
   }
+  // An ink no pixel holds yet; the inks run out after 2^24 calls, when the
+  // mask is cleared and they start again.
+  ARGB NextInk() {
+    if ((ink & 0x00FFFFFFu) == 0x00FFFFFFu) {
+      std::fill(pixels.begin(), pixels.end(), 0);
+      ink = 0;
+    }
+    ink = 0xFF000000u | ((ink & 0x00FFFFFFu) + 1);
+    return ink;
+  }
 };
 
-// The runs of [x0, x1) of a mask row that are set, cleared as they are
-// read; four pixels a step through the long stretches.
-void TakeRuns(ARGB* row, int x0, int x1, Runs& runs) {
-  // Which of four pixels from x are clear, a nibble each.
-  auto clear4 = [row](int x) {
+// The runs of [x0, x1) of a mask row holding ink; sixteen pixels a step
+// through the long stretches.
+void TakeRuns(const ARGB* row, int x0, int x1, ARGB ink, Runs& runs) {
+  const __m128i inked = _mm_set1_epi32(static_cast<int>(ink));
+  // Which of sixteen pixels from x hold the ink, in the mask of four
+  // compares' halves: 0 none, 0xFFFF all.
+  auto same4 = [&](int x) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), inked);
+  };
+  auto any16 = [&](int x) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(same4(x), same4(x + 4)), _mm_or_si128(same4(x + 8), same4(x + 12))));
+  };
+  auto all16 = [&](int x) {
     return _mm_movemask_epi8(
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
+        _mm_and_si128(_mm_and_si128(same4(x), same4(x + 4)), _mm_and_si128(same4(x + 8), same4(x + 12))));
   };
   int x = x0;
   while (x < x1) {
-    while (x + 4 <= x1 && clear4(x) == 0xFFFF) x += 4;
-    while (x < x1 && row[x] == 0) ++x;
+    while (x + 16 <= x1 && any16(x) == 0) x += 16;
+    while (x < x1 && row[x] != ink) ++x;
     if (x >= x1) break;
     const int start = x;
-    while (x + 4 <= x1 && clear4(x) == 0) x += 4;
-    while (x < x1 && row[x] != 0) ++x;
-    std::memset(row + start, 0, static_cast<size_t>(x - start) * 4);
+    while (x + 16 <= x1 && all16(x) == 0xFFFF) x += 16;
+    while (x < x1 && row[x] == ink) ++x;
     runs.emplace_back(start, x);
   }
 }
@@ -195,31 +236,33 @@ void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdip
   auto draw = [&] { DrawImageClipped(s, overlay, region); };
   if (SharesInput(s)) return DrawInOrder(s, base, draw);
   const int w = s.width, h = s.height;
-  thread_local ClipMask mask;
+  thread_local ClipMask kept;
+  ClipMask& mask = kept;  // named below, so the band threads see this thread's
   mask.Fit(w, h);
-  // The graphics fills the mask through the same clip it would draw the
-  // overlay through: the same pixels.
-  Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
   Gdiplus::RectF bounds;
-  bool filled = false;
-  if (maskImage.GetLastStatus() == Gdiplus::Ok && region.GetBounds(&bounds) == Gdiplus::Ok) {
-    Gdiplus::Graphics painter(&maskImage);
-    const Gdiplus::SolidBrush ink(Gdiplus::Color(0xFFFFFFFFu));
-    filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
-             painter.FillRectangle(&ink, 0, 0, w, h) == Gdiplus::Ok;
-  }
-  if (!filled) {
-    // Whatever was filled is cleared before the mask is used again.
-    std::fill(mask.pixels.begin(), mask.pixels.end(), 0);
-    return DrawInOrder(s, base, draw);
-  }
+  if (region.GetBounds(&bounds) != Gdiplus::Ok) return DrawInOrder(s, base, draw);
   // A rounded edge or a sample reaches at most a pixel beyond the bounds.
   const int top = std::max(0, static_cast<int>(std::floor(bounds.Y)) - 1);
   const int bottom = std::min(h, static_cast<int>(std::ceil(double{bounds.Y} + bounds.Height)) + 1);
   const int left = std::max(0, static_cast<int>(std::floor(bounds.X)) - 1);
   const int right = std::min(w, static_cast<int>(std::ceil(double{bounds.X} + bounds.Width)) + 1);
+  const ARGB ink = mask.NextInk();
+  // The graphics fills the mask through the same clip it would draw the
+  // overlay through: the same pixels. Only the part of the frame the
+  // region's pixels may take is filled and read back.
+  bool filled = left >= right || top >= bottom;
+  if (!filled) {
+    Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
+    if (maskImage.GetLastStatus() == Gdiplus::Ok) {
+      Gdiplus::Graphics painter(&maskImage);
+      const Gdiplus::SolidBrush brush{Gdiplus::Color(ink)};
+      filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
+               painter.FillRectangle(&brush, left, top, right - left, bottom - top) == Gdiplus::Ok;
+    }
+  }
+  if (!filled) return DrawInOrder(s, base, draw);
   const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
-    if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, runs);
+    if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, ink, runs);
   });
   if (!done) DrawInOrder(s, base, draw);
 }
@@ -231,7 +274,8 @@ void ComposeThroughRects(GdiScene& s, Bitmap* base, Bitmap& overlay, const ClipR
   struct Pixels {
     int left, top, right, bottom;
   };
-  thread_local std::vector<Pixels> pixels;
+  thread_local std::vector<Pixels> kept;
+  std::vector<Pixels>& pixels = kept;  // named below, so the band threads see this thread's
   pixels.clear();
   for (int i = 0; i < count; ++i) {
     const ClipRect& r = rects[i];

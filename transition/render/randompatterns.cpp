@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,19 @@ int64_t ExpectedDraws(const MarkGrid& g, int64_t wanted) {
 // Draws past which a mark pass is split into chunks on the band threads.
 constexpr int64_t kChunkedDraws = 131072;
 
+// Grids and frames of fewer elements have their whole-grid and whole-frame
+// passes that mostly copy run on the caller's thread alone: waking the band
+// threads costs more than they save there. Passes that blend most pixels
+// still take the band threads.
+constexpr int64_t kBandedElements = 1 << 20;
+
+void ForRowBands(bool banded, int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& work) {
+  if (banded)
+    rowslices::ForEachBand(rows, bytesPerRow, work);
+  else
+    work(0, rows);
+}
+
 // Marks up to `wanted` more of the grid's clear elements with the next
 // `draws` draws, as the one-by-one marking would, and moves the generator
 // past the draws it took; returns how many it marked. The draws are split
@@ -195,7 +209,10 @@ constexpr int64_t kChunkedDraws = 131072;
 // word bands of what each chunk adds to the ones before tells the chunk in
 // which the marking ends, and only that one is walked draw by draw.
 int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule& rule) {
-  const int chunks = std::min(16, 2 * rowslices::BandThreads());
+  // With the grid passes on the caller's thread, each chunk costs it a pass
+  // over a grid: a chunk a thread then, two otherwise.
+  const bool banded = g.Count() >= kBandedElements;
+  const int chunks = std::min(16, (banded ? 2 : 1) * rowslices::BandThreads());
   const int64_t length = (draws + chunks - 1) / chunks;
   const size_t words = static_cast<size_t>(g.rows) * g.stride;
   thread_local std::vector<uint64_t> scratch;  // named below, so the band threads see this thread's
@@ -212,7 +229,7 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule&
   // What each chunk adds to the grid and the chunks before it.
   std::vector<std::atomic<int64_t>> added(static_cast<size_t>(chunks));
   const size_t rowBytes = g.stride * 8 * chunks;
-  rowslices::ForEachBand(g.rows, rowBytes, [&](int r0, int r1) {
+  ForRowBands(banded, g.rows, rowBytes, [&](int r0, int r1) {
     std::vector<int64_t> counts(static_cast<size_t>(chunks), 0);
     CountAdded(g.words.data(), chunkBits.data(), words, chunks, static_cast<size_t>(r0) * g.stride,
                static_cast<size_t>(r1) * g.stride, counts.data());
@@ -222,7 +239,7 @@ int64_t MarkInChunks(MarkGrid& g, int64_t wanted, int64_t draws, const DrawRule&
   int64_t before = 0;
   for (; last < chunks && before + added[static_cast<size_t>(last)] < wanted; ++last)
     before += added[static_cast<size_t>(last)];
-  rowslices::ForEachBand(g.rows, rowBytes, [&](int r0, int r1) {
+  ForRowBands(banded, g.rows, rowBytes, [&](int r0, int r1) {
     for (size_t i = static_cast<size_t>(r0) * g.stride; i < static_cast<size_t>(r1) * g.stride; ++i)
       for (int c = 0; c < last; ++c) g.words[i] |= chunkBits[words * c + i];
   });
@@ -304,8 +321,9 @@ void Streams(const PixelCanvas& c, bool fade) {
   const auto [lowest, highest] = std::minmax_element(fronts.begin(), fronts.end());
   const int strips = static_cast<int>(fronts.size());
   // Above every front and below every front a row is one run; between,
-  // neighbouring strips on one side of their fronts make one span.
-  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+  // neighbouring strips on one side of their fronts make one span. Without
+  // the fade every pixel is copied.
+  ForRowBands(fade || int64_t{w} * h >= kBandedElements, h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       if (y < *lowest || y >= *highest) {
         BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < *lowest ? bMix : 255);
@@ -358,7 +376,7 @@ void PixelDissolve(const PixelCanvas& c, double p, bool fade) {
   const int w = c.width, h = c.height;
   const MarkGrid* mask = GrowMask(h, w, p);
   const int marked = fade ? FadeMix(c.p) : 0;
-  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+  ForRowBands(int64_t{w} * h >= kBandedElements, h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* out = c.OutRow(y);
       if (mask)
@@ -375,7 +393,7 @@ void SpeckleFront(const PixelCanvas& c) {
   constexpr int kRows = 50;
   const int w = c.width, h = c.height;
   const int edge = static_cast<int>(c.p * static_cast<double>(h));
-  rowslices::ForEachBand(h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
+  ForRowBands(int64_t{w} * h >= kBandedElements, h, static_cast<size_t>(w) * 12, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) BlendRow(w, c.OutRow(y), c.ARow(y), c.BRow(y), y < edge ? 0 : 255);
   });
   thread_local MarkGrid chosen;
