@@ -426,14 +426,23 @@ class Prefetches {
   Taken Take(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
     std::shared_future<void> ready;
     const Entry* wanted = nullptr;
+    std::vector<std::unique_ptr<Entry>> missed;
     {
       std::lock_guard<std::mutex> g(mutex_);
-      for (const auto& e : entries_)
-        if (e->path == path && e->fitW == fitW && e->fitH == fitH) {
+      for (auto& e : entries_) {
+        if (e->path != path) continue;
+        if (e->fitW == fitW && e->fitH == fitH) {
           wanted = e.get();
           ready = e->ready;
+        } else if (Ready(*e)) {
+          // The file is wanted at another size than the one guessed: that
+          // picture is not kept for nothing.
+          missed.push_back(std::move(e));
         }
+      }
+      std::erase(entries_, nullptr);
     }
+    for (auto& e : missed) e->thread.join();  // finished already
     if (!wanted) return Taken::None;
     // The decode under way is as far along as a new one would be; a caller
     // given up stops waiting and leaves it for another.

@@ -283,8 +283,7 @@ TEST_F(ClipTest, APrefetchedPictureIsWhatLoadingDecodes) {
   ahead.PrefetchPicture(kW, kH);
   ASSERT_TRUE(loaded(ahead, kW, kH, got));
   EXPECT_EQ(got, expected);
-  // Asked at another size, the prefetched picture is not the one drawn; it
-  // stays for the size it was made for.
+  // Asked at another size, the prefetched picture is not the one drawn.
   ahead.PrefetchPicture(kW, kH);
   std::vector<uint32_t> small, smallExpected;
   ASSERT_TRUE(loaded(other, 320, 180, small));
