@@ -2,6 +2,8 @@
 // The four tracks of a timeline document, each a clip list specialised by
 // what it makes, accepts, holds and stores. Virtual slots are the clip
 // list's; the overrides below fill them.
+#include <atomic>
+
 #include "ClipList.h"
 
 class CTimeLineDoc;
@@ -37,6 +39,11 @@ class QV_API CTransitionClipList : public CClipList {
   // takes more of an element than its length leaves.
   void ClampTransitions();
 
+  // The frame size the document makes: the first element's picture is
+  // decoded for it as soon as the element has loaded, beside the loading
+  // of the others, since the first frame will need it.
+  void SetFrameSize(int width, int height);
+
  protected:
   using CClipList::GetElementObject;
   CElementObject* GetElementObject(unsigned argb) override;
@@ -46,6 +53,8 @@ class QV_API CTransitionClipList : public CClipList {
  private:
   friend class CTimeLineDoc;
   bool ReadElements(CQVMemoryStream* stream, timeline::RecordElements& out);
+
+  std::atomic<int> frameWidth_{0}, frameHeight_{0};
 };
 
 // Music and narration items (CClipObject). Items inserted or deleted

@@ -80,6 +80,7 @@ void CTimeLineDoc::SetFrameSize(int width, int height) {
   CriticalSectionLock lk(&lock_);
   frameWidth_ = width;
   frameHeight_ = height;
+  media_.SetFrameSize(width, height);
 }
 
 void CTimeLineDoc::GetVideoSize(int& width, int& height) {

@@ -62,6 +62,11 @@ bool CTransitionClipList::ObjectValidate(CElementObject* item) {
   return true;
 }
 
+void CTransitionClipList::SetFrameSize(int width, int height) {
+  frameWidth_ = width;
+  frameHeight_ = height;
+}
+
 void CTransitionClipList::ClampTransitions() {
   BeginUpdateItem();
   const int n = GetCount();
@@ -119,6 +124,12 @@ void CTransitionClipList::SortBy(CompareType type, SortDirection direction) {
 void CTransitionClipList::SucceedLoad(const WCHAR* caption, int index, int percent) {
   // A new neighbour may be shorter than the transitions around it.
   ClampTransitions();
+  if (index == 0) {
+    BeginUpdateItem();
+    if (auto* first = GetCount() > 0 ? dynamic_cast<CClipObject*>(Elements()[0]) : nullptr)
+      first->PrefetchPicture(frameWidth_.load(), frameHeight_.load());
+    EndUpdateItem();
+  }
   CClipList::SucceedLoad(caption, index, percent);
 }
 

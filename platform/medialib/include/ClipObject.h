@@ -53,6 +53,11 @@ class QV_API CClipObject : public CElementObject {
   // either way.
   static void KeepThumbnailSize(int width, int height);
 
+  // Starts decoding the picture of a still for frames of this size, so
+  // that loading it for them takes that decode instead of waiting for a new
+  // one. Nothing for other clips or an edited still.
+  void PrefetchPicture(int width, int height);
+
   bool GetThumbnailOK() override;
   bool InitializeOK() override;
   // Reads what the file holds; false for a file that is neither a picture

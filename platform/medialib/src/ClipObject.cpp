@@ -530,6 +530,18 @@ void CClipObject::KeepThumbnailSize(int width, int height) {
   if (sizes.size() < 4) sizes.push_back({width, height});
 }
 
+void CClipObject::PrefetchPicture(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  FitRect r;
+  {
+    std::lock_guard<std::recursive_mutex> g(state_->lock);
+    const ClipState& st = *state_;
+    if (!st.initialized || st.kind != Kind::Still || st.stillEdit || !st.settings.needVideo) return;
+    r = FitPicture(width, height, st.probe.width, st.probe.height);
+  }
+  PrefetchStill(Utf8Path(this), r.w, r.h);
+}
+
 bool CClipObject::GetThumbnailOK() {
   if (state_->kind == Kind::Color) return true;
   std::lock_guard<std::mutex> t(state_->thumbLock);

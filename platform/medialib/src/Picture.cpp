@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,13 +18,17 @@ extern "C" {
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "ElementObject.h"
 #include "RowSlices.h"
@@ -322,7 +327,8 @@ bool StillSize(const std::string& path, int& width, int& height, bool knownForma
   return std::find(std::begin(kSigned), std::end(kSigned), r.format()) != std::end(kSigned);
 }
 
-bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+namespace {
+bool DecodeStillNow(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
   ReaderWarnings warnings(path);
   CancellableFile file(path);
   QImageReader r;
@@ -354,6 +360,145 @@ bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int*
   // A format without alpha converts to opaque pixels: no need to look.
   out.opaque = !seeThrough || AllOpaque(out);
   return true;
+}
+
+// What identifies the file's content: a file replaced or written since a
+// decode began is decoded again.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  stamp = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+// Stills decoded ahead of their first use, each on a thread of its own; the
+// decode that asks for the same file at the same size takes the picture.
+// Few are kept: one nobody takes goes when a newer one needs its place.
+class Prefetches {
+ public:
+  ~Prefetches() {
+    for (auto& e : entries_) e->thread.join();
+  }
+
+  void Start(const std::string& path, int fitW, int fitH) {
+    auto e = std::make_unique<Entry>();
+    if (!StampOf(path, e->stamp)) return;
+    e->path = path;
+    e->fitW = fitW;
+    e->fitH = fitH;
+    e->ready = e->done.get_future().share();
+    std::unique_ptr<Entry> evicted;
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const auto& other : entries_)
+      if (other->path == path && other->fitW == fitW && other->fitH == fitH) return;
+    if (entries_.size() >= kKept) {
+      // The oldest finished one makes room; none while all still decode.
+      auto old = std::find_if(entries_.begin(), entries_.end(), [](const auto& x) { return Ready(*x); });
+      if (old == entries_.end()) return;
+      evicted = std::move(*old);
+      entries_.erase(old);
+    }
+    Entry* raw = e.get();
+    try {
+      e->thread = std::thread([raw] {
+        raw->ok = DecodeStillNow(raw->path, raw->fitW, raw->fitH, raw->picture, &raw->naturalW, &raw->naturalH);
+        raw->done.set_value();
+      });
+    } catch (const std::system_error&) {
+      return;
+    }
+    entries_.push_back(std::move(e));
+    if (evicted) evicted->thread.join();  // finished already
+  }
+
+  // The prefetched decode of path at that size, waited for (false when the
+  // caller's decode is given up meanwhile); nothing when there is none or
+  // the file changed since it began.
+  enum class Taken { None, Given, GivenUp };
+  Taken Take(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+    std::shared_future<void> ready;
+    const Entry* wanted = nullptr;
+    std::vector<std::unique_ptr<Entry>> missed;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      for (auto& e : entries_) {
+        if (e->path != path) continue;
+        if (e->fitW == fitW && e->fitH == fitH) {
+          wanted = e.get();
+          ready = e->ready;
+        } else if (Ready(*e)) {
+          // The file is wanted at another size than the one guessed: that
+          // picture is not kept for nothing.
+          missed.push_back(std::move(e));
+        }
+      }
+      std::erase(entries_, nullptr);
+    }
+    for (auto& e : missed) e->thread.join();  // finished already
+    if (!wanted) return Taken::None;
+    // The decode under way is as far along as a new one would be; a caller
+    // given up stops waiting and leaves it for another.
+    while (ready.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+      if (CDecodeCancelScope::Cancelled()) return Taken::GivenUp;
+    std::unique_ptr<Entry> e;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& x) { return x.get() == wanted; });
+      if (at == entries_.end()) return Taken::None;  // another caller took it
+      e = std::move(*at);
+      entries_.erase(at);
+    }
+    e->thread.join();
+    FileStamp now;
+    if (!e->ok || !StampOf(path, now) || !(now == e->stamp)) return Taken::None;
+    out = std::move(e->picture);
+    if (naturalW) *naturalW = e->naturalW;
+    if (naturalH) *naturalH = e->naturalH;
+    return Taken::Given;
+  }
+
+ private:
+  static constexpr size_t kKept = 2;
+  struct Entry {
+    std::string path;
+    int fitW = 0, fitH = 0;
+    FileStamp stamp;
+    std::promise<void> done;
+    std::shared_future<void> ready;
+    std::thread thread;
+    bool ok = false;
+    Picture picture;
+    int naturalW = 0, naturalH = 0;
+  };
+  static bool Ready(const Entry& e) { return e.ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+};
+
+Prefetches& ThePrefetches() {
+  static Prefetches prefetches;
+  return prefetches;
+}
+}  // namespace
+
+void PrefetchStill(const std::string& path, int fitW, int fitH) { ThePrefetches().Start(path, fitW, fitH); }
+
+bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH) {
+  switch (ThePrefetches().Take(path, fitW, fitH, out, naturalW, naturalH)) {
+    case Prefetches::Taken::Given: return true;
+    case Prefetches::Taken::GivenUp: return false;
+    case Prefetches::Taken::None: break;
+  }
+  return DecodeStillNow(path, fitW, fitH, out, naturalW, naturalH);
 }
 
 }  // namespace medialib

@@ -74,6 +74,10 @@ bool MediaFileOpens(const std::string& path);
 // most fitW x fitH (aspect kept; 0 for the natural size). naturalW/H get
 // the upright natural size. False for a file no image reader takes.
 bool DecodeStill(const std::string& path, int fitW, int fitH, Picture& out, int* naturalW, int* naturalH);
+// Starts DecodeStill(path, fitW, fitH) on a thread of its own, for a
+// picture about to be asked for: that call then takes this decode's result
+// (waiting for it while it runs) instead of decoding the file again.
+void PrefetchStill(const std::string& path, int fitW, int fitH);
 // Only the upright natural size. With knownFormatsOnly, only formats that
 // begin with a signature count (JPEG, PNG, BMP, GIF, TIFF, WebP), so sound
 // or video files are never taken for pictures.

@@ -262,6 +262,52 @@ TEST_F(ClipTest, KeptThumbnailSizesDrawWhatTheWholeThumbnailDraws) {
     }
 }
 
+// A picture decoded ahead for a frame size is the one loading for that size
+// would decode; one whose file was replaced meanwhile is decoded again from
+// the new file, and another size decodes on its own.
+TEST_F(ClipTest, APrefetchedPictureIsWhatLoadingDecodes) {
+  const fs::path photo = dir_ / "photo.jpg";
+  WriteJpeg(photo, 900, 600);
+  const std::u16string path = U16(photo);
+  constexpr int kW = 480, kH = 270;
+  auto loaded = [&](CClipObject& clip, int w, int h, std::vector<uint32_t>& out) {
+    OwnedFrame f(w, h, 0x12345678);
+    if (!Load(clip, w, h) || !clip.GetNextVideoFrame(f.frame, 0, 5 * kSecond)) return false;
+    out = f.pixels;
+    return true;
+  };
+  CClipObject plain(path.c_str()), ahead(path.c_str()), other(path.c_str());
+  for (CClipObject* c : {&plain, &ahead, &other}) ASSERT_TRUE(c->Initialize());
+  std::vector<uint32_t> expected, got;
+  ASSERT_TRUE(loaded(plain, kW, kH, expected));
+  ahead.PrefetchPicture(kW, kH);
+  ASSERT_TRUE(loaded(ahead, kW, kH, got));
+  EXPECT_EQ(got, expected);
+  // Asked at another size, the prefetched picture is not the one drawn.
+  ahead.PrefetchPicture(kW, kH);
+  std::vector<uint32_t> small, smallExpected;
+  ASSERT_TRUE(loaded(other, 320, 180, small));
+  ASSERT_TRUE(loaded(plain, 320, 180, smallExpected));
+  EXPECT_EQ(small, smallExpected);
+  ASSERT_TRUE(loaded(other, kW, kH, got));
+  EXPECT_EQ(got, expected);
+  const std::vector<uint32_t> before = expected;
+
+  CClipObject replaced(path.c_str()), fresh(path.c_str());
+  for (CClipObject* c : {&replaced, &fresh}) ASSERT_TRUE(c->Initialize());
+  replaced.PrefetchPicture(kW, kH);
+  // Replaced whole (a new file in its place), whether or not the decode
+  // ahead has read the old one yet.
+  QImage flat(900, 600, QImage::Format_RGB32);
+  flat.fill(0xFF2080C0u);
+  ASSERT_TRUE(flat.save(QString::fromStdString((dir_ / "new.jpg").string()), "JPG", 90));
+  fs::rename(dir_ / "new.jpg", photo);
+  ASSERT_TRUE(loaded(fresh, kW, kH, expected));
+  ASSERT_TRUE(loaded(replaced, kW, kH, got));
+  EXPECT_EQ(got, expected);
+  EXPECT_NE(got, before);
+}
+
 TEST_F(ClipTest, ADecodeGivesUpWhileItsScopeIsCancelled) {
   const fs::path photo = dir_ / "photo.jpg";
   WriteJpeg(photo, 640, 480);
