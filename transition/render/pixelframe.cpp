@@ -161,7 +161,7 @@ void BlendBytesByMix(size_t n, uint8_t* out, const uint8_t* a, const uint8_t* b,
 }
 
 // Built also for processors with wider vectors, taken where there are.
-__attribute__((target_clones("avx2", "default"))) void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow,
+QV_TARGET_CLONES("avx2", "default") void BlendMarkedPixels(int w, uint8_t* outRow, const uint8_t* aRow,
                                                                         const uint8_t* bRow, const uint64_t* marks,
                                                                         int m) {
   using Bytes = uint8_t __attribute__((vector_size(32)));     // eight pixels

@@ -15,6 +15,16 @@
 #include "TransitionTypes.h"
 #include "win32/wintypes.h"
 
+// A routine built once per instruction set, the best one picked as the
+// program is loaded. ThreadSanitizer builds keep the default alone: the
+// picking runs before that sanitizer's runtime is up, and its checks in the
+// picker crash the start.
+#if defined(__SANITIZE_THREAD__)
+#define QV_TARGET_CLONES(...)
+#else
+#define QV_TARGET_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
+#endif
+
 // Frames -----------------------------------------------------------------
 
 // The first step of every member. Duration 0: B is copied into the result

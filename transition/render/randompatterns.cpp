@@ -76,7 +76,7 @@ struct DrawRule {
 // precision, within one of the true one for values under 32,768, and is
 // put right by the remainder's sign and size. Built also for processors
 // with wider vectors, taken where there are.
-__attribute__((target_clones("avx2", "default"))) void BitsAfter(uint32_t from, int n, const DrawRule& rule,
+QV_TARGET_CLONES("avx2", "default") void BitsAfter(uint32_t from, int n, const DrawRule& rule,
                                                                 uint32_t* bits) {
   using U = uint32_t __attribute__((vector_size(32)));
   using I = int32_t __attribute__((vector_size(32)));
@@ -116,7 +116,7 @@ __attribute__((target_clones("avx2", "default"))) void BitsAfter(uint32_t from, 
 // Adds to counts[c] the bits that chunk c's grid (chunks[c x words + i])
 // sets in words i0 to i1 - 1 beyond the grid's and the chunks' before it.
 // The processor's own bit count where it has one.
-__attribute__((target_clones("popcnt", "default"))) void CountAdded(const uint64_t* grid, const uint64_t* chunks,
+QV_TARGET_CLONES("popcnt", "default") void CountAdded(const uint64_t* grid, const uint64_t* chunks,
                                                                      size_t words, int count, size_t i0, size_t i1,
                                                                      int64_t* counts) {
   for (size_t i = i0; i < i1; ++i) {
