@@ -16,10 +16,11 @@
 #include "win32/wintypes.h"
 
 // A routine built once per instruction set, the best one picked as the
-// program is loaded. ThreadSanitizer builds keep the default alone: the
+// program is loaded (GCC). ThreadSanitizer builds keep the default alone: the
 // picking runs before that sanitizer's runtime is up, and its checks in the
-// picker crash the start.
-#if defined(__SANITIZE_THREAD__)
+// picker crash the start. Clang would need the clones named on every
+// declaration; its builds (the fuzzers') keep the default too.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define QV_TARGET_CLONES(...)
 #else
 #define QV_TARGET_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))

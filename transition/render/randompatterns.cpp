@@ -92,7 +92,6 @@ QV_TARGET_CLONES("avx2", "default") void BitsAfter(uint32_t from, int n, const D
   std::memcpy(&by, rule.by, sizeof by);
   std::memcpy(&inverse, rule.inverse, sizeof inverse);
   const U mul = U{} + leap.mul, add = U{} + leap.add;
-  const I evens = {0, 2, 4, 6, 8, 10, 12, 14}, odds = evens + 1;
   for (int i = 0; i < n; i += 16) {
     I r[2];
     for (int j = 0; j < 2; ++j) {
@@ -106,8 +105,9 @@ QV_TARGET_CLONES("avx2", "default") void BitsAfter(uint32_t from, int n, const D
     if (rule.values == 1) {
       std::memcpy(bits + i, r, sizeof r);
     } else {
-      const U placed = reinterpret_cast<U>(__builtin_shuffle(r[0], r[1], evens)) * rule.rowBits +
-                       reinterpret_cast<U>(__builtin_shuffle(r[0], r[1], odds));
+      const U placed =
+          reinterpret_cast<U>(__builtin_shufflevector(r[0], r[1], 0, 2, 4, 6, 8, 10, 12, 14)) * rule.rowBits +
+          reinterpret_cast<U>(__builtin_shufflevector(r[0], r[1], 1, 3, 5, 7, 9, 11, 13, 15));
       std::memcpy(bits + i / 2, &placed, sizeof placed);
     }
   }
@@ -318,7 +318,8 @@ void Streams(const PixelCanvas& c, bool fade) {
     const int l = NextRandom() % 60 - 30 + centre;
     fronts.push_back(l <= 0 ? 0 : l >= h - 1 ? h : l);
   }
-  const auto [lowest, highest] = std::minmax_element(fronts.begin(), fronts.end());
+  const auto extremes = std::minmax_element(fronts.begin(), fronts.end());
+  const auto lowest = extremes.first, highest = extremes.second;
   const int strips = static_cast<int>(fronts.size());
   // Above every front and below every front a row is one run; between,
   // neighbouring strips on one side of their fronts make one span. Without
