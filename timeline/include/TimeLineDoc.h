@@ -153,6 +153,8 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   // ---- timing (100-ns units) ----
   // The end of media element n - 1; n < 0 means all of them.
   int64_t GetMediaTrackLength(int n);
+  // The end of every media element in order, in one walk.
+  std::vector<int64_t> GetMediaEnds();
   int64_t GetMusicTrackLength();
   int64_t GetTextEffectLength();
   int64_t GetDecorateTrackLength();

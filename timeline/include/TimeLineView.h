@@ -18,6 +18,7 @@
 // still observes the tracks and sends every notice that needs no window.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "ClipList.h"
 #include "TimeLineTypes.h"
@@ -208,6 +209,23 @@ class QV_API CWin32TimeLineView : public CTimeLineView {
   int MaxHScroll() const { return contentWidth_ > width_ ? contentWidth_ - width_ + 1 : 0; }
 
   // ---- geometry helpers (TimeLineGeometry.cpp) ----
+  // Places the media elements from their ends, taken once while it lives:
+  // each element's place is otherwise a walk from the first, and a paint
+  // places every element in view several times.
+  class MediaPlaces {
+   public:
+    explicit MediaPlaces(CWin32TimeLineView& view);
+    ~MediaPlaces();
+    MediaPlaces(const MediaPlaces&) = delete;
+    MediaPlaces& operator=(const MediaPlaces&) = delete;
+
+   private:
+    CWin32TimeLineView& view_;
+    bool outer_;
+  };
+  const std::vector<int64_t>* HeldMediaEnds();  // null unless a MediaPlaces lives
+  int64_t MediaStart(int i);                    // the end of media element i - 1
+  int FirstMediaEndingFrom(int64_t t);          // as the document's GetElementIndex for media
   int64_t TimeAt(int x) const;  // client x to time
   int XOf(int64_t t) const;     // time to client x
   // Client x of the play cursor's time box; false while the cursor is out of view.
@@ -280,6 +298,8 @@ class QV_API CWin32TimeLineView : public CTimeLineView {
   int scale_ = 50;           // pixels per second
   int64_t tick_ = 1000000;   // ruler tick, 0.1 s
   tagVideoFrame scratch_{};
+  std::vector<int64_t> mediaEnds_;  // taken at the first use while placesHeld_
+  bool placesHeld_ = false, endsTaken_ = false;
 
   // Interaction.
   int hovered_ = -1;

@@ -241,6 +241,15 @@ int64_t CTimeLineDoc::GetMediaTrackLength(int n) {
   return length;
 }
 
+std::vector<int64_t> CTimeLineDoc::GetMediaEnds() {
+  std::vector<int64_t> ends;
+  WalkMedia(media_, [&](int, int64_t, int64_t end, CElementObject*) {
+    ends.push_back(end);
+    return false;
+  });
+  return ends;
+}
+
 int64_t CTimeLineDoc::GetMusicTrackLength() { return PlacedTrackLength(music_); }
 int64_t CTimeLineDoc::GetTextEffectLength() { return PlacedTrackLength(text_); }
 int64_t CTimeLineDoc::GetDecorateTrackLength() { return PlacedTrackLength(decorate_); }

@@ -27,6 +27,46 @@ int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
+CWin32TimeLineView::MediaPlaces::MediaPlaces(CWin32TimeLineView& view) : view_(view), outer_(view.placesHeld_) {
+  if (outer_) return;
+  view.placesHeld_ = true;
+  view.endsTaken_ = false;
+}
+
+CWin32TimeLineView::MediaPlaces::~MediaPlaces() {
+  if (!outer_) view_.placesHeld_ = false;
+}
+
+const std::vector<int64_t>* CWin32TimeLineView::HeldMediaEnds() {
+  if (!placesHeld_) return nullptr;
+  if (!endsTaken_) {
+    CTimeLineDoc* doc = Document();
+    mediaEnds_ = doc ? doc->GetMediaEnds() : std::vector<int64_t>();
+    endsTaken_ = true;
+  }
+  return &mediaEnds_;
+}
+
+int64_t CWin32TimeLineView::MediaStart(int i) {
+  if (i == 0) return 0;
+  // An element the loading thread added since the ends were taken is
+  // placed by the document.
+  const std::vector<int64_t>* ends = i > 0 ? HeldMediaEnds() : nullptr;
+  if (ends && size_t(i) <= ends->size()) return (*ends)[size_t(i) - 1];
+  CTimeLineDoc* doc = Document();
+  return doc ? doc->GetMediaTrackLength(i) : 0;
+}
+
+int CWin32TimeLineView::FirstMediaEndingFrom(int64_t t) {
+  const std::vector<int64_t>* ends = HeldMediaEnds();
+  if (!ends) {
+    CTimeLineDoc* doc = Document();
+    return doc ? doc->GetElementIndex(t, ListMedia) : -1;
+  }
+  const auto at = std::find_if(ends->begin(), ends->end(), [&](int64_t end) { return end >= t; });
+  return at == ends->end() ? -1 : int(at - ends->begin());
+}
+
 int64_t CWin32TimeLineView::TimeAt(int x) const {
   return (int64_t(x) + hPos_ - layout_.headerColumn) * kTimeUnit / scale_;
 }
@@ -52,8 +92,7 @@ void CWin32TimeLineView::GetMediaPosition(int i, int* x, int* y) {
     *y = -vPos_;
     return;
   }
-  CTimeLineDoc* doc = Document();
-  *x = XOf(doc ? doc->GetMediaTrackLength(i) : 0);
+  *x = XOf(MediaStart(i));
   *y = layout_.ruler - vPos_;
 }
 

@@ -154,6 +154,7 @@ void CWin32TimeLineView::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   {
+    const MediaPlaces places(*this);
     Graphics g(win32::GraphicsOf(dc));
     const bool disabled = !IsWindowEnabled(hwnd_);
     if (disabled) hovered_ = -1;
@@ -196,6 +197,7 @@ void CWin32TimeLineView::Paint() {
 void CWin32TimeLineView::RedrawTrack(int track, int from) {
   if (!backBuffer_) return;
   Graphics g(backBuffer_);
+  const MediaPlaces places(*this);
   const bool timeline = Timeline();
   switch (track) {
     case ListMedia:
@@ -292,7 +294,7 @@ void CWin32TimeLineView::DrawMediaTrack(Graphics& g, int from) {
   if (!doc) return;
   const int count = doc->GetMediaCount();
   if (Timeline()) {
-    int first = doc->GetElementIndex(TimeAt(layout_.headerColumn), ListMedia);
+    int first = FirstMediaEndingFrom(TimeAt(layout_.headerColumn));
     if (first < 0) first = count;  // everything ends left of the track area
     from = std::max(from, first);
     int x0, y0;
@@ -595,7 +597,7 @@ void CWin32TimeLineView::DrawSelection(Graphics& g) {
   }
   const Rect area(layout_.headerColumn, layout_.ruler - 1, width_, height_);
   auto meetsArea = [&](int x, int y, int w, int h) { return Meets(x, y, w, h, area.X, area.Y, area.Width, area.Height); };
-  int first = doc->GetElementIndex(TimeAt(layout_.headerColumn), ListMedia);
+  int first = FirstMediaEndingFrom(TimeAt(layout_.headerColumn));
   for (int i = std::max(first, 0); first >= 0 && i < mediaCount; ++i) {
     int x, y;
     GetMediaPosition(i, &x, &y);
