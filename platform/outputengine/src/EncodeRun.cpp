@@ -1,6 +1,7 @@
 #include "EncodeRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -10,6 +11,15 @@ namespace outputengine {
 namespace {
 constexpr int kSlots = 4;
 constexpr int64_t kSecond = 10000000;
+
+// Two frames of one size show the same pixels.
+bool SamePixels(const tagVideoFrame& a, const tagVideoFrame& b) {
+  const size_t row = static_cast<size_t>(a.width) * 4;
+  for (int y = 0; y < a.height; ++y)
+    if (std::memcmp(a.bits + static_cast<ptrdiff_t>(y) * a.pitch, b.bits + static_cast<ptrdiff_t>(y) * b.pitch, row) != 0)
+      return false;
+  return true;
+}
 }  // namespace
 
 int64_t MulDivRound(int64_t a, int64_t b, int64_t c) {
@@ -87,6 +97,7 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
   bool soundEnded = false;
   std::string convertError;
   bool convertFailed = false;
+  const Slot* last = nullptr;  // the frame before, intact until its slot comes round again
   for (int64_t k = 0; k < frames_; ++k) {
     Slot* slot = nullptr;
     {
@@ -100,8 +111,13 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
     slot->pulled = slot->pulled ? source_.NextVideoInPlace(slot->frame) : source_.NextVideo(slot->frame);
     if (!slot->pulled) fillFrame(slot->frame, 0xFF000000u);
     // Converted here, beside the encoder's own threads, rather than on the
-    // one thread that feeds them.
-    convertFailed = !writer_.Convert(slot->frame.bits, slot->frame.pitch, slot->picture, convertError);
+    // one thread that feeds them. A held picture repeats the frame before:
+    // its picture is copied rather than converted again, the conversion
+    // being most of this thread's work.
+    convertFailed = last && SamePixels(last->frame, slot->frame)
+                        ? !writer_.Repeat(last->picture, slot->picture, convertError)
+                        : !writer_.Convert(slot->frame.bits, slot->frame.pitch, slot->picture, convertError);
+    last = slot;
     if (convertFailed) break;
     const int64_t want =
         std::min(samples_, MulDivRound((k + 1) * settings_.rateDen, settings_.sampleRate, settings_.rateNum));
