@@ -1,6 +1,7 @@
 #include "EncodeRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -8,8 +9,18 @@
 
 namespace outputengine {
 namespace {
-constexpr int kSlots = 4;
+// Frames rendered ahead of the encoder: enough for it to go on through a
+// transition's costlier frames or a photo's load while rendering catches up.
+constexpr int kSlots = 8;
 constexpr int64_t kSecond = 10000000;
+
+// Two frames of one size show the same pixels.
+bool SamePixels(const tagVideoFrame& a, const tagVideoFrame& b) {
+  const size_t row = static_cast<size_t>(a.width) * 4;
+  for (ptrdiff_t y = 0; y < a.height; ++y)
+    if (std::memcmp(a.bits + y * a.pitch, b.bits + y * b.pitch, row) != 0) return false;
+  return true;
+}
 }  // namespace
 
 int64_t MulDivRound(int64_t a, int64_t b, int64_t c) {
@@ -69,14 +80,15 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
   for (Slot& s : slots_)
     if (!mallocFrame(s.frame, width, height)) return error = "out of memory", Outcome::Failed;
 
-  std::string encodeError;
-  std::thread encoder([&] {
-    if (!Encode(progress, encodeError)) {
-      std::lock_guard lock(lock_);
-      encodeFailed_ = true;
-      changed_.notify_all();
-    }
-  });
+  std::string convertError, encodeError;
+  auto stage = [this](bool ok) {
+    if (ok) return;
+    std::lock_guard lock(lock_);
+    failed_ = true;
+    changed_.notify_all();
+  };
+  std::thread converter([&] { stage(Convert(convertError)); });
+  std::thread encoder([&] { stage(Encode(progress, encodeError)); });
 
   const int channels = settings_.channels;
   source_.Begin(width, height, MulDivRound(kSecond, settings_.rateDen, settings_.rateNum), settings_.sampleRate,
@@ -85,24 +97,23 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
   std::vector<int16_t> sound;  // pulled, not yet handed over
   int64_t pulled = 0, handed = 0;
   bool soundEnded = false;
-  std::string convertError;
-  bool convertFailed = false;
+  const Slot* last = nullptr;  // the frame before: only this thread writes frames
   for (int64_t k = 0; k < frames_; ++k) {
     Slot* slot = nullptr;
     {
       std::unique_lock lock(lock_);
-      changed_.wait(lock, [&] { return count_ < slots_.size() || stop_ || encodeFailed_; });
-      if (stop_ || encodeFailed_) break;
-      slot = &slots_[(head_ + count_) % slots_.size()];
+      changed_.wait(lock, [&] { return rendered_ - encoded_ < int64_t(slots_.size()) || stop_ || failed_; });
+      if (stop_ || failed_) break;
+      slot = &slots_[k % slots_.size()];
     }
-    // The encoder only reads a slot: one the source filled before still
-    // holds what it gave.
+    // The other stages only read a slot's frame: one the source filled
+    // before still holds what it gave.
     slot->pulled = slot->pulled ? source_.NextVideoInPlace(slot->frame) : source_.NextVideo(slot->frame);
     if (!slot->pulled) fillFrame(slot->frame, 0xFF000000u);
-    // Converted here, beside the encoder's own threads, rather than on the
-    // one thread that feeds them.
-    convertFailed = !writer_.Convert(slot->frame.bits, slot->frame.pitch, slot->picture, convertError);
-    if (convertFailed) break;
+    // A held picture repeats the frame before: its picture is copied rather
+    // than converted again.
+    slot->repeat = last && SamePixels(last->frame, slot->frame);
+    last = slot;
     const int64_t want =
         std::min(samples_, MulDivRound((k + 1) * settings_.rateDen, settings_.sampleRate, settings_.rateNum));
     while (pulled < want) {
@@ -123,7 +134,7 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
     sound.erase(sound.begin(), sound.begin() + give);
     handed = want;
     std::lock_guard lock(lock_);
-    ++count_;
+    ++rendered_;
     changed_.notify_all();
   }
   source_.End();
@@ -132,33 +143,53 @@ Outcome EncodeRun::Run(const std::function<void(int64_t)>& progress, std::string
     renderDone_ = true;
     changed_.notify_all();
   }
+  converter.join();
   encoder.join();
-  if (encodeFailed_ || convertFailed) {
-    error = encodeFailed_ ? encodeError : convertError;
+  if (failed_) {
+    error = convertError.empty() ? encodeError : convertError;
     return Outcome::Failed;
   }
   return stop_ ? Outcome::Stopped : Outcome::Done;
 }
 
-bool EncodeRun::Encode(const std::function<void(int64_t)>& progress, std::string& error) {
-  for (int64_t done = 0;;) {
-    Slot* slot = nullptr;
+bool EncodeRun::Convert(std::string& error) {
+  for (int64_t k = 0;; ++k) {
     {
       std::unique_lock lock(lock_);
-      changed_.wait(lock, [&] { return count_ > 0 || renderDone_ || stop_; });
-      if (stop_ || count_ == 0) return true;  // stopped, or rendering is over
-      slot = &slots_[head_];
+      changed_.wait(lock, [&] { return converted_ < rendered_ || renderDone_ || stop_ || failed_; });
+      if (stop_ || failed_ || converted_ == rendered_) return true;  // stopped, or rendering is over
     }
-    if (!writer_.WriteVideo(slot->picture, error) ||
-        !writer_.WriteAudio(slot->sound.data(), static_cast<int>(slot->sound.size() / settings_.channels), error))
+    // The frame before's picture is not converted into again before this
+    // one is: slots come round in order.
+    Slot& slot = slots_[k % slots_.size()];
+    const bool ok = slot.repeat ? writer_.Repeat(slots_[(k - 1) % slots_.size()].picture, slot.picture, error)
+                                : writer_.Convert(slot.frame.bits, slot.frame.pitch, slot.picture, error);
+    if (!ok) return false;
+    std::lock_guard lock(lock_);
+    ++converted_;
+    changed_.notify_all();
+  }
+}
+
+bool EncodeRun::Encode(const std::function<void(int64_t)>& progress, std::string& error) {
+  for (int64_t done = 0;; ++done) {
+    {
+      std::unique_lock lock(lock_);
+      changed_.wait(lock, [&] {
+        return encoded_ < converted_ || (renderDone_ && converted_ == rendered_) || stop_ || failed_;
+      });
+      if (stop_ || failed_ || encoded_ == converted_) return true;  // stopped, or everything is written
+    }
+    Slot& slot = slots_[done % slots_.size()];
+    if (!writer_.WriteVideo(slot.picture, error) ||
+        !writer_.WriteAudio(slot.sound.data(), static_cast<int>(slot.sound.size() / settings_.channels), error))
       return false;
     {
       std::lock_guard lock(lock_);
-      head_ = (head_ + 1) % slots_.size();
-      --count_;
+      ++encoded_;
       changed_.notify_all();
     }
-    if (progress) progress(++done);
+    if (progress) progress(done + 1);
   }
 }
 

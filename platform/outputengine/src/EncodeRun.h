@@ -1,9 +1,10 @@
 #pragma once
 // One encode of a frame source into an open writer: the caller's thread
-// renders frames and sound into a small ring of reused slots and converts
-// them to the encoder's format, a thread of the run's own encodes them. The output holds the frames
-// that start before the source's end, ceil(length x rate), and as much
-// sound (silence where the source has none).
+// renders frames and sound into a small ring of reused slots, a thread of
+// the run's own converts them to the encoder's format and another encodes
+// them, so that each keeps pace with the encoder's own threads. The output
+// holds the frames that start before the source's end, ceil(length x
+// rate), and as much sound (silence where the source has none).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -74,9 +75,11 @@ class EncodeRun {
   struct Slot {
     tagVideoFrame frame{};
     bool pulled = false;  // frame holds what the source gave last
+    bool repeat = false;  // the same pixels as the frame before
     EncoderPicture picture;  // frame in the encoder's format
     std::vector<int16_t> sound;
   };
+  bool Convert(std::string& error);
   bool Encode(const std::function<void(int64_t)>& progress, std::string& error);
 
   FrameSource& source_;
@@ -87,9 +90,11 @@ class EncodeRun {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
-  size_t head_ = 0, count_ = 0;
+  // Frames rendered, converted and encoded so far: frame k is in slot k
+  // modulo the slots.
+  int64_t rendered_ = 0, converted_ = 0, encoded_ = 0;
   bool renderDone_ = false;
-  bool encodeFailed_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace outputengine

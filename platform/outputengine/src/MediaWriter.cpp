@@ -23,6 +23,24 @@ std::string AvError(const char* what, int code) {
   return std::string(what) + ": " + text;
 }
 
+// sws_getContext's conversion, run by swscale's own threads: each makes
+// whole rows of the picture from the whole frame with the same filters, so
+// the picture is the one a single thread makes, in a fraction of the time.
+SwsContext* ThreadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat,
+                           int flags) {
+  SwsContext* c = sws_alloc_context();
+  if (!c) return nullptr;
+  const std::pair<const char*, int64_t> options[] = {
+      {"srcw", srcW}, {"srch", srcH}, {"src_format", srcFormat}, {"dstw", dstW},
+      {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", 0}};
+  for (const auto& [name, value] : options)
+    if (av_opt_set_int(c, name, value, 0) < 0) return sws_freeContext(c), nullptr;
+  if (sws_init_context(c, nullptr, nullptr) < 0) return sws_freeContext(c), nullptr;
+  return c;
+}
+
+void KeepBuffer(void*, uint8_t*) {}
+
 }  // namespace
 
 struct MediaWriter::State {
@@ -34,6 +52,7 @@ struct MediaWriter::State {
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   AVFrame* sound = nullptr;
+  AVFrame* input = nullptr;  // a rendered frame as the scaler's input
   AVPacket* packet = nullptr;
   int sourceWidth = 0, sourceHeight = 0;
   // The encoder's picture, kept apart from its context: pictures are
@@ -55,6 +74,7 @@ struct MediaWriter::State {
     sws_freeContext(scaler);
     swr_free(&resampler);
     av_frame_free(&sound);
+    av_frame_free(&input);
     av_packet_free(&packet);
   }
 
@@ -109,7 +129,8 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   if (r < 0) return error = AvError("output", r), false;
   s->packet = av_packet_alloc();
   s->sound = av_frame_alloc();
-  if (!s->packet || !s->sound) return error = "out of memory", false;
+  s->input = av_frame_alloc();
+  if (!s->packet || !s->sound || !s->input) return error = "out of memory", false;
   const bool globalHeader = muxer->flags & AVFMT_GLOBALHEADER;
 
   // Video.
@@ -159,8 +180,8 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
   s->pictureWidth = v->width;
   s->pictureHeight = v->height;
   s->filledHeight = ws.pictureHeight > 0 && ws.pictureHeight < v->height ? ws.pictureHeight : v->height;
-  s->scaler = sws_getContext(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->filledHeight, v->pix_fmt,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+  s->scaler = ThreadedScaler(s->sourceWidth, s->sourceHeight, AV_PIX_FMT_BGRA, v->width, s->filledHeight, v->pix_fmt,
+                             SWS_BICUBIC);
   if (!s->scaler) return error = "no picture conversion for this size", false;
 
   // Sound.
@@ -211,26 +232,53 @@ bool MediaWriter::Open(const std::string& path, const WriterSettings& ws, std::s
 
 EncoderPicture::~EncoderPicture() { av_frame_free(&frame_); }
 
-bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error) {
-  if (!s_) return error = "not open", false;
+AVFrame* MediaWriter::Writable(EncoderPicture& picture, std::string& error) {
+  if (!s_) return error = "not open", nullptr;
   AVFrame*& p = picture.frame_;
   const State& s = *s_;
   if (p && (p->format != s.pictureFormat || p->width != s.pictureWidth || p->height != s.pictureHeight))
     av_frame_free(&p);
   if (!p) {
     p = av_frame_alloc();
-    if (!p) return error = "out of memory", false;
+    if (!p) return error = "out of memory", nullptr;
     p->format = s.pictureFormat;
     p->width = s.pictureWidth;
     p->height = s.pictureHeight;
-    if (av_frame_get_buffer(p, 0) < 0) return av_frame_free(&p), error = "out of memory", false;
+    if (av_frame_get_buffer(p, 0) < 0) return av_frame_free(&p), error = "out of memory", nullptr;
   }
   // The encoder may still hold the last one written from it (frames kept
   // for reordering): then this one goes to a fresh buffer.
-  if (av_frame_make_writable(p) < 0) return error = "out of memory", false;
-  const uint8_t* src[] = {pixels};
-  const int srcPitch[] = {pitch};
-  sws_scale(s.scaler, src, srcPitch, 0, s.sourceHeight, p->data, p->linesize);
+  if (av_frame_make_writable(p) < 0) return error = "out of memory", nullptr;
+  return p;
+}
+
+bool MediaWriter::Repeat(const EncoderPicture& from, EncoderPicture& picture, std::string& error) {
+  if (!from.frame_) return error = "no picture", false;
+  AVFrame* p = Writable(picture, error);
+  if (!p) return false;
+  if (av_frame_copy(p, from.frame_) < 0) return error = "no picture", false;
+  return true;
+}
+
+bool MediaWriter::Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error) {
+  AVFrame* p = Writable(picture, error);
+  if (!p) return false;
+  const State& s = *s_;
+  // The frame as swscale's input without a copy: a buffer it does not own.
+  AVFrame* in = s.input;
+  in->format = AV_PIX_FMT_BGRA;
+  in->width = s.sourceWidth;
+  in->height = s.sourceHeight;
+  in->buf[0] = av_buffer_create(const_cast<uint8_t*>(pixels), size_t(pitch) * s.sourceHeight, KeepBuffer, nullptr, 0);
+  if (!in->buf[0]) return error = "out of memory", false;
+  in->data[0] = in->buf[0]->data;
+  in->linesize[0] = pitch;
+  int r = sws_frame_start(s.scaler, p, in);
+  if (r >= 0) r = sws_send_slice(s.scaler, 0, s.sourceHeight);
+  if (r >= 0) r = sws_receive_slice(s.scaler, 0, s.filledHeight);
+  sws_frame_end(s.scaler);
+  av_frame_unref(in);
+  if (r < 0) return error = AvError("converting the picture", r), false;
   if (s.filledHeight < p->height) {
     // Black below the picture (4:2:0: luma 16, chroma 128).
     const int y0 = s.filledHeight;

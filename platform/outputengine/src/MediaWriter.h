@@ -57,6 +57,9 @@ class MediaWriter {
   // picture. One thread at a time converts; it may be another than the one
   // that writes, while it converts a picture not being written.
   bool Convert(const uint8_t* pixels, int pitch, EncoderPicture& picture, std::string& error);
+  // The same frame again: from's picture copied into picture (from may be
+  // being written meanwhile).
+  bool Repeat(const EncoderPicture& from, EncoderPicture& picture, std::string& error);
   // The next frame, converted before.
   bool WriteVideo(EncoderPicture& picture, std::string& error);
   // count sample frames of channels interleaved 16-bit samples.
@@ -68,6 +71,8 @@ class MediaWriter {
 
  private:
   struct State;
+  // picture's frame allocated for the encoder's format and free to write.
+  AVFrame* Writable(EncoderPicture& picture, std::string& error);
   std::unique_ptr<State> s_;
 };
 
