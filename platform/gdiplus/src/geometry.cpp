@@ -4,6 +4,7 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <cmath>
+#include <vector>
 
 #include "objects.h"
 
@@ -487,6 +488,37 @@ Status GdipCombineRegionRegion(GpRegion* region, GpRegion* other, CombineMode mo
   if (!region || !other || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
   const GpRegion copy = *other;  // the two may be the same object
   CombineRegion(*region, copy, mode);
+  return Ok;
+}
+
+Status GdipUniteRegionApartPaths(GpRegion* region, GpPath* const* paths, INT count) {
+  if (!region || count < 0 || (count > 0 && !paths)) return InvalidParameter;
+  for (INT i = 0; i < count; ++i)
+    if (!paths[i]) return InvalidParameter;
+  if (region->infinite) return Ok;
+  // Areas apart share no outline the arithmetic would have to merge: each
+  // comes out with the outline it has alone (curves flattened as the union
+  // flattens them), and these side by side fill the same pixels.
+  std::vector<QPainterPath> outlines(static_cast<size_t>(count) + 1);
+  outlines[0] = region->path;
+  for (INT i = 0; i < count; ++i) outlines[static_cast<size_t>(i) + 1] = paths[i]->path;
+  for (QPainterPath& outline : outlines)
+    if (!outline.isEmpty()) outline = outline.simplified();
+  QPainterPath united;
+  bool any = false;
+  for (const QPainterPath& outline : outlines) {
+    if (outline.isEmpty()) continue;
+    if (any)
+      united.addPath(outline);
+    else
+      united = outline;
+    any = true;
+  }
+  region->path = united;
+  if (any)
+    region->pixels.reset();
+  else
+    region->pixels = QRegion();
   return Ok;
 }
 

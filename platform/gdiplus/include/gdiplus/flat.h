@@ -197,6 +197,11 @@ QV_GDIP GdipCombineRegionRect(GpRegion* region, const RectF* rect, CombineMode m
 QV_GDIP GdipCombineRegionRectI(GpRegion* region, const Rect* rect, CombineMode mode);
 QV_GDIP GdipCombineRegionPath(GpRegion* region, GpPath* path, CombineMode mode);
 QV_GDIP GdipCombineRegionRegion(GpRegion* region, GpRegion* other, CombineMode mode);
+// Unites into the region the areas of the paths, none of which overlaps
+// another or the region (they may touch): the same pixels as uniting them
+// in turn, the outline of each worked out by the path arithmetic on its
+// own, which costs less than uniting them.
+QV_GDIP GdipUniteRegionApartPaths(GpRegion* region, GpPath* const* paths, INT count);
 QV_GDIP GdipTransformRegion(GpRegion* region, GpMatrix* matrix);
 // Whether the point (x, y) lies in the region (pixel centres are at +0.5).
 QV_GDIP GdipIsVisibleRegionPoint(GpRegion* region, REAL x, REAL y, GpGraphics* graphics, BOOL* result);
