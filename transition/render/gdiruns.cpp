@@ -182,7 +182,7 @@ void DrawInOrder(GdiScene& s, Bitmap* base, Draw draw) {
   draw();
 }
 
-// A frame-sized mask the graphics fills inside a clip, one per thread.
+// A frame-sized mask inked inside a region's clip, one per thread.
 // Each call fills with an ink of its own (opaque, so written as it is) and
 // reads back the pixels of that ink, so nothing a call filled needs
 // clearing: every older pixel holds an earlier ink or none.
@@ -271,19 +271,13 @@ void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdip
   const int left = std::max(0, static_cast<int>(std::floor(bounds.X)) - 1);
   const int right = std::min(w, static_cast<int>(std::ceil(double{bounds.X} + bounds.Width)) + 1);
   const ARGB ink = mask.NextInk();
-  // The graphics fills the mask through the same clip it would draw the
-  // overlay through: the same pixels. Only the part of the frame the
-  // region's pixels may take is filled and read back.
+  // The mask takes the ink in the pixels the graphics' clip to the region
+  // leaves, the clip the overlay would be drawn through. Only the part of
+  // the frame the region's pixels may take is filled and read back.
   bool filled = left >= right || top >= bottom;
-  if (!filled) {
-    Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
-    if (maskImage.GetLastStatus() == Gdiplus::Ok) {
-      Gdiplus::Graphics painter(&maskImage);
-      const Gdiplus::SolidBrush brush{Gdiplus::Color(ink)};
-      filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
-               painter.FillRectangle(&brush, left, top, right - left, bottom - top) == Gdiplus::Ok;
-    }
-  }
+  if (!filled)
+    filled = region.FillPixels(reinterpret_cast<BYTE*>(mask.pixels.data()), w, h, w * 4, ink,
+                               Gdiplus::Rect(left, top, right - left, bottom - top)) == Gdiplus::Ok;
   if (!filled) return DrawInOrder(s, base, draw);
   const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
     if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, ink, runs);

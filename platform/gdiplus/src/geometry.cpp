@@ -522,6 +522,30 @@ Status GdipUniteRegionApartPaths(GpRegion* region, GpPath* const* paths, INT cou
   return Ok;
 }
 
+Status GdipFillRegionPixels(GpRegion* region, BYTE* bits, INT width, INT height, INT stride, ARGB color,
+                            const Rect* within) {
+  if (!region || !bits || !within || width <= 0 || height <= 0 || stride < width * 4) return InvalidParameter;
+  // An opaque colour has the same bits premultiplied, the painter's own
+  // format, which it fills fastest.
+  QImage view(bits, width, height, stride,
+              color >= 0xFF000000u ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+  const QRect area = QRect(within->X, within->Y, within->Width, within->Height).intersected(view.rect());
+  if (area.isEmpty()) return Ok;
+  QPainter p(&view);
+  if (!p.isActive()) return GenericError;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (!region->infinite) p.setClipPath(region->path);
+  // The painter hands a fill of 96 spans or more to its threads, whose
+  // wake-ups cost more than the pixels here: a few rows at a time keep the
+  // fills of curved and many-cornered areas below that.
+  constexpr int kRowsAtOnce = 8;
+  const QColor colour = QColor::fromRgba(color);
+  for (int top = area.top(); top <= area.bottom(); top += kRowsAtOnce)
+    p.fillRect(QRect(area.left(), top, area.width(), std::min(kRowsAtOnce, area.bottom() + 1 - top)), colour);
+  return Ok;
+}
+
 Status GdipTransformRegion(GpRegion* region, GpMatrix* matrix) {
   if (!region || !matrix) return InvalidParameter;
   *region = TransformedRegion(*region, matrix->m);

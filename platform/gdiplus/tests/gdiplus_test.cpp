@@ -409,8 +409,12 @@ TEST(Clip, PiesUnitedApartClipAsUnitedInOneStep) {
   struct Case {
     int w, h, pies;
     float sweep;
-  } cases[] = {{720, 576, 8, 0.3f}, {720, 576, 8, -17.5f}, {721, 577, 8, 45},  {1001, 640, 4, 60.2f},
-               {1001, 640, 4, -90},  {333, 333, 2, 179.9f}, {400, 300, 8, 0}};
+  };
+  std::vector<Case> cases = {{1001, 640, 4, 60.2f}, {1001, 640, 4, -90}, {333, 333, 2, 179.9f}, {400, 300, 8, 0}};
+  // Sweeps as a transition steps through them, both ways.
+  for (const auto& [w, h] : {std::pair{720, 576}, std::pair{721, 577}})
+    for (int i = 0; i <= 40; ++i)
+      for (const float turn : {1.0f, -1.0f}) cases.push_back({w, h, 8, turn * static_cast<float>(i * 45.0 / 40)});
   for (const Case& c : cases) {
     const int d = static_cast<int>(std::lround(std::hypot(c.w, c.h)));
     const Rect square((c.w - d) / 2, (c.h - d) / 2, d, d);
@@ -452,6 +456,40 @@ TEST(Clip, PiesUnitedApartClipAsUnitedInOneStep) {
   EXPECT_TRUE(everything.IsInfinite());
   const GraphicsPath* none[] = {nullptr};
   EXPECT_EQ(everything.UniteApart(none, 1), InvalidParameter);
+}
+
+// A region's pixels written straight into a bitmap are those a graphics'
+// fill through the region as clip writes, and nothing else changes: areas
+// with few and with many spans a row (more than the painter keeps on one
+// thread), everything, and rectangles reaching past the bitmap.
+TEST(Clip, RegionPixelsAreThoseTheGraphicsClipFills) {
+  const int w = 301, h = 203;
+  GraphicsPath pie, comb;
+  pie.AddPie(-80, -120, 460, 460, 12.5f, 131.3f);
+  std::vector<PointF> teeth;
+  for (int i = 0; i <= 40; ++i) {
+    teeth.emplace_back(3.3f + 7.1f * i, i % 2 ? 190.2f : 8.7f);
+    teeth.emplace_back(6.6f + 7.1f * i, i % 2 ? 8.7f : 190.2f);
+  }
+  comb.AddPolygon(teeth.data(), static_cast<INT>(teeth.size()));
+  const Region pieRegion(&pie), combRegion(&comb), everything;
+  const Rect withins[] = {{0, 0, w, h}, {37, 21, 150, 97}, {-50, 150, 500, 100}};
+  for (const Region* region : {&pieRegion, &combRegion, &everything})
+    for (const Rect& within : withins) {
+      Frame expected = CodedPicture(w, h), got = CodedPicture(w, h);
+      {
+        Graphics g = expected.graphics();
+        ASSERT_EQ(g.SetClip(region, CombineModeReplace), Ok);
+        SolidBrush ink(Color(0xFF00FF01u));
+        ASSERT_EQ(g.FillRectangle(&ink, within), Ok);
+      }
+      ASSERT_EQ(region->FillPixels(reinterpret_cast<BYTE*>(got.px.data()), w, h, w * 4, 0xFF00FF01u, within), Ok);
+      EXPECT_EQ(DifferingPixels(got, QImage(reinterpret_cast<const uchar*>(expected.px.data()), w, h,
+                                            QImage::Format_ARGB32)),
+                0)
+          << "region " << (region == &pieRegion ? "pie" : region == &combRegion ? "comb" : "everything")
+          << ", within " << within.X << "," << within.Y;
+    }
 }
 
 TEST(Clip, StaysInDeviceSpaceWhenTheTransformChanges) {

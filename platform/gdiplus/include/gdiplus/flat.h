@@ -208,6 +208,13 @@ QV_GDIP GdipIsVisibleRegionPoint(GpRegion* region, REAL x, REAL y, GpGraphics* g
 QV_GDIP GdipIsEmptyRegion(GpRegion* region, GpGraphics* graphics, BOOL* result);
 QV_GDIP GdipIsInfiniteRegion(GpRegion* region, GpGraphics* graphics, BOOL* result);
 QV_GDIP GdipGetRegionBounds(GpRegion* region, GpGraphics* graphics, RectF* bounds);
+// Writes the colour as it is into the pixels of a bitmap of 32-bit pixels
+// (bits: width x height, stride bytes a row) that a graphics drawing on it
+// with no transform leaves when clipped to the region, within the
+// rectangle; the other pixels stay as they are. A graphics' fill does the
+// same at more cost.
+QV_GDIP GdipFillRegionPixels(GpRegion* region, BYTE* bits, INT width, INT height, INT stride, ARGB color,
+                             const Rect* within);
 
 // ---- Pens and brushes ---------------------------------------------------------
 // A pen's width is in world units (the unit is kept as information); widths
