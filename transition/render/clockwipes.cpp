@@ -3,6 +3,7 @@
 // workers); the fans open or close a wedge whose point lies in the middle of
 // the bottom or top edge (a render function each), the two-pass ones mixing
 // the frames at half opacity.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -19,6 +20,7 @@ using Gdiplus::Region;
 
 constexpr float kTwelveOClock = -90;
 constexpr float kSixOClock = 90;
+constexpr int kMostSectors = 8;
 
 // The clip of the clock-out wipes: a third of the diagonal through the first
 // half, then growing to the whole diagonal. The growth, truncated, stops a
@@ -44,16 +46,18 @@ bool RenderClock(const tagTransitionFrames* frames, int64_t duration, int64_t po
     const float sector = 360.0f / static_cast<float>(sectors);
     float sweep = static_cast<float>(double{s.p} * sector);
     if (!clockwise) sweep = -sweep;
-    // The region of the first pie united with the region of all of them in
-    // one step: the union flattens the arcs as uniting them one pie at a
-    // time does, so the same pixels, at a fraction of the cost.
-    GraphicsPath path;
-    for (int k = 0; k < sectors; ++k) path.AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
-    Region region = PieRegion(square, kTwelveOClock, sweep);
-    if (sectors > 1) {
-      const Region all(&path);
-      region.Union(&all);
+    if (sectors == 1) return RevealB(s, PieRegion(square, kTwelveOClock, sweep));
+    // The pies touch at most, so they are united apart, each flattened as
+    // uniting them in one step flattens it: the same pixels for less.
+    std::array<GraphicsPath, kMostSectors> pies;
+    std::array<const GraphicsPath*, kMostSectors> list{};
+    for (int k = 0; k < sectors; ++k) {
+      pies[k].AddPie(square, static_cast<float>(k * double{sector} + kTwelveOClock), sweep);
+      list[k] = &pies[k];
     }
+    Region region;
+    region.MakeEmpty();
+    region.UniteApart(list.data(), sectors);
     RevealB(s, region);
   }, PixelClear::Covered);
 }

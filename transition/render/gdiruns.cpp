@@ -64,6 +64,35 @@ bool OpaquePixels(const uint32_t* pixels, int n) {
 
 namespace {
 
+// Copies n pixels and tells whether every one of them is opaque, reading
+// each once (a check and then a copy would read them twice).
+bool CopyOpaque(ARGB* d, const ARGB* src, int n) {
+  int i = 0;
+  __m128i all0 = _mm_set1_epi32(-1), all1 = all0, all2 = all0, all3 = all0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* from = reinterpret_cast<const __m128i*>(src + i);
+    auto* to = reinterpret_cast<__m128i*>(d + i);
+    const __m128i p0 = _mm_loadu_si128(from), p1 = _mm_loadu_si128(from + 1), p2 = _mm_loadu_si128(from + 2),
+                  p3 = _mm_loadu_si128(from + 3);
+    _mm_storeu_si128(to, p0);
+    _mm_storeu_si128(to + 1, p1);
+    _mm_storeu_si128(to + 2, p2);
+    _mm_storeu_si128(to + 3, p3);
+    all0 = _mm_and_si128(all0, p0);
+    all1 = _mm_and_si128(all1, p1);
+    all2 = _mm_and_si128(all2, p2);
+    all3 = _mm_and_si128(all3, p3);
+  }
+  const __m128i all = _mm_or_si128(_mm_and_si128(_mm_and_si128(all0, all1), _mm_and_si128(all2, all3)),
+                                   _mm_set1_epi32(0x00FFFFFF));
+  uint32_t rest = _mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) == 0xFFFF ? 0xFFFFFFFFu : 0u;
+  for (; i < n; ++i) {
+    d[i] = src[i];
+    rest &= src[i];
+  }
+  return rest >= 0xFF000000u;
+}
+
 // n pixels of a base row as they lie over transparent black: opaque pieces
 // copied whole. Whether they all were opaque.
 bool LayRun(ARGB* d, const ARGB* src, int n) {
@@ -71,9 +100,7 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
   bool opaque = true;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
-    if (OpaquePixels(src + at, count)) {
-      std::memcpy(d + at, src + at, static_cast<size_t>(count) * 4);
-    } else {
+    if (!CopyOpaque(d + at, src + at, count)) {
       Gdiplus::LayPixelsOverClear(d + at, src + at, count);
       opaque = false;
     }
@@ -104,23 +131,20 @@ bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tag
     };
     runs.clear();
     runsOf(y, runs);
+    // An overlay run with a pixel that is not opaque leaves the row wrong,
+    // but the frame is then drawn over in order.
+    auto copy = [&](int x0, int x1) { opaque = CopyOpaque(d + x0, o + x0, x1 - x0) && opaque; };
     // Many short runs (bands) cost more in calls than in pixels: the base is
-    // laid along the whole row and the overlay's runs copied over it, its
-    // whole row checked for opacity once.
-    if (runs.size() >= kManyRuns && OpaquePixels(o, out.width)) {
+    // laid along the whole row and the overlay's runs copied over it.
+    if (runs.size() >= kManyRuns) {
       lay(0, out.width);
-      for (const auto& [x0, x1] : runs) std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
+      for (const auto& [x0, x1] : runs) copy(x0, x1);
       continue;
     }
     int x = 0;
     for (const auto& [x0, x1] : runs) {
       lay(x, x0);
-      if (OpaquePixels(o + x0, x1 - x0)) {
-        std::memcpy(d + x0, o + x0, static_cast<size_t>(x1 - x0) * 4);
-      } else {
-        opaque = false;
-        lay(x0, x1);
-      }
+      copy(x0, x1);
       x = x1;
     }
     lay(x, out.width);
@@ -158,7 +182,7 @@ void DrawInOrder(GdiScene& s, Bitmap* base, Draw draw) {
   draw();
 }
 
-// A frame-sized mask the graphics fills inside a clip, one per thread.
+// A frame-sized mask inked inside a region's clip, one per thread.
 // Each call fills with an ink of its own (opaque, so written as it is) and
 // reads back the pixels of that ink, so nothing a call filled needs
 // clearing: every older pixel holds an earlier ink or none.
@@ -247,19 +271,13 @@ void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdip
   const int left = std::max(0, static_cast<int>(std::floor(bounds.X)) - 1);
   const int right = std::min(w, static_cast<int>(std::ceil(double{bounds.X} + bounds.Width)) + 1);
   const ARGB ink = mask.NextInk();
-  // The graphics fills the mask through the same clip it would draw the
-  // overlay through: the same pixels. Only the part of the frame the
-  // region's pixels may take is filled and read back.
+  // The mask takes the ink in the pixels the graphics' clip to the region
+  // leaves, the clip the overlay would be drawn through. Only the part of
+  // the frame the region's pixels may take is filled and read back.
   bool filled = left >= right || top >= bottom;
-  if (!filled) {
-    Bitmap maskImage(w, h, w * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(mask.pixels.data()));
-    if (maskImage.GetLastStatus() == Gdiplus::Ok) {
-      Gdiplus::Graphics painter(&maskImage);
-      const Gdiplus::SolidBrush brush{Gdiplus::Color(ink)};
-      filled = painter.SetClip(&region, Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
-               painter.FillRectangle(&brush, left, top, right - left, bottom - top) == Gdiplus::Ok;
-    }
-  }
+  if (!filled)
+    filled = region.FillPixels(reinterpret_cast<BYTE*>(mask.pixels.data()), w, h, w * 4, ink,
+                               Gdiplus::Rect(left, top, right - left, bottom - top)) == Gdiplus::Ok;
   if (!filled) return DrawInOrder(s, base, draw);
   const bool done = ComposeRows(s, base, overlay, [&](int y, Runs& runs) {
     if (y >= top && y < bottom && left < right) TakeRuns(mask.Row(y), left, right, ink, runs);

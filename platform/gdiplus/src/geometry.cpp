@@ -4,6 +4,7 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <cmath>
+#include <vector>
 
 #include "objects.h"
 
@@ -487,6 +488,61 @@ Status GdipCombineRegionRegion(GpRegion* region, GpRegion* other, CombineMode mo
   if (!region || !other || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
   const GpRegion copy = *other;  // the two may be the same object
   CombineRegion(*region, copy, mode);
+  return Ok;
+}
+
+Status GdipUniteRegionApartPaths(GpRegion* region, GpPath* const* paths, INT count) {
+  if (!region || count < 0 || (count > 0 && !paths)) return InvalidParameter;
+  for (INT i = 0; i < count; ++i)
+    if (!paths[i]) return InvalidParameter;
+  if (region->infinite) return Ok;
+  // Areas apart share no outline the arithmetic would have to merge: each
+  // comes out with the outline it has alone (curves flattened as the union
+  // flattens them), and these side by side fill the same pixels.
+  std::vector<QPainterPath> outlines(static_cast<size_t>(count) + 1);
+  outlines[0] = region->path;
+  for (INT i = 0; i < count; ++i) outlines[static_cast<size_t>(i) + 1] = paths[i]->path;
+  for (QPainterPath& outline : outlines)
+    if (!outline.isEmpty()) outline = outline.simplified();
+  QPainterPath united;
+  bool any = false;
+  for (const QPainterPath& outline : outlines) {
+    if (outline.isEmpty()) continue;
+    if (any)
+      united.addPath(outline);
+    else
+      united = outline;
+    any = true;
+  }
+  region->path = united;
+  if (any)
+    region->pixels.reset();
+  else
+    region->pixels = QRegion();
+  return Ok;
+}
+
+Status GdipFillRegionPixels(GpRegion* region, BYTE* bits, INT width, INT height, INT stride, ARGB color,
+                            const Rect* within) {
+  if (!region || !bits || !within || width <= 0 || height <= 0 || stride < width * 4) return InvalidParameter;
+  // An opaque colour has the same bits premultiplied, the painter's own
+  // format, which it fills fastest.
+  QImage view(bits, width, height, stride,
+              color >= 0xFF000000u ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+  const QRect area = QRect(within->X, within->Y, within->Width, within->Height).intersected(view.rect());
+  if (area.isEmpty()) return Ok;
+  QPainter p(&view);
+  if (!p.isActive()) return GenericError;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (!region->infinite) p.setClipPath(region->path);
+  // The painter hands a fill of 96 spans or more to its threads, whose
+  // wake-ups cost more than the pixels here: a few rows at a time keep the
+  // fills of curved and many-cornered areas below that.
+  constexpr int kRowsAtOnce = 8;
+  const QColor colour = QColor::fromRgba(color);
+  for (int top = area.top(); top <= area.bottom(); top += kRowsAtOnce)
+    p.fillRect(QRect(area.left(), top, area.width(), std::min(kRowsAtOnce, area.bottom() + 1 - top)), colour);
   return Ok;
 }
 

@@ -2,6 +2,7 @@
 // pens and brushes, probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -398,6 +399,97 @@ TEST(Clip, RegionsCombineExactlyAndAreNotAntialiased) {
   for (uint32_t p : r.px) EXPECT_TRUE(p == 0 || p == 0xFFFFFFFFu);
   EXPECT_NE(r.at(18, 18), 0u);
   EXPECT_EQ(r.at(4, 4), 0u);
+}
+
+// Pies about one centre that touch at most, united apart and in one step
+// (as the first pie's region with all of them), clip alike to the pixel:
+// narrow and wide sweeps, the sweep that closes the gaps, frames large
+// enough that the union's flattening of the arcs shows.
+TEST(Clip, PiesUnitedApartClipAsUnitedInOneStep) {
+  struct Case {
+    int w, h, pies;
+    float sweep;
+  };
+  std::vector<Case> cases = {{1001, 640, 4, 60.2f}, {1001, 640, 4, -90}, {333, 333, 2, 179.9f}, {400, 300, 8, 0}};
+  // Sweeps as a transition steps through them, both ways.
+  for (const auto& [w, h] : {std::pair{720, 576}, std::pair{721, 577}})
+    for (int i = 0; i <= 40; ++i)
+      for (const float turn : {1.0f, -1.0f}) cases.push_back({w, h, 8, turn * static_cast<float>(i * 45.0 / 40)});
+  for (const Case& c : cases) {
+    const int d = static_cast<int>(std::lround(std::hypot(c.w, c.h)));
+    const Rect square((c.w - d) / 2, (c.h - d) / 2, d, d);
+    const float step = 360.0f / static_cast<float>(c.pies);
+    GraphicsPath all, pies[8];
+    const GraphicsPath* list[8] = {};
+    for (int k = 0; k < c.pies; ++k) {
+      all.AddPie(square, k * step - 90, c.sweep);
+      pies[k].AddPie(square, k * step - 90, c.sweep);
+      list[k] = &pies[k];
+    }
+    GraphicsPath first;
+    first.AddPie(square, -90, c.sweep);
+    Region oneStep(&first);
+    const Region allRegion(&all);
+    ASSERT_EQ(oneStep.Union(&allRegion), Ok);
+    Region apart;
+    apart.MakeEmpty();
+    ASSERT_EQ(apart.UniteApart(list, c.pies), Ok);
+    Frame expected(c.w, c.h, 0), got(c.w, c.h, 0);
+    SolidBrush b(Color(0xFFFFFFFF));
+    for (auto [frame, region] : {std::pair{&expected, &oneStep}, std::pair{&got, &apart}}) {
+      Graphics g = frame->graphics();
+      ASSERT_EQ(g.SetClip(region, CombineModeReplace), Ok);
+      ASSERT_EQ(g.FillRectangle(&b, 0, 0, c.w, c.h), Ok);
+    }
+    EXPECT_EQ(DifferingPixels(got, QImage(reinterpret_cast<const uchar*>(expected.px.data()), c.w, c.h,
+                                          QImage::Format_ARGB32)),
+              0)
+        << c.w << "x" << c.h << " " << c.pies << " pies of " << c.sweep;
+    EXPECT_EQ(c.sweep != 0, std::count(got.px.begin(), got.px.end(), 0xFFFFFFFFu) > 0);
+  }
+  // Uniting into everything leaves everything; a missing path is refused.
+  Region everything;
+  GraphicsPath pie;
+  pie.AddPie(0, 0, 10, 10, 0, 30);
+  const GraphicsPath* one[] = {&pie};
+  EXPECT_EQ(everything.UniteApart(one, 1), Ok);
+  EXPECT_TRUE(everything.IsInfinite());
+  const GraphicsPath* none[] = {nullptr};
+  EXPECT_EQ(everything.UniteApart(none, 1), InvalidParameter);
+}
+
+// A region's pixels written straight into a bitmap are those a graphics'
+// fill through the region as clip writes, and nothing else changes: areas
+// with few and with many spans a row (more than the painter keeps on one
+// thread), everything, and rectangles reaching past the bitmap.
+TEST(Clip, RegionPixelsAreThoseTheGraphicsClipFills) {
+  const int w = 301, h = 203;
+  GraphicsPath pie, comb;
+  pie.AddPie(-80, -120, 460, 460, 12.5f, 131.3f);
+  std::vector<PointF> teeth;
+  for (int i = 0; i <= 40; ++i) {
+    teeth.emplace_back(3.3f + 7.1f * i, i % 2 ? 190.2f : 8.7f);
+    teeth.emplace_back(6.6f + 7.1f * i, i % 2 ? 8.7f : 190.2f);
+  }
+  comb.AddPolygon(teeth.data(), static_cast<INT>(teeth.size()));
+  const Region pieRegion(&pie), combRegion(&comb), everything;
+  const Rect withins[] = {{0, 0, w, h}, {37, 21, 150, 97}, {-50, 150, 500, 100}};
+  for (const Region* region : {&pieRegion, &combRegion, &everything})
+    for (const Rect& within : withins) {
+      Frame expected = CodedPicture(w, h), got = CodedPicture(w, h);
+      {
+        Graphics g = expected.graphics();
+        ASSERT_EQ(g.SetClip(region, CombineModeReplace), Ok);
+        SolidBrush ink(Color(0xFF00FF01u));
+        ASSERT_EQ(g.FillRectangle(&ink, within), Ok);
+      }
+      ASSERT_EQ(region->FillPixels(reinterpret_cast<BYTE*>(got.px.data()), w, h, w * 4, 0xFF00FF01u, within), Ok);
+      EXPECT_EQ(DifferingPixels(got, QImage(reinterpret_cast<const uchar*>(expected.px.data()), w, h,
+                                            QImage::Format_ARGB32)),
+                0)
+          << "region " << (region == &pieRegion ? "pie" : region == &combRegion ? "comb" : "everything")
+          << ", within " << within.X << "," << within.Y;
+    }
 }
 
 TEST(Clip, StaysInDeviceSpaceWhenTheTransformChanges) {

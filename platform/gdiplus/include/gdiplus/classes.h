@@ -362,6 +362,16 @@ class Region : public GdiplusBase {
   BOOL IsEmpty(const Graphics* g = nullptr) const;
   BOOL IsInfinite(const Graphics* g = nullptr) const;
   Status GetBounds(RectF* bounds, const Graphics* g = nullptr) const;
+  Status FillPixels(BYTE* bits, INT width, INT height, INT stride, ARGB color, const Rect& within) const {
+    return Track(GdipFillRegionPixels(native_, bits, width, height, stride, color, &within));
+  }
+  static constexpr INT kMostApartPaths = 16;
+  Status UniteApart(const GraphicsPath* const* paths, INT count) {
+    if (count < 0 || count > kMostApartPaths) return Track(InvalidParameter);
+    GpPath* natives[kMostApartPaths] = {};
+    for (INT i = 0; i < count; ++i) natives[i] = paths[i] ? paths[i]->native() : nullptr;
+    return Track(GdipUniteRegionApartPaths(native_, natives, count));
+  }
   GpRegion* native() const { return native_; }
 
  private:

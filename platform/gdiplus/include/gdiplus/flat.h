@@ -197,12 +197,24 @@ QV_GDIP GdipCombineRegionRect(GpRegion* region, const RectF* rect, CombineMode m
 QV_GDIP GdipCombineRegionRectI(GpRegion* region, const Rect* rect, CombineMode mode);
 QV_GDIP GdipCombineRegionPath(GpRegion* region, GpPath* path, CombineMode mode);
 QV_GDIP GdipCombineRegionRegion(GpRegion* region, GpRegion* other, CombineMode mode);
+// Unites into the region the areas of the paths, none of which overlaps
+// another or the region (they may touch): the same pixels as uniting them
+// in turn, the outline of each worked out by the path arithmetic on its
+// own, which costs less than uniting them.
+QV_GDIP GdipUniteRegionApartPaths(GpRegion* region, GpPath* const* paths, INT count);
 QV_GDIP GdipTransformRegion(GpRegion* region, GpMatrix* matrix);
 // Whether the point (x, y) lies in the region (pixel centres are at +0.5).
 QV_GDIP GdipIsVisibleRegionPoint(GpRegion* region, REAL x, REAL y, GpGraphics* graphics, BOOL* result);
 QV_GDIP GdipIsEmptyRegion(GpRegion* region, GpGraphics* graphics, BOOL* result);
 QV_GDIP GdipIsInfiniteRegion(GpRegion* region, GpGraphics* graphics, BOOL* result);
 QV_GDIP GdipGetRegionBounds(GpRegion* region, GpGraphics* graphics, RectF* bounds);
+// Writes the colour as it is into the pixels of a bitmap of 32-bit pixels
+// (bits: width x height, stride bytes a row) that a graphics drawing on it
+// with no transform leaves when clipped to the region, within the
+// rectangle; the other pixels stay as they are. A graphics' fill does the
+// same at more cost.
+QV_GDIP GdipFillRegionPixels(GpRegion* region, BYTE* bits, INT width, INT height, INT stride, ARGB color,
+                             const Rect* within);
 
 // ---- Pens and brushes ---------------------------------------------------------
 // A pen's width is in world units (the unit is kept as information); widths
