@@ -29,8 +29,6 @@ namespace {
 constexpr int kFixed = 1 << 16;
 constexpr int kHalf = kFixed / 2;
 constexpr int kFetchRun = 2048;
-// A band handed to another thread should hold at least this many pixels.
-constexpr int kBandPixels = 64 * 1024;
 
 struct Plan {
   QRect fill;                              // the device pixels drawn
@@ -567,7 +565,10 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
     QImage view(bits, width, height, stride, format);
     PaintClipped(view, QRegion(rows), source, part, final, opacity);
   };
-  rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
+  // Bands the painter draws are rare (frames are mostly clear or opaque):
+  // the row-band pool, whose threads watch for the next pass, hands over
+  // sooner than the painter's pool.
+  rowslices::ForEachBand(plan.fill.height(), size_t(plan.fill.width()) * 8, band);
   return true;
 }
 
