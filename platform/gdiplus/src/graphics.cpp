@@ -1,7 +1,9 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <QThread>
@@ -182,11 +184,20 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
   const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(target.rect());
   if (area.isEmpty() || !source.rect().contains(area)) return false;
   auto sourceRow = [&](int y) { return reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(); };
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    if (!AllOpaque(sourceRow(y), area.width())) return false;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + area.left(), sourceRow(y),
-                static_cast<size_t>(area.width()) * 4);
+  // A part can be most of a frame: both passes in bands of rows.
+  const size_t rowBytes = static_cast<size_t>(area.width()) * 4;
+  std::atomic<bool> opaque{true};
+  rowslices::ForEachBand(area.height(), rowBytes, [&](int first, int end) {
+    for (int y = area.top() + first; y < area.top() + end && opaque.load(std::memory_order_relaxed); ++y)
+      if (!AllOpaque(sourceRow(y), area.width())) opaque = false;
+  });
+  if (!opaque) return false;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  rowslices::ForEachBand(area.height(), rowBytes * 2, [&](int first, int end) {
+    for (int y = area.top() + first; y < area.top() + end; ++y)
+      std::memcpy(reinterpret_cast<ARGB*>(bits + y * stride) + area.left(), sourceRow(y), rowBytes);
+  });
   return true;
 }
 
@@ -353,18 +364,40 @@ const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
   return spans;
 }
 
-// A band handed to one of Qt's pool threads should hold at least this
-// many pixels: fewer cost less to draw than to hand over.
-constexpr int kPoolBandPixels = 64 * 1024;
+// A band handed to another thread should hold at least this many pixels:
+// fewer cost less to draw than to hand over. The painter samples a moved
+// image several times faster than a scaled, sheared or turned one.
+constexpr int kPoolBandPixels = 64 * 1024, kPoolBandSampledPixels = 16 * 1024;
+
+// An image of this thread over the pixels at bits, shaped as image, for a
+// painter of its own: the last few are kept per thread, so a paint engine
+// is made once for each frame a thread draws into, not for every band.
+QImage& ViewOf(uchar* bits, const QImage& image) {
+  constexpr size_t kKept = 4;
+  thread_local std::vector<QImage> views;
+  auto same = [&](const QImage& v) {
+    return v.bits() == bits && v.size() == image.size() && v.bytesPerLine() == image.bytesPerLine() &&
+           v.format() == image.format();
+  };
+  auto found = std::find_if(views.begin(), views.end(), same);
+  if (found == views.end()) {
+    if (views.size() == kKept) views.pop_back();
+    views.insert(views.begin(), QImage(bits, image.width(), image.height(), image.bytesPerLine(), image.format()));
+    return views.front();
+  }
+  std::rotate(views.begin(), found, found + 1);
+  return views.front();
+}
 
 // Runs draw(painter), which fills at most area (device space) under the
 // painter's world transform and opacity and the graphics' clip, in bands
 // of rows. Each band keeps the whole draw's transform and is only clipped
-// to its rows, so each pixel is sampled as when drawn whole. On the
-// caller's thread a band holds too few spans for the painter to hand them
-// to its pool; a large draw under at most a rectangle clip also has bands
-// drawn on the pool's threads, each by its own painter over the same
-// pixels set up as p (the painter of a pool thread splits nothing).
+// to its rows, so each pixel is sampled as when drawn whole. Every painter
+// call draws too few spans for the painter to hand them to its own pool; a
+// large draw under at most a rectangle clip also has bands drawn on the
+// row-band pool's threads (which watch for the next pass, where the
+// painter's pool sleeps), each by its own painter over the same pixels set
+// up as p.
 template <typename Draw>
 void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw) {
   const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
@@ -380,22 +413,24 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   }
   const QTransform world = p.worldTransform();
   const std::vector<int>& spans = SpansPerRow(rows, clip);
-  // Rows first to end - 1 (from rows.top()) on the caller's painter.
-  auto onCaller = [&](int first, int end) {
+  // Rows first to end - 1 (from rows.top()) on painter, in pieces of
+  // fewer spans than the painter splits.
+  // clipped: the painter is clipped to those rows already.
+  auto inPieces = [&](QPainter& painter, int first, int end, bool clipped) {
     for (int top = rows.top() + first, last = rows.top() + end - 1; top <= last;) {
       int bottom = top, count = spans[static_cast<size_t>(top - rows.top())];
       while (bottom < last && count + spans[static_cast<size_t>(bottom + 1 - rows.top())] <= kSpansPerBand)
         count += spans[static_cast<size_t>(++bottom - rows.top())];
-      if (top == rows.top() && bottom == rows.bottom()) {
-        draw(p);
+      if (top == rows.top() + first && bottom == last && (clipped || (first == 0 && end == rows.height()))) {
+        draw(painter);
         return;
       }
-      p.save();
-      p.resetTransform();
-      p.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
-      p.setWorldTransform(world);
-      draw(p);
-      p.restore();
+      painter.save();
+      painter.resetTransform();
+      painter.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
+      painter.setWorldTransform(world);
+      draw(painter);
+      painter.restore();
       top = bottom + 1;
     }
   };
@@ -404,25 +439,32 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   QRectF clipRect;
   const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
   if (!image || !simpleClip) {
-    onCaller(0, rows.height());
+    inPieces(p, 0, rows.height(), false);
     return;
   }
   const double opacity = p.opacity();
   const QPainter::CompositionMode mode = p.compositionMode();
   const QPainter::RenderHints hints = p.renderHints();
   uchar* const bits = image->bits();  // the painter has it detached already
-  const int minRows = (kPoolBandPixels + rows.width() - 1) / rows.width();
-  rowslices::ForEachPainterBand(rows.height(), minRows, [&](int first, int end) {
-    QImage view(bits, image->width(), image->height(), image->bytesPerLine(), image->format());
-    QPainter band(&view);
+  const QImage& shape = *image;
+  // The pool's bands count by bytes.
+  const int bandPixels = world.type() <= QTransform::TxTranslate ? kPoolBandPixels : kPoolBandSampledPixels;
+  const size_t bytesPerRow = rowslices::kMinBandBytes / std::max(1, bandPixels / rows.width());
+  const std::thread::id caller = std::this_thread::get_id();
+  rowslices::ForEachBand(rows.height(), bytesPerRow, [&](int first, int end) {
+    if (std::this_thread::get_id() == caller) {
+      inPieces(p, first, end, false);
+      return;
+    }
+    QPainter band(&ViewOf(bits, shape));
     band.setRenderHints(hints);
     band.setCompositionMode(mode);
     if (!clip.infinite) band.setClipPath(clip.path);
     band.setClipRect(QRect(0, rows.top() + first, device.width(), end - first), Qt::IntersectClip);
     band.setWorldTransform(world);
     band.setOpacity(opacity);
-    draw(band);
-  }, onCaller);
+    inPieces(band, first, end, true);
+  });
 }
 
 // Draws the part src of the image, mapped to world space by toWorld.
