@@ -538,7 +538,10 @@ int ConstAlpha(double opacity) { return (255 * int(opacity * 256)) >> 8; }
 bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
                  const QTransform& final, double opacity, bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
-  Plan plan;
+  // Kept per thread: no allocation a draw (the bands see the caller's).
+  thread_local Plan kept;
+  Plan& plan = kept;
+  plan.fill = QRect();
   if (!MakePlan(target, clipRect, source, part, final, plan)) return false;
   if (plan.fill.isEmpty()) return true;
   uchar* const bits = target.bits();
@@ -784,13 +787,16 @@ bool DrawTurned(QImage& target, const QImage& source, const QRectF& part, const 
                 bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
   if (target.constBits() == source.constBits()) return false;
-  TurnPlan plan;
+  thread_local TurnPlan keptPlan;
+  TurnPlan& plan = keptPlan;
   if (!MakeTurnPlan(target, source, part, final, plan)) return false;
   if (plan.rows.isEmpty()) return true;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
   const int top = plan.rows.top();
-  std::vector<char> byPainter(plan.spans.size(), 0);
+  thread_local std::vector<char> keptRows;
+  std::vector<char>& byPainter = keptRows;
+  byPainter.assign(plan.spans.size(), 0);
   rowslices::ForEachBand(plan.rows.height(), size_t(plan.rows.width()) * 8, [&](int first, int end) {
     for (int r = first; r < end; ++r) {
       const auto [x0, x1] = plan.spans[size_t(r)];
