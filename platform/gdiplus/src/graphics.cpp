@@ -210,24 +210,20 @@ bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& withi
   runs.clear();
   const QRect rows = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(within);
   if (rows.isEmpty()) return true;
-  thread_local QImage mask;
-  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
-  if (mask.isNull()) return false;
-  for (int y = rows.top(); y <= rows.bottom(); ++y) std::memset(mask.scanLine(y) + rows.x(), 0, size_t(rows.width()));
+  QImage* mask = ClearedMask(target.size(), rows);
+  if (!mask) return false;
   {
-    QPainter p(&mask);
+    QPainter p(mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillPath(path, QColor(255, 255, 255));
   }
   const int end = rows.right() + 1;
-  for (int y = rows.top(); y <= rows.bottom(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    for (int x = FirstNonZero(line, rows.left(), end); x < end;) {
-      const int runEnd = RunEnd(line, x, end);
+  for (int y = rows.top(); y <= rows.bottom(); ++y)
+    for (int x = FirstFilled(*mask, y, rows.left(), end); x < end;) {
+      const int runEnd = FilledEnd(*mask, y, x, end);
       runs.push_back({y, x, runEnd});
-      x = FirstNonZero(line, runEnd, end);
+      x = FirstFilled(*mask, y, runEnd, end);
     }
-  }
   return true;
 }
 

@@ -589,22 +589,19 @@ bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& fin
   *rows = final.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
   spans.assign(size_t(std::max(0, rows->height())), {0, 0});
   if (rows->isEmpty()) return true;
-  thread_local QImage mask;
-  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
-  if (mask.isNull()) return false;
-  for (int y = rows->top(); y <= rows->bottom(); ++y) std::memset(mask.scanLine(y) + rows->x(), 0, size_t(rows->width()));
+  QImage* mask = ClearedMask(target.size(), *rows);
+  if (!mask) return false;
   {
-    QPainter p(&mask);
+    QPainter p(mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setWorldTransform(final);
     p.fillRect(part, QColor(255, 255, 255));
   }
   const int end = rows->right() + 1;
   for (int y = rows->top(); y <= rows->bottom(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    const int x0 = FirstNonZero(line, rows->left(), end), x1 = RunEnd(line, x0, end);
+    const int x0 = FirstFilled(*mask, y, rows->left(), end), x1 = FilledEnd(*mask, y, x0, end);
     // One span a row, as a convex shape fills.
-    if (FirstNonZero(line, x1, end) != end) return false;
+    if (FirstFilled(*mask, y, x1, end) != end) return false;
     spans[size_t(y - rows->top())] = {x0, x1};
   }
   return true;
@@ -934,5 +931,21 @@ int RunEnd(const uchar* bytes, int from, int to) {
   while (from < to && bytes[from]) ++from;
   return from;
 }
+
+QImage* ClearedMask(const QSize& size, const QRect& area) {
+  thread_local QImage mask;
+  if (mask.size() != size) mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return nullptr;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memset(mask.scanLine(y) + size_t(area.x()) * 4, 0, size_t(area.width()) * 4);
+  return &mask;
+}
+
+// A filled pixel has all four bytes set, a clear one none.
+int FirstFilled(const QImage& mask, int y, int from, int to) {
+  return FirstNonZero(mask.constScanLine(y), 4 * from, 4 * to) / 4;
+}
+
+int FilledEnd(const QImage& mask, int y, int from, int to) { return RunEnd(mask.constScanLine(y), 4 * from, 4 * to) / 4; }
 
 }  // namespace Gdiplus
