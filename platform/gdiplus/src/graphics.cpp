@@ -233,10 +233,25 @@ bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::ve
   auto sourceRow = [&](const PixelRun& r) {
     return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
   };
-  for (const PixelRun& r : runs)
-    if (!AllOpaque(sourceRow(r), r.x1 - r.x0)) return false;
-  for (const PixelRun& r : runs)
-    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(r.y)) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
+  if (runs.empty()) return true;
+  // A fold's triangle can be half a frame: both passes in bands of runs.
+  size_t pixels = 0;
+  for (const PixelRun& r : runs) pixels += size_t(r.x1 - r.x0);
+  const size_t perRun = pixels * 4 / runs.size() + 1;
+  std::atomic<bool> opaque{true};
+  rowslices::ForEachBand(int(runs.size()), perRun, [&](int first, int end) {
+    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i)
+      if (!AllOpaque(sourceRow(runs[size_t(i)]), runs[size_t(i)].x1 - runs[size_t(i)].x0)) opaque = false;
+  });
+  if (!opaque) return false;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  rowslices::ForEachBand(int(runs.size()), perRun * 2, [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const PixelRun& r = runs[size_t(i)];
+      std::memcpy(reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
+    }
+  });
   return true;
 }
 
