@@ -123,6 +123,34 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   return true;
 }
 
+// Copies count runs of pixels of an opaque picture, run(i) giving run i:
+// all checked first, then copied, each pass in bands on the row-band pool
+// (bytesPerRun about each one's size). False, having copied nothing, when
+// a pixel is not opaque.
+struct RowCopy {
+  ARGB* to;
+  const ARGB* from;
+  int n;
+};
+template <typename Run>
+bool CopyOpaqueRows(int count, size_t bytesPerRun, Run run) {
+  std::atomic<bool> opaque{true};
+  rowslices::ForEachBand(count, bytesPerRun, [&](int first, int end) {
+    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i) {
+      const RowCopy r = run(i);
+      if (!AllOpaque(r.from, r.n)) opaque = false;
+    }
+  });
+  if (!opaque) return false;
+  rowslices::ForEachBand(count, bytesPerRun * 2, [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const RowCopy r = run(i);
+      std::memcpy(r.to, r.from, static_cast<size_t>(r.n) * 4);
+    }
+  });
+  return true;
+}
+
 // The device pixels a painter's rectangle clip leaves: edges rounded to
 // the nearest pixel boundary, halves upwards.
 QRect ClipPixels(const QRectF& r) {
@@ -183,22 +211,13 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
             bottom = qRound(part.bottom());
   const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(target.rect());
   if (area.isEmpty() || !source.rect().contains(area)) return false;
-  auto sourceRow = [&](int y) { return reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(); };
-  // A part can be most of a frame: both passes in bands of rows.
-  const size_t rowBytes = static_cast<size_t>(area.width()) * 4;
-  std::atomic<bool> opaque{true};
-  rowslices::ForEachBand(area.height(), rowBytes, [&](int first, int end) {
-    for (int y = area.top() + first; y < area.top() + end && opaque.load(std::memory_order_relaxed); ++y)
-      if (!AllOpaque(sourceRow(y), area.width())) opaque = false;
-  });
-  if (!opaque) return false;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  rowslices::ForEachBand(area.height(), rowBytes * 2, [&](int first, int end) {
-    for (int y = area.top() + first; y < area.top() + end; ++y)
-      std::memcpy(reinterpret_cast<ARGB*>(bits + y * stride) + area.left(), sourceRow(y), rowBytes);
+  return CopyOpaqueRows(area.height(), static_cast<size_t>(area.width()) * 4, [&](int i) {
+    const int y = area.top() + i;
+    return RowCopy{reinterpret_cast<ARGB*>(bits + y * stride) + area.left(),
+                   reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(), area.width()};
   });
-  return true;
 }
 
 // The runs of device pixels a clip path leaves, found by filling the path
@@ -234,25 +253,15 @@ bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::ve
     return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
   };
   if (runs.empty()) return true;
-  // A fold's triangle can be half a frame: both passes in bands of runs.
   size_t pixels = 0;
   for (const PixelRun& r : runs) pixels += size_t(r.x1 - r.x0);
-  const size_t perRun = pixels * 4 / runs.size() + 1;
-  std::atomic<bool> opaque{true};
-  rowslices::ForEachBand(int(runs.size()), perRun, [&](int first, int end) {
-    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i)
-      if (!AllOpaque(sourceRow(runs[size_t(i)]), runs[size_t(i)].x1 - runs[size_t(i)].x0)) opaque = false;
-  });
-  if (!opaque) return false;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  rowslices::ForEachBand(int(runs.size()), perRun * 2, [&](int first, int end) {
-    for (int i = first; i < end; ++i) {
-      const PixelRun& r = runs[size_t(i)];
-      std::memcpy(reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
-    }
+  // A fold's triangle can be half a frame.
+  return CopyOpaqueRows(int(runs.size()), pixels * 4 / runs.size() + 1, [&](int i) {
+    const PixelRun& r = runs[size_t(i)];
+    return RowCopy{reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), r.x1 - r.x0};
   });
-  return true;
 }
 
 bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, const QRect& from, QPoint offset) {
