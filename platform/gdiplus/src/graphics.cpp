@@ -123,10 +123,11 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   return true;
 }
 
-// Copies count runs of pixels of an opaque picture, run(i) giving run i:
-// all checked first, then copied, each pass in bands on the row-band pool
-// (bytesPerRun about each one's size). False, having copied nothing, when
-// a pixel is not opaque.
+// Copies count runs of pixels of an opaque picture, run(i) giving run i,
+// in bands on the row-band pool (bytesPerRun about each one's size), each
+// band checking its runs before it copies them. False when a pixel is not
+// opaque: the caller leaves the whole draw to the painter, which puts over
+// the runs other bands copied the same opaque pixels.
 struct RowCopy {
   ARGB* to;
   const ARGB* from;
@@ -135,20 +136,20 @@ struct RowCopy {
 template <typename Run>
 bool CopyOpaqueRows(int count, size_t bytesPerRun, Run run) {
   std::atomic<bool> opaque{true};
-  rowslices::ForEachBand(count, bytesPerRun, [&](int first, int end) {
-    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i) {
-      const RowCopy r = run(i);
-      if (!AllOpaque(r.from, r.n)) opaque = false;
-    }
-  });
-  if (!opaque) return false;
   rowslices::ForEachBand(count, bytesPerRun * 2, [&](int first, int end) {
     for (int i = first; i < end; ++i) {
+      const RowCopy r = run(i);
+      if (!AllOpaque(r.from, r.n)) {
+        opaque = false;
+        return;
+      }
+    }
+    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i) {
       const RowCopy r = run(i);
       std::memcpy(r.to, r.from, static_cast<size_t>(r.n) * 4);
     }
   });
-  return true;
+  return opaque;
 }
 
 // The device pixels a painter's rectangle clip leaves: edges rounded to
