@@ -25,11 +25,7 @@ bool RunGdiTransition(const tagTransitionFrames* frames, int64_t duration, int64
   if (result.GetLastStatus() != Ok || from.GetLastStatus() != Ok || to.GetLastStatus() != Ok) return false;
   Graphics canvas(&result);
   if (canvas.GetLastStatus() != Ok) return false;
-  if (clear == PixelClear::Cleared)
-    rowslices::ForEachBand(out.height, static_cast<size_t>(out.width) * 4, [&](int first, int end) {
-      for (int y = first; y < end; ++y)
-        std::memset(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, 0, static_cast<size_t>(out.width) * 4);
-    });
+  if (clear == PixelClear::Cleared) ClearFrame(out);
   // Positions outside the transition are taken as its nearer end, as p is.
   const int64_t within = std::clamp<int64_t>(position, 0, std::max<int64_t>(duration, 0));
   GdiScene scene{canvas,   from,   to, a.width, a.height, duration, within, TransitionProgress(duration, position),

@@ -1,6 +1,5 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -124,32 +123,24 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
 }
 
 // Copies count runs of pixels of an opaque picture, run(i) giving run i,
-// in bands on the row-band pool (bytesPerRun about each one's size), each
-// band checking its runs before it copies them. False when a pixel is not
-// opaque: the caller leaves the whole draw to the painter, which puts over
-// the runs other bands copied the same opaque pixels.
+// each checked just before it is copied, in one pass on this thread (bands
+// on other threads would add a hand-off to each of the many draws of a
+// frame). False at the first pixel that is not opaque: the caller leaves
+// the whole draw to the painter, which puts over the runs copied so far
+// the same opaque pixels.
 struct RowCopy {
   ARGB* to;
   const ARGB* from;
   int n;
 };
 template <typename Run>
-bool CopyOpaqueRows(int count, size_t bytesPerRun, Run run) {
-  std::atomic<bool> opaque{true};
-  rowslices::ForEachBand(count, bytesPerRun * 2, [&](int first, int end) {
-    for (int i = first; i < end; ++i) {
-      const RowCopy r = run(i);
-      if (!AllOpaque(r.from, r.n)) {
-        opaque = false;
-        return;
-      }
-    }
-    for (int i = first; i < end && opaque.load(std::memory_order_relaxed); ++i) {
-      const RowCopy r = run(i);
-      std::memcpy(r.to, r.from, static_cast<size_t>(r.n) * 4);
-    }
-  });
-  return opaque;
+bool CopyOpaqueRows(int count, Run run) {
+  for (int i = 0; i < count; ++i) {
+    const RowCopy r = run(i);
+    if (!AllOpaque(r.from, r.n)) return false;
+    std::memcpy(r.to, r.from, static_cast<size_t>(r.n) * 4);
+  }
+  return true;
 }
 
 // The device pixels a painter's rectangle clip leaves: edges rounded to
@@ -214,7 +205,7 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
   if (area.isEmpty() || !source.rect().contains(area)) return false;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  return CopyOpaqueRows(area.height(), static_cast<size_t>(area.width()) * 4, [&](int i) {
+  return CopyOpaqueRows(area.height(), [&](int i) {
     const int y = area.top() + i;
     return RowCopy{reinterpret_cast<ARGB*>(bits + y * stride) + area.left(),
                    reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(), area.width()};
@@ -253,13 +244,9 @@ bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::ve
   auto sourceRow = [&](const PixelRun& r) {
     return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
   };
-  if (runs.empty()) return true;
-  size_t pixels = 0;
-  for (const PixelRun& r : runs) pixels += size_t(r.x1 - r.x0);
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  // A fold's triangle can be half a frame.
-  return CopyOpaqueRows(int(runs.size()), pixels * 4 / runs.size() + 1, [&](int i) {
+  return CopyOpaqueRows(int(runs.size()), [&](int i) {
     const PixelRun& r = runs[size_t(i)];
     return RowCopy{reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), r.x1 - r.x0};
   });
