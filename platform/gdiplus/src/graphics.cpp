@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <QThread>
@@ -121,6 +122,27 @@ bool TryBlitExact(GpGraphics* g, const QImage& source, const QRectF& part, const
   return true;
 }
 
+// Copies count runs of pixels of an opaque picture, run(i) giving run i,
+// each checked just before it is copied, in one pass on this thread (bands
+// on other threads would add a hand-off to each of the many draws of a
+// frame). False at the first pixel that is not opaque: the caller leaves
+// the whole draw to the painter, which puts over the runs copied so far
+// the same opaque pixels.
+struct RowCopy {
+  ARGB* to;
+  const ARGB* from;
+  int n;
+};
+template <typename Run>
+bool CopyOpaqueRows(int count, Run run) {
+  for (int i = 0; i < count; ++i) {
+    const RowCopy r = run(i);
+    if (!AllOpaque(r.from, r.n)) return false;
+    std::memcpy(r.to, r.from, static_cast<size_t>(r.n) * 4);
+  }
+  return true;
+}
+
 // The device pixels a painter's rectangle clip leaves: edges rounded to
 // the nearest pixel boundary, halves upwards.
 QRect ClipPixels(const QRectF& r) {
@@ -181,13 +203,13 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
             bottom = qRound(part.bottom());
   const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(target.rect());
   if (area.isEmpty() || !source.rect().contains(area)) return false;
-  auto sourceRow = [&](int y) { return reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(); };
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    if (!AllOpaque(sourceRow(y), area.width())) return false;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(y)) + area.left(), sourceRow(y),
-                static_cast<size_t>(area.width()) * 4);
-  return true;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  return CopyOpaqueRows(area.height(), [&](int i) {
+    const int y = area.top() + i;
+    return RowCopy{reinterpret_cast<ARGB*>(bits + y * stride) + area.left(),
+                   reinterpret_cast<const ARGB*>(source.constScanLine(y)) + area.left(), area.width()};
+  });
 }
 
 // The runs of device pixels a clip path leaves, found by filling the path
@@ -199,24 +221,20 @@ bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& withi
   runs.clear();
   const QRect rows = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(within);
   if (rows.isEmpty()) return true;
-  thread_local QImage mask;
-  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
-  if (mask.isNull()) return false;
-  for (int y = rows.top(); y <= rows.bottom(); ++y) std::memset(mask.scanLine(y) + rows.x(), 0, size_t(rows.width()));
+  QImage* mask = ClearedMask(target.size(), rows);
+  if (!mask) return false;
   {
-    QPainter p(&mask);
+    QPainter p(mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillPath(path, QColor(255, 255, 255));
   }
   const int end = rows.right() + 1;
-  for (int y = rows.top(); y <= rows.bottom(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    for (int x = FirstNonZero(line, rows.left(), end); x < end;) {
-      const int runEnd = RunEnd(line, x, end);
+  for (int y = rows.top(); y <= rows.bottom(); ++y)
+    for (int x = FirstFilled(*mask, y, rows.left(), end); x < end;) {
+      const int runEnd = FilledEnd(*mask, y, x, end);
       runs.push_back({y, x, runEnd});
-      x = FirstNonZero(line, runEnd, end);
+      x = FirstFilled(*mask, y, runEnd, end);
     }
-  }
   return true;
 }
 
@@ -226,11 +244,12 @@ bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::ve
   auto sourceRow = [&](const PixelRun& r) {
     return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
   };
-  for (const PixelRun& r : runs)
-    if (!AllOpaque(sourceRow(r), r.x1 - r.x0)) return false;
-  for (const PixelRun& r : runs)
-    std::memcpy(reinterpret_cast<ARGB*>(target.scanLine(r.y)) + r.x0, sourceRow(r), size_t(r.x1 - r.x0) * 4);
-  return true;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  return CopyOpaqueRows(int(runs.size()), [&](int i) {
+    const PixelRun& r = runs[size_t(i)];
+    return RowCopy{reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), r.x1 - r.x0};
+  });
 }
 
 bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, const QRect& from, QPoint offset) {
@@ -353,18 +372,40 @@ const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
   return spans;
 }
 
-// A band handed to one of Qt's pool threads should hold at least this
-// many pixels: fewer cost less to draw than to hand over.
-constexpr int kPoolBandPixels = 64 * 1024;
+// A band handed to another thread should hold at least this many pixels:
+// fewer cost less to draw than to hand over. The painter samples a moved
+// image several times faster than a scaled, sheared or turned one.
+constexpr int kPoolBandPixels = 64 * 1024, kPoolBandSampledPixels = 16 * 1024;
+
+// An image of this thread over the pixels at bits, shaped as image, for a
+// painter of its own: the last few are kept per thread, so a paint engine
+// is made once for each frame a thread draws into, not for every band.
+QImage& ViewOf(uchar* bits, const QImage& image) {
+  constexpr size_t kKept = 4;
+  thread_local std::vector<QImage> views;
+  auto same = [&](const QImage& v) {
+    return v.bits() == bits && v.size() == image.size() && v.bytesPerLine() == image.bytesPerLine() &&
+           v.format() == image.format();
+  };
+  auto found = std::find_if(views.begin(), views.end(), same);
+  if (found == views.end()) {
+    if (views.size() == kKept) views.pop_back();
+    views.insert(views.begin(), QImage(bits, image.width(), image.height(), image.bytesPerLine(), image.format()));
+    return views.front();
+  }
+  std::rotate(views.begin(), found, found + 1);
+  return views.front();
+}
 
 // Runs draw(painter), which fills at most area (device space) under the
 // painter's world transform and opacity and the graphics' clip, in bands
 // of rows. Each band keeps the whole draw's transform and is only clipped
-// to its rows, so each pixel is sampled as when drawn whole. On the
-// caller's thread a band holds too few spans for the painter to hand them
-// to its pool; a large draw under at most a rectangle clip also has bands
-// drawn on the pool's threads, each by its own painter over the same
-// pixels set up as p (the painter of a pool thread splits nothing).
+// to its rows, so each pixel is sampled as when drawn whole. Every painter
+// call draws too few spans for the painter to hand them to its own pool; a
+// large draw under at most a rectangle clip also has bands drawn on the
+// row-band pool's threads (which watch for the next pass, where the
+// painter's pool sleeps), each by its own painter over the same pixels set
+// up as p.
 template <typename Draw>
 void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw) {
   const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
@@ -380,22 +421,24 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   }
   const QTransform world = p.worldTransform();
   const std::vector<int>& spans = SpansPerRow(rows, clip);
-  // Rows first to end - 1 (from rows.top()) on the caller's painter.
-  auto onCaller = [&](int first, int end) {
+  // Rows first to end - 1 (from rows.top()) on painter, in pieces of
+  // fewer spans than the painter splits.
+  // clipped: the painter is clipped to those rows already.
+  auto inPieces = [&](QPainter& painter, int first, int end, bool clipped) {
     for (int top = rows.top() + first, last = rows.top() + end - 1; top <= last;) {
       int bottom = top, count = spans[static_cast<size_t>(top - rows.top())];
       while (bottom < last && count + spans[static_cast<size_t>(bottom + 1 - rows.top())] <= kSpansPerBand)
         count += spans[static_cast<size_t>(++bottom - rows.top())];
-      if (top == rows.top() && bottom == rows.bottom()) {
-        draw(p);
+      if (top == rows.top() + first && bottom == last && (clipped || (first == 0 && end == rows.height()))) {
+        draw(painter);
         return;
       }
-      p.save();
-      p.resetTransform();
-      p.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
-      p.setWorldTransform(world);
-      draw(p);
-      p.restore();
+      painter.save();
+      painter.resetTransform();
+      painter.setClipRect(QRect(0, top, device.width(), bottom + 1 - top), Qt::IntersectClip);
+      painter.setWorldTransform(world);
+      draw(painter);
+      painter.restore();
       top = bottom + 1;
     }
   };
@@ -404,25 +447,32 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   QRectF clipRect;
   const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
   if (!image || !simpleClip) {
-    onCaller(0, rows.height());
+    inPieces(p, 0, rows.height(), false);
     return;
   }
   const double opacity = p.opacity();
   const QPainter::CompositionMode mode = p.compositionMode();
   const QPainter::RenderHints hints = p.renderHints();
   uchar* const bits = image->bits();  // the painter has it detached already
-  const int minRows = (kPoolBandPixels + rows.width() - 1) / rows.width();
-  rowslices::ForEachPainterBand(rows.height(), minRows, [&](int first, int end) {
-    QImage view(bits, image->width(), image->height(), image->bytesPerLine(), image->format());
-    QPainter band(&view);
+  const QImage& shape = *image;
+  // The pool's bands count by bytes.
+  const int bandPixels = world.type() <= QTransform::TxTranslate ? kPoolBandPixels : kPoolBandSampledPixels;
+  const size_t bytesPerRow = rowslices::kMinBandBytes / std::max(1, bandPixels / rows.width());
+  const std::thread::id caller = std::this_thread::get_id();
+  rowslices::ForEachBand(rows.height(), bytesPerRow, [&](int first, int end) {
+    if (std::this_thread::get_id() == caller) {
+      inPieces(p, first, end, false);
+      return;
+    }
+    QPainter band(&ViewOf(bits, shape));
     band.setRenderHints(hints);
     band.setCompositionMode(mode);
     if (!clip.infinite) band.setClipPath(clip.path);
     band.setClipRect(QRect(0, rows.top() + first, device.width(), end - first), Qt::IntersectClip);
     band.setWorldTransform(world);
     band.setOpacity(opacity);
-    draw(band);
-  }, onCaller);
+    inPieces(band, first, end, true);
+  });
 }
 
 // Draws the part src of the image, mapped to world space by toWorld.

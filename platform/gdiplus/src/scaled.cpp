@@ -29,8 +29,6 @@ namespace {
 constexpr int kFixed = 1 << 16;
 constexpr int kHalf = kFixed / 2;
 constexpr int kFetchRun = 2048;
-// A band handed to another thread should hold at least this many pixels.
-constexpr int kBandPixels = 64 * 1024;
 
 struct Plan {
   QRect fill;                              // the device pixels drawn
@@ -540,7 +538,10 @@ int ConstAlpha(double opacity) { return (255 * int(opacity * 256)) >> 8; }
 bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, const QRectF& part,
                  const QTransform& final, double opacity, bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
-  Plan plan;
+  // Kept per thread: no allocation a draw (the bands see the caller's).
+  thread_local Plan kept;
+  Plan& plan = kept;
+  plan.fill = QRect();
   if (!MakePlan(target, clipRect, source, part, final, plan)) return false;
   if (plan.fill.isEmpty()) return true;
   uchar* const bits = target.bits();
@@ -567,7 +568,10 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
     QImage view(bits, width, height, stride, format);
     PaintClipped(view, QRegion(rows), source, part, final, opacity);
   };
-  rowslices::ForEachPainterBand(plan.fill.height(), std::max(16, kBandPixels / plan.fill.width()), band);
+  // Bands the painter draws are rare (frames are mostly clear or opaque):
+  // the row-band pool, whose threads watch for the next pass, hands over
+  // sooner than the painter's pool.
+  rowslices::ForEachBand(plan.fill.height(), size_t(plan.fill.width()) * 8, band);
   return true;
 }
 
@@ -585,22 +589,19 @@ bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& fin
   *rows = final.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
   spans.assign(size_t(std::max(0, rows->height())), {0, 0});
   if (rows->isEmpty()) return true;
-  thread_local QImage mask;
-  if (mask.size() != target.size()) mask = QImage(target.size(), QImage::Format_Alpha8);
-  if (mask.isNull()) return false;
-  for (int y = rows->top(); y <= rows->bottom(); ++y) std::memset(mask.scanLine(y) + rows->x(), 0, size_t(rows->width()));
+  QImage* mask = ClearedMask(target.size(), *rows);
+  if (!mask) return false;
   {
-    QPainter p(&mask);
+    QPainter p(mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setWorldTransform(final);
     p.fillRect(part, QColor(255, 255, 255));
   }
   const int end = rows->right() + 1;
   for (int y = rows->top(); y <= rows->bottom(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    const int x0 = FirstNonZero(line, rows->left(), end), x1 = RunEnd(line, x0, end);
+    const int x0 = FirstFilled(*mask, y, rows->left(), end), x1 = FilledEnd(*mask, y, x0, end);
     // One span a row, as a convex shape fills.
-    if (FirstNonZero(line, x1, end) != end) return false;
+    if (FirstFilled(*mask, y, x1, end) != end) return false;
     spans[size_t(y - rows->top())] = {x0, x1};
   }
   return true;
@@ -783,13 +784,16 @@ bool DrawTurned(QImage& target, const QImage& source, const QRectF& part, const 
                 bool blend) {
   if (target.format() != QImage::Format_ARGB32 || source.format() != QImage::Format_ARGB32) return false;
   if (target.constBits() == source.constBits()) return false;
-  TurnPlan plan;
+  thread_local TurnPlan keptPlan;
+  TurnPlan& plan = keptPlan;
   if (!MakeTurnPlan(target, source, part, final, plan)) return false;
   if (plan.rows.isEmpty()) return true;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
   const int top = plan.rows.top();
-  std::vector<char> byPainter(plan.spans.size(), 0);
+  thread_local std::vector<char> keptRows;
+  std::vector<char>& byPainter = keptRows;
+  byPainter.assign(plan.spans.size(), 0);
   rowslices::ForEachBand(plan.rows.height(), size_t(plan.rows.width()) * 8, [&](int first, int end) {
     for (int r = first; r < end; ++r) {
       const auto [x0, x1] = plan.spans[size_t(r)];
@@ -927,5 +931,21 @@ int RunEnd(const uchar* bytes, int from, int to) {
   while (from < to && bytes[from]) ++from;
   return from;
 }
+
+QImage* ClearedMask(const QSize& size, const QRect& area) {
+  thread_local QImage mask;
+  if (mask.size() != size) mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return nullptr;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memset(mask.scanLine(y) + size_t(area.x()) * 4, 0, size_t(area.width()) * 4);
+  return &mask;
+}
+
+// A filled pixel has all four bytes set, a clear one none.
+int FirstFilled(const QImage& mask, int y, int from, int to) {
+  return FirstNonZero(mask.constScanLine(y), 4 * from, 4 * to) / 4;
+}
+
+int FilledEnd(const QImage& mask, int y, int from, int to) { return RunEnd(mask.constScanLine(y), 4 * from, 4 * to) / 4; }
 
 }  // namespace Gdiplus

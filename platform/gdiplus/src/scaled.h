@@ -28,4 +28,15 @@ bool DrawTurnedExact(QImage& target, const QImage& source, const QRectF& part, c
 int FirstNonZero(const uchar* bytes, int from, int to);
 int RunEnd(const uchar* bytes, int from, int to);
 
+// A mask of the given size kept per thread for the painter to fill white,
+// with the rows of area cleared; null when out of memory. Its pixels are
+// of 32 bits: the painter fills those on the calling thread, while a fill
+// of one byte a pixel over many rows goes to its pool, whose hand-off costs
+// many times the fill.
+QImage* ClearedMask(const QSize& size, const QRect& area);
+// In row y of such a mask, the first filled pixel of [from, to) (to if
+// none), and the end of the run of filled pixels from from.
+int FirstFilled(const QImage& mask, int y, int from, int to);
+int FilledEnd(const QImage& mask, int y, int from, int to);
+
 }  // namespace Gdiplus

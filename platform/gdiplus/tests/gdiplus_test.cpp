@@ -559,11 +559,11 @@ TEST(Clip, RectangleClippedDrawsMatchThePainter) {
 
 // Frames taller than the layer's drawing bands, drawn through transforms
 // and clips the layer handles in its own ways (row copies, pixel regions,
-// bands of rows, on the caller's thread and, for the large frames, on Qt's
-// pool threads as well): every pixel as the painter gives it drawing the
-// whole image at once under the same clip.
+// bands of rows, on the caller's thread and, for the large frames, on the
+// row-band pool's threads as well): every pixel as the painter gives it
+// drawing the whole image at once under the same clip.
 TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
-  enum class ClipKind { None, Pie, CellUnion, Rectangle };
+  enum class ClipKind { None, Pie, CellUnion, Rectangle, Triangle };
   struct Case {
     const char* name;
     QTransform world;
@@ -588,6 +588,8 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       {"large, scaled through a rectangle", QTransform(0.9, 0, 0, 1.1, 3.5, -7), ClipKind::Rectangle, false, 720, 576},
       {"large, sheared", QTransform(0.8, -0.2, 0, 1, 0, 90), ClipKind::None, false, 720, 576},
       {"large, quarter turn mirrored through a pie", QTransform(0, -1, -1, 0, 576, 720), ClipKind::Pie, false, 576, 720},
+      {"large copy through a fold's triangle", QTransform(), ClipKind::Triangle, false, 720, 576},
+      {"large, translucent through a fold's triangle", QTransform(), ClipKind::Triangle, true, 720, 576},
   };
   for (const Case& c : cases) {
     const int kW = c.w, kH = c.h;
@@ -605,6 +607,14 @@ TEST(Clip, LargeDrawsMatchThePainterDrawingWhole) {
       ASSERT_EQ(g.SetClip(&pie, CombineModeReplace), Ok);
       clipPath.moveTo(QRectF(-40, -30, 300, 300).center());
       clipPath.arcTo(QRectF(-40, -30, 300, 300), 90, -250);
+      clipPath.closeSubpath();
+    } else if (c.clip == ClipKind::Triangle) {
+      // As a page turn's corner late in the turn: most of the frame.
+      const PointF corners[3] = {{719.5f, 575.75f}, {-310.25f, 575.75f}, {719.5f, -454.0f}};
+      GraphicsPath triangle;
+      triangle.AddPolygon(corners, 3);
+      ASSERT_EQ(g.SetClip(&triangle, CombineModeReplace), Ok);
+      clipPath.addPolygon(QPolygonF({{719.5, 575.75}, {-310.25, 575.75}, {719.5, -454.0}}));
       clipPath.closeSubpath();
     } else if (c.clip == ClipKind::Rectangle) {
       ASSERT_EQ(g.SetClip(Rect(31, 17, 600, 500), CombineModeReplace), Ok);
