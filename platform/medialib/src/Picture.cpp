@@ -466,7 +466,8 @@ class Prefetches {
   }
 
  private:
-  static constexpr size_t kKept = 2;
+  // The pictures a player decodes ahead of its clips, and the first one.
+  static constexpr size_t kKept = 4;
   struct Entry {
     std::string path;
     int fitW = 0, fitH = 0;
