@@ -383,6 +383,7 @@ class QV_API CTimeLineDoc : public CMBPersistence {
   std::shared_ptr<OpeningNotice> notice_ = std::make_shared<OpeningNotice>();
   void OpenAhead(int index);
   void FreeAhead(bool keepAside);
+  void DecodeAfter(int index);
 
   // Set while ReadFromFile(path, true) reads: the record's elements are
   // then handed to their tracks waiting.

@@ -404,6 +404,29 @@ void CTimeLineDoc::OpenAhead(int index) {
   ahead_.format = OpenFormat();
   const ClipFormat format{frameWidth_, frameHeight_, sampleRate_, channels_, bitsPerSample_, frameDuration_};
   OpenOnWorker(ahead_, format, ahead_.end - ahead_.start, 0, notice_);
+  DecodeAfter(index);
+}
+
+namespace {
+// Pictures decoded beyond the one opening ahead. A photo decodes in about
+// the time a few seconds of its frames take to make; with one decode at a
+// time the frames waited for each in turn.
+constexpr int kDecodedAfterAhead = 2;
+
+// Whether the clip loads its picture at the frame's size: a motion that
+// zooms in decodes it larger.
+bool LoadsAtFrameSize(CClipObject* clip) {
+  auto* motion = dynamic_cast<CMotionClipObject*>(clip);
+  ObjectMotion m;
+  return !motion || (motion->GetObjectMotion(0, m) && m.MaxZoom() <= 1);
+}
+}  // namespace
+
+void CTimeLineDoc::DecodeAfter(int index) {
+  for (int i = index + 1; i <= index + kDecodedAfterAhead && i < GetMediaCount(); ++i) {
+    CClipObject* clip = MediaClip(i);
+    if (clip && LoadsAtFrameSize(clip)) clip->PrefetchPicture(frameWidth_, frameHeight_);
+  }
 }
 
 void CTimeLineDoc::FreeAhead(bool keepAside) {

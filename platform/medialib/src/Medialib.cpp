@@ -23,6 +23,11 @@ int QVInitializeMedialib() {
     // only blocks larger than a 4K frame are still mapped apart.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // One heap for every thread. Pictures decode on short-lived threads,
+    // several at once, and are freed on others; with a heap per thread each
+    // kept the high-water mark of its decodes, and a long show kept more
+    // heaps than a short one (a third of a MiB more per photo).
+    mallopt(M_ARENA_MAX, 1);
   });
   return 1;
 }

@@ -351,7 +351,12 @@ bool DecodeStillNow(const std::string& path, int fitW, int fitH, Picture& out, i
   if (img.isNull() || CDecodeCancelScope::Cancelled()) return false;
   if (img.size() != want) img = img.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const bool seeThrough = img.hasAlphaChannel();
-  img = img.convertToFormat(QImage::Format_ARGB32);
+  // RGB32 (what JPEGs give) holds alpha 255 already: the same words are
+  // ARGB32, without a copy.
+  if (img.format() == QImage::Format_RGB32)
+    img.reinterpretAsFormat(QImage::Format_ARGB32);
+  else
+    img = img.convertToFormat(QImage::Format_ARGB32);
   out.width = img.width();
   out.height = img.height();
   out.pixels.resize(size_t(out.width) * out.height);
@@ -466,7 +471,8 @@ class Prefetches {
   }
 
  private:
-  static constexpr size_t kKept = 2;
+  // The pictures a player decodes ahead of its clips, and the first one.
+  static constexpr size_t kKept = 4;
   struct Entry {
     std::string path;
     int fitW = 0, fitH = 0;
