@@ -87,11 +87,11 @@ TEST_F(DVDDocument, BuiltInPagesOneFrameEach) {
   }
   EXPECT_FALSE(doc_->SetDVDAspect(1));
   EXPECT_EQ(Frames(), (std::vector<int>{1, 1, 1}));
-  CMenuDocument* first = doc_->GetMenuDocument(0);
   EXPECT_TRUE(doc_->SetDVDAspect(2));
   EXPECT_EQ(Frames(), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(doc_->GetMenuDocument(0)->GetAspect(), 2);
-  EXPECT_NE(doc_->GetMenuDocument(0), first);
+  // The pages are made anew; a new page may take the freed one's address,
+  // so the aspect tells them apart, not the pointer.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(doc_->GetMenuDocument(i)->GetAspect(), 2) << i;
 }
 
 TEST_F(DVDDocument, TemplatePagesAndDeletions) {
