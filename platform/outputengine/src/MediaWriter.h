@@ -30,8 +30,9 @@ struct WriterSettings {
   bool copyCpbSideData = false;
 };
 
-// A frame in the encoder's picture format, made by MediaWriter::Convert on
-// the thread that renders, so that the thread that encodes only encodes.
+// A frame in the encoder's picture format, made by MediaWriter::Convert or
+// Repeat on a thread of its own, so that the thread that encodes only
+// encodes.
 class EncoderPicture {
  public:
   EncoderPicture() = default;

@@ -45,7 +45,7 @@ class Pool {
 
   int Threads() const { return int(threads_.size()) + 1; }
 
-  bool TryRun(int rows, int bands, const std::function<void(int, int)> &work) {
+  bool TryRun(int rows, int bands, const std::function<void(int, int)>& work) {
     std::unique_lock<std::mutex> caller(busy_, std::try_to_lock);
     if (!caller.owns_lock()) return false;
     Pass pass{&work, rows, bands};
@@ -72,14 +72,14 @@ class Pool {
 
  private:
   struct Pass {
-    const std::function<void(int, int)> *work;
+    const std::function<void(int, int)>* work;
     int rows, bands;
     std::atomic<int> next{0};
     std::atomic<int> left{0}, inside{0};  // changed under lock_
   };
 
   // Takes bands of the pass until none is left.
-  void WorkBands(Pass &p) {
+  void WorkBands(Pass& p) {
     insideBand = true;
     int finished = 0;
     for (int b; (b = p.next.fetch_add(1, std::memory_order_relaxed)) < p.bands;) {
@@ -93,14 +93,13 @@ class Pool {
     if (p.left == 0) done_.notify_all();
   }
 
-  // Polls ready() for up to kSpinMicros; true once it holds.
+  // Polls ready() until it holds or kSpinMicros have passed.
   template <typename Ready>
-  static bool SpinUntil(Ready ready) {
+  static void SpinUntil(Ready ready) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
-    for (int i = 1;; ++i) {
-      if (ready()) return true;
+    for (int i = 1; !ready(); ++i) {
       __builtin_ia32_pause();
-      if ((i & 63) == 0 && std::chrono::steady_clock::now() > until) return false;
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() > until) return;
     }
   }
 
@@ -117,7 +116,7 @@ class Pool {
         --sleeping_;
       }
       seen = generation_;
-      Pass *p = pass_;
+      Pass* p = pass_;
       if (!p) continue;
       ++p->inside;
       g.unlock();
@@ -130,7 +129,7 @@ class Pool {
   std::mutex busy_;  // held by the caller whose pass runs
   std::mutex lock_;
   std::condition_variable wake_, done_;
-  Pass *pass_ = nullptr;
+  Pass* pass_ = nullptr;
   std::atomic<uint64_t> generation_{0};  // changed under lock_
   int sleeping_ = 0;                     // under lock_
   std::vector<std::thread> threads_;
@@ -138,8 +137,8 @@ class Pool {
 
 // Never destroyed: a pass from another library's clean-up at exit still
 // finds it; its threads wait on their own and end with the process.
-Pool &ThePool() {
-  static Pool *pool = new Pool(std::min(CoresAvailable(), kMaxThreads) - 1);
+Pool& ThePool() {
+  static Pool* pool = new Pool(std::min(CoresAvailable(), kMaxThreads) - 1);
   return *pool;
 }
 
@@ -150,7 +149,7 @@ int BandThreads() { return ThePool().Threads(); }
 void SetSplitting(bool on) { splitting = on; }
 bool Splitting() { return splitting; }
 
-void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int)> &work) {
+void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int)>& work) {
   if (rows <= 0) return;
   const size_t bytes = size_t(rows) * bytesPerRow;
   const int byBytes = int(std::min<size_t>(bytes / kMinBandBytes, size_t(rows)));
@@ -158,17 +157,17 @@ void ForEachBand(int rows, size_t bytesPerRow, const std::function<void(int, int
     work(0, rows);
     return;
   }
-  Pool &pool = ThePool();
+  Pool& pool = ThePool();
   // A few bands per thread even out threads that the machine's other work
   // slows down.
   const int bands = std::min(byBytes, pool.Threads() * 3);
   if (pool.Threads() < 2 || !pool.TryRun(rows, bands, work)) work(0, rows);
 }
 
-void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int)> &pooled,
-                        const std::function<void(int, int)> &own) {
+void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int)>& pooled,
+                        const std::function<void(int, int)>& own) {
   if (rows <= 0) return;
-  QThreadPool *pool = QThreadPool::globalInstance();
+  QThreadPool* pool = QThreadPool::globalInstance();
   // A caller that takes part gets more bands than threads, so that the
   // threads that come late still find some.
   const int most = pool ? (own ? 2 * (pool->maxThreadCount() + 1) : pool->maxThreadCount()) : 1;
@@ -182,17 +181,17 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
   struct Bands {
     int rows = 0, count = 0;
     std::atomic<int> next{0};
-    const std::function<void(int, int)> *pooled = nullptr;  // valid while a taken band is undone
+    const std::function<void(int, int)>* pooled = nullptr;  // valid while a taken band is undone
     std::mutex lock;
     std::condition_variable allDone;
     int done = 0;  // under lock
 
-    QThreadPool *pool = nullptr;
+    QThreadPool* pool = nullptr;
     std::atomic<int> unstarted{0};  // tasks still to start
 
     // Waking a thread costs its waker a while: the caller wakes one, and
     // each task wakes the next before it takes bands.
-    static void StartOne(const std::shared_ptr<Bands> &self) {
+    static void StartOne(const std::shared_ptr<Bands>& self) {
       if (self->unstarted.fetch_sub(1) <= 0) return;
       self->pool->start([self] {
         if (self->next.load() < self->count) StartOne(self);
@@ -200,7 +199,7 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
       });
     }
 
-    void Take(const std::function<void(int, int)> *work) {
+    void Take(const std::function<void(int, int)>* work) {
       int taken = 0;
       for (int b; (b = next.fetch_add(1)) < count; ++taken)
         (*work)(int(int64_t(rows) * b / count), int(int64_t(rows) * (b + 1) / count));
@@ -222,8 +221,8 @@ void ForEachPainterBand(int rows, int minRows, const std::function<void(int, int
   shared->allDone.wait(hold, [&] { return shared->done == bands; });
 }
 
-void OnPainterPool(const std::function<void()> &work) {
-  QThreadPool *pool = QThreadPool::globalInstance();
+void OnPainterPool(const std::function<void()>& work) {
+  QThreadPool* pool = QThreadPool::globalInstance();
   if (!pool || !splitting || pool->contains(QThread::currentThread())) {
     work();
     return;
