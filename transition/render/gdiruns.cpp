@@ -64,35 +64,6 @@ bool OpaquePixels(const uint32_t* pixels, int n) {
 
 namespace {
 
-// Copies n pixels and tells whether every one of them is opaque, reading
-// each once (a check and then a copy would read them twice).
-bool CopyOpaque(ARGB* d, const ARGB* src, int n) {
-  int i = 0;
-  __m128i all0 = _mm_set1_epi32(-1), all1 = all0, all2 = all0, all3 = all0;
-  for (; i + 16 <= n; i += 16) {
-    const auto* from = reinterpret_cast<const __m128i*>(src + i);
-    auto* to = reinterpret_cast<__m128i*>(d + i);
-    const __m128i p0 = _mm_loadu_si128(from), p1 = _mm_loadu_si128(from + 1), p2 = _mm_loadu_si128(from + 2),
-                  p3 = _mm_loadu_si128(from + 3);
-    _mm_storeu_si128(to, p0);
-    _mm_storeu_si128(to + 1, p1);
-    _mm_storeu_si128(to + 2, p2);
-    _mm_storeu_si128(to + 3, p3);
-    all0 = _mm_and_si128(all0, p0);
-    all1 = _mm_and_si128(all1, p1);
-    all2 = _mm_and_si128(all2, p2);
-    all3 = _mm_and_si128(all3, p3);
-  }
-  const __m128i all = _mm_or_si128(_mm_and_si128(_mm_and_si128(all0, all1), _mm_and_si128(all2, all3)),
-                                   _mm_set1_epi32(0x00FFFFFF));
-  uint32_t rest = _mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) == 0xFFFF ? 0xFFFFFFFFu : 0u;
-  for (; i < n; ++i) {
-    d[i] = src[i];
-    rest &= src[i];
-  }
-  return rest >= 0xFF000000u;
-}
-
 // n pixels of a base row as they lie over transparent black: opaque pieces
 // copied whole. Whether they all were opaque.
 bool LayRun(ARGB* d, const ARGB* src, int n) {
@@ -100,7 +71,7 @@ bool LayRun(ARGB* d, const ARGB* src, int n) {
   bool opaque = true;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
-    if (!CopyOpaque(d + at, src + at, count)) {
+    if (!Gdiplus::CopyOpaque(d + at, src + at, count)) {
       Gdiplus::LayPixelsOverClear(d + at, src + at, count);
       opaque = false;
     }
@@ -133,7 +104,7 @@ bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tag
     runsOf(y, runs);
     // An overlay run with a pixel that is not opaque leaves the row wrong,
     // but the frame is then drawn over in order.
-    auto copy = [&](int x0, int x1) { opaque = CopyOpaque(d + x0, o + x0, x1 - x0) && opaque; };
+    auto copy = [&](int x0, int x1) { opaque = Gdiplus::CopyOpaque(d + x0, o + x0, x1 - x0) && opaque; };
     // Many short runs (bands) cost more in calls than in pixels: the base is
     // laid along the whole row and the overlay's runs copied over it.
     if (runs.size() >= kManyRuns) {

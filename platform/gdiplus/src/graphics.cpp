@@ -1,4 +1,6 @@
 // The graphics: images, transforms, clipping, lines, rectangles and paths.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -212,51 +214,41 @@ bool TryCopyRounded(GpGraphics* g, const QImage& source, const QRectF& part, con
   });
 }
 
-// The runs of device pixels a clip path leaves, found by filling the path
-// into a mask kept per thread, rows top to bottom: each (y, x0, x1).
-struct PixelRun {
-  int y, x0, x1;
-};
-bool PathRuns(const QImage& target, const QPainterPath& path, const QRect& within, std::vector<PixelRun>& runs) {
-  runs.clear();
-  const QRect rows = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(within);
-  if (rows.isEmpty()) return true;
-  QImage* mask = ClearedMask(target.size(), rows);
-  if (!mask) return false;
-  {
-    QPainter p(mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillPath(path, QColor(255, 255, 255));
-  }
-  const int end = rows.right() + 1;
-  for (int y = rows.top(); y <= rows.bottom(); ++y)
-    for (int x = FirstFilled(*mask, y, rows.left(), end); x < end;) {
-      const int runEnd = FilledEnd(*mask, y, x, end);
-      runs.push_back({y, x, runEnd});
-      x = FirstFilled(*mask, y, runEnd, end);
-    }
-  return true;
-}
-
-// Copies the runs of an opaque image placed at offset; false, having drawn
-// nothing, when a pixel there is not opaque.
-bool CopyRuns(QImage& target, const QImage& source, QPoint offset, const std::vector<PixelRun>& runs) {
-  auto sourceRow = [&](const PixelRun& r) {
-    return reinterpret_cast<const ARGB*>(source.constScanLine(r.y - offset.y())) + (r.x0 - offset.x());
-  };
-  uchar* const bits = target.bits();
-  const qsizetype stride = target.bytesPerLine();
-  return CopyOpaqueRows(int(runs.size()), [&](int i) {
-    const PixelRun& r = runs[size_t(i)];
-    return RowCopy{reinterpret_cast<ARGB*>(bits + r.y * stride) + r.x0, sourceRow(r), r.x1 - r.x0};
-  });
-}
-
+// Copies the pixels of an opaque image placed at offset where the painter
+// fills the clip path, found with a mask filled and scanned in bands of
+// rows, each band copying its own runs; false at the first pixel that is
+// not opaque.
 bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, const QRect& from, QPoint offset) {
-  thread_local std::vector<PixelRun> runs;
   const QRect area = from.translated(offset).intersected(target.rect());
   if (area.isEmpty()) return true;
-  return PathRuns(target, clip, area, runs) && CopyRuns(target, source, offset, runs);
+  const QRect rows = clip.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(area);
+  if (rows.isEmpty()) return true;
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  // The painter converts a path for drawing when it first fills it and
+  // keeps that in the path's shared data: converted here, the bands'
+  // painters only read it.
+  {
+    thread_local QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&pixel);
+    p.fillPath(clip, QColor(0, 0, 0, 0));
+  }
+  return FillMask(
+      target.size(), rows, true, [&](QPainter& p) { p.fillPath(clip, QColor(255, 255, 255)); },
+      [&](const QImage& mask, int first, int end) {
+        const int right = rows.right() + 1;
+        for (int y = first; y < end; ++y) {
+          const ARGB* from = reinterpret_cast<const ARGB*>(source.constScanLine(y - offset.y())) - offset.x();
+          auto* to = reinterpret_cast<ARGB*>(bits + y * stride);
+          for (int x = FirstFilled(mask, y, rows.left(), right); x < right;) {
+            const int runEnd = FilledEnd(mask, y, x, right);
+            if (!AllOpaque(from + x, runEnd - x)) return false;
+            std::memcpy(to + x, from + x, static_cast<size_t>(runEnd - x) * 4);
+            x = FirstFilled(mask, y, runEnd, right);
+          }
+        }
+        return true;
+      });
 }
 
 // Whether the painter clips to a path as it fills it, on this machine: an
@@ -376,26 +368,6 @@ const std::vector<int>& SpansPerRow(const QRect& rows, const GpRegion& clip) {
 // fewer cost less to draw than to hand over. The painter samples a moved
 // image several times faster than a scaled, sheared or turned one.
 constexpr int kPoolBandPixels = 64 * 1024, kPoolBandSampledPixels = 16 * 1024;
-
-// An image of this thread over the pixels at bits, shaped as image, for a
-// painter of its own: the last few are kept per thread, so a paint engine
-// is made once for each frame a thread draws into, not for every band.
-QImage& ViewOf(uchar* bits, const QImage& image) {
-  constexpr size_t kKept = 4;
-  thread_local std::vector<QImage> views;
-  auto same = [&](const QImage& v) {
-    return v.bits() == bits && v.size() == image.size() && v.bytesPerLine() == image.bytesPerLine() &&
-           v.format() == image.format();
-  };
-  auto found = std::find_if(views.begin(), views.end(), same);
-  if (found == views.end()) {
-    if (views.size() == kKept) views.pop_back();
-    views.insert(views.begin(), QImage(bits, image.width(), image.height(), image.bytesPerLine(), image.format()));
-    return views.front();
-  }
-  std::rotate(views.begin(), found, found + 1);
-  return views.front();
-}
 
 // Runs draw(painter), which fills at most area (device space) under the
 // painter's world transform and opacity and the graphics' clip, in bands
@@ -617,16 +589,40 @@ void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity) {
   }
 }
 
+bool CopyOpaque(ARGB* d, const ARGB* src, int n) {
+  int i = 0;
+  __m128i all0 = _mm_set1_epi32(-1), all1 = all0, all2 = all0, all3 = all0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* from = reinterpret_cast<const __m128i*>(src + i);
+    auto* to = reinterpret_cast<__m128i*>(d + i);
+    const __m128i p0 = _mm_loadu_si128(from), p1 = _mm_loadu_si128(from + 1), p2 = _mm_loadu_si128(from + 2),
+                  p3 = _mm_loadu_si128(from + 3);
+    _mm_storeu_si128(to, p0);
+    _mm_storeu_si128(to + 1, p1);
+    _mm_storeu_si128(to + 2, p2);
+    _mm_storeu_si128(to + 3, p3);
+    all0 = _mm_and_si128(all0, p0);
+    all1 = _mm_and_si128(all1, p1);
+    all2 = _mm_and_si128(all2, p2);
+    all3 = _mm_and_si128(all3, p3);
+  }
+  const __m128i all =
+      _mm_or_si128(_mm_and_si128(_mm_and_si128(all0, all1), _mm_and_si128(all2, all3)), _mm_set1_epi32(0x00FFFFFF));
+  uint32_t rest = _mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) == 0xFFFF ? 0xFFFFFFFFu : 0u;
+  for (; i < n; ++i) {
+    d[i] = src[i];
+    rest &= src[i];
+  }
+  return rest >= 0xFF000000u;
+}
+
 void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
   // What the blend gives over transparent black, in one pass: opaque
-  // pieces (most of a frame) copied whole.
-  constexpr int kPiece = 128;
+  // pieces (most of a frame) copied whole, the others mended.
+  constexpr int kPiece = 256;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
-    if (AllOpaque(src + at, count)) {
-      std::memcpy(dst + at, src + at, static_cast<size_t>(count) * 4);
-      continue;
-    }
+    if (CopyOpaque(dst + at, src + at, count)) continue;
     for (int i = at; i < at + count; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
   }
 }

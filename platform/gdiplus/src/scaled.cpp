@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "RowSlices.h"
 
@@ -581,29 +583,125 @@ bool DrawSampled(QImage& target, const QRect* clipRect, const QImage& source, co
 // coordinates along each span it fills, from the span's first pixel, and
 // fetches the four pixels around each sample from their own rows.
 
+QImage* KeptMask(const QSize& size) {
+  thread_local QImage mask;
+  if (mask.size() != size) mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  return mask.isNull() ? nullptr : &mask;
+}
+
+// The mask's pixels are taken once by its owner: bits() on a shared image
+// from several threads would race on its detach count.
+void ClearRows(uchar* bits, const QImage& mask, const QRect& area, int first, int end) {
+  for (int y = first; y < end; ++y)
+    std::memset(bits + y * mask.bytesPerLine() + size_t(area.x()) * 4, 0, size_t(area.width()) * 4);
+}
+
+// Fills the mask with a painter of this thread, with clip only its rows
+// [first, end).
+void FillRows(uchar* bits, const QImage& mask, int first, int end, bool clip,
+              const std::function<void(QPainter&)>& fill) {
+  QPainter p(&ViewOf(bits, mask));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (clip) p.setClipRect(QRect(0, first, mask.width(), end - first));
+  fill(p);
+}
+
+// Whether fills clipped to bands of rows give the rows of the whole fill on
+// this machine: a fold's triangles, a clock's hand and mirrored pictures,
+// filled both ways.
+bool BandsFillAsWhole() {
+  static const bool same = [] {
+    const QSize size(59, 43);
+    std::vector<std::function<void(QPainter&)>> fills;
+    for (const QPolygonF& polygon :
+         {QPolygonF({{0, 0}, {37.3, 0}, {0, 37.3}}), QPolygonF({{21.6, 43}, {59, 43}, {59, 5.6}}),
+          QPolygonF({{3.2, 40.1}, {30.5, 2.7}, {55.9, 40.8}})})
+      fills.push_back([polygon](QPainter& p) {
+        QPainterPath path;
+        path.addPolygon(polygon);
+        p.fillPath(path, QColor(255, 255, 255));
+      });
+    for (const QTransform& placed : {QTransform(0, 1, 1, 0, -11.6, 11.6), QTransform(0, -1, -1, 0, 49.3, 37.7)})
+      fills.push_back([placed](QPainter& p) {
+        p.setWorldTransform(placed);
+        p.fillRect(QRectF(-5.5, 3.25, 61, 37), QColor(255, 255, 255));
+      });
+    for (const auto& fill : fills) {
+      QImage whole(size, QImage::Format_ARGB32_Premultiplied), banded(size, QImage::Format_ARGB32_Premultiplied);
+      whole.fill(0);
+      banded.fill(0);
+      FillRows(whole.bits(), whole, 0, size.height(), false, fill);
+      for (int first = 0; first < size.height(); first += 5)
+        FillRows(banded.bits(), banded, first, std::min(first + 5, size.height()), true, fill);
+      if (whole != banded) return false;
+    }
+    return true;
+  }();
+  return same;
+}
+
+// Whether a rectangle turned by quarter turns fills every row between the
+// two its top edge crosses and the two its bottom edge crosses alike, and
+// fills clipped to rows as whole, on this machine: mirrored and turned
+// rectangles with edges between pixels, filled whole.
+bool UprightRowsAlike() {
+  static const bool alike = [] {
+    for (const QTransform& placed : {QTransform(0, 1, 1, 0, -11.6, 11.6), QTransform(0, -1, -1, 0, 49.3, 37.7),
+                                     QTransform(0, 1, -1, 0, 50.5, -3.25), QTransform(0, -1, 1, 0, 2.5, 58.75)}) {
+      const QRectF part(1.25, 3.5, 35.6, 41);
+      QImage mask(59, 43, QImage::Format_ARGB32_Premultiplied);
+      mask.fill(0);
+      {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setWorldTransform(placed);
+        p.fillRect(part, QColor(255, 255, 255));
+      }
+      const QRect rows = placed.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(mask.rect());
+      for (int y = rows.top() + 2; y < rows.bottom() - 1; ++y)
+        if (std::memcmp(mask.constScanLine(y), mask.constScanLine(rows.top() + 2), size_t(mask.bytesPerLine())))
+          return false;
+    }
+    return BandsFillAsWhole();
+  }();
+  return alike;
+}
+
 // The pixels the painter fills for the placed part, as one span a row:
 // found by filling the same placed rectangle, which the painter rasterizes
-// alike, into a mask kept per thread.
+// alike, into a mask.
 bool TurnedSpans(const QImage& target, const QRectF& part, const QTransform& final, QRect* rows,
                  std::vector<std::pair<int, int>>& spans) {
   *rows = final.mapRect(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
   spans.assign(size_t(std::max(0, rows->height())), {0, 0});
   if (rows->isEmpty()) return true;
-  QImage* mask = ClearedMask(target.size(), *rows);
-  if (!mask) return false;
-  {
-    QPainter p(mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
+  const QRect area = *rows;
+  auto fill = [&](QPainter& p) {
     p.setWorldTransform(final);
     p.fillRect(part, QColor(255, 255, 255));
-  }
-  const int end = rows->right() + 1;
-  for (int y = rows->top(); y <= rows->bottom(); ++y) {
-    const int x0 = FirstFilled(*mask, y, rows->left(), end), x1 = FilledEnd(*mask, y, x0, end);
-    // One span a row, as a convex shape fills.
-    if (FirstFilled(*mask, y, x1, end) != end) return false;
-    spans[size_t(y - rows->top())] = {x0, x1};
-  }
+  };
+  auto scan = [&](const QImage& mask, int first, int end) {
+    const int right = area.right() + 1;
+    for (int y = first; y < end; ++y) {
+      const int x0 = FirstFilled(mask, y, area.left(), right), x1 = FilledEnd(mask, y, x0, right);
+      // One span a row, as a convex shape fills.
+      if (FirstFilled(mask, y, x1, right) != right) return false;
+      spans[size_t(y - area.top())] = {x0, x1};
+    }
+    return true;
+  };
+  if (!(final.m11() == 0 && final.m22() == 0)) return FillMask(target.size(), area, false, fill, scan);
+  // Turned by quarter turns, the rectangle stands upright: its top edge
+  // crosses the first two rows, its bottom edge the last two, and every row
+  // between holds the same span. Those rows and one beside each are filled.
+  constexpr int kEdgeRows = 3;
+  const int top = area.top(), end = area.bottom() + 1;
+  if (area.height() <= 2 * kEdgeRows + 2 || !UprightRowsAlike()) return FillMask(target.size(), area, true, fill, scan);
+  auto rowsOf = [&](int first, int last) { return QRect(area.left(), first, area.width(), last - first); };
+  if (!FillMask(target.size(), rowsOf(top, top + kEdgeRows + 1), true, fill, scan) ||
+      !FillMask(target.size(), rowsOf(end - kEdgeRows - 1, end), true, fill, scan))
+    return false;
+  for (int y = top + kEdgeRows + 1; y < end - kEdgeRows - 1; ++y) spans[size_t(y - top)] = spans[size_t(kEdgeRows)];
   return true;
 }
 
@@ -932,13 +1030,44 @@ int RunEnd(const uchar* bytes, int from, int to) {
   return from;
 }
 
-QImage* ClearedMask(const QSize& size, const QRect& area) {
-  thread_local QImage mask;
-  if (mask.size() != size) mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
-  if (mask.isNull()) return nullptr;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    std::memset(mask.scanLine(y) + size_t(area.x()) * 4, 0, size_t(area.width()) * 4);
-  return &mask;
+bool FillMask(const QSize& size, const QRect& area, bool inBands, const std::function<void(QPainter&)>& fill,
+              const std::function<bool(const QImage& mask, int first, int end)>& scan) {
+  if (area.isEmpty()) return true;
+  QImage* mask = KeptMask(size);
+  if (!mask) return false;
+  uchar* const bits = mask->bits();
+  std::atomic<bool> ok{true};
+  auto rows = [&](int first, int end, bool clip) {
+    first += area.top();
+    end += area.top();
+    ClearRows(bits, *mask, area, first, end);
+    FillRows(bits, *mask, first, end, clip, fill);
+    if (!scan(*mask, first, end)) ok = false;
+  };
+  // Each pixel is cleared, filled, scanned and mostly copied.
+  if (inBands && BandsFillAsWhole())
+    rowslices::ForEachBand(area.height(), size_t(area.width()) * 16,
+                           [&](int first, int end) { rows(first, end, true); });
+  else
+    rows(0, area.height(), false);
+  return ok;
+}
+
+QImage& ViewOf(uchar* bits, const QImage& image) {
+  constexpr size_t kKept = 4;
+  thread_local std::vector<QImage> views;
+  auto same = [&](const QImage& v) {
+    return v.bits() == bits && v.size() == image.size() && v.bytesPerLine() == image.bytesPerLine() &&
+           v.format() == image.format();
+  };
+  auto found = std::find_if(views.begin(), views.end(), same);
+  if (found == views.end()) {
+    if (views.size() == kKept) views.pop_back();
+    views.insert(views.begin(), QImage(bits, image.width(), image.height(), image.bytesPerLine(), image.format()));
+    return views.front();
+  }
+  std::rotate(views.begin(), found, found + 1);
+  return views.front();
 }
 
 // A filled pixel has all four bytes set, a clear one none.

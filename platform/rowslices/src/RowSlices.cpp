@@ -24,6 +24,12 @@ constexpr int kMaxThreads = 8;
 // than waking a sleeping thread: between passes the threads watch for the
 // next one this long before they sleep, and the caller for its last band.
 constexpr int kSpinMicros = 100;
+// After that the threads keep watching, giving their core to any other
+// thread that wants it, this much longer: a frame's passes lie apart by the
+// rest of its drawing, and the next frame's first pass comes after the
+// encoder's or the player's own work, while waking a thread costs its
+// waker tens of microseconds and the thread as many again to start.
+constexpr int kYieldMicros = 1000;
 
 int CoresAvailable() {
   cpu_set_t mask;
@@ -103,13 +109,22 @@ class Pool {
     }
   }
 
+  // Yields the core until ready() holds or kYieldMicros have passed.
+  template <typename Ready>
+  static void YieldUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kYieldMicros);
+    while (!ready() && std::chrono::steady_clock::now() < until) sched_yield();
+  }
+
   void Serve() {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
       if (generation_.load(std::memory_order_relaxed) == seen) {
         g.unlock();
-        SpinUntil([&] { return generation_.load(std::memory_order_acquire) != seen; });
+        const auto next = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+        SpinUntil(next);
+        YieldUntil(next);
         g.lock();
         ++sleeping_;
         wake_.wait(g, [&] { return generation_.load(std::memory_order_relaxed) != seen; });

@@ -19,4 +19,8 @@ QV_API void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n);
 // Whether every one of the n pixels is opaque.
 QV_API bool AllOpaque(const ARGB* pixels, int n);
 
+// Copies n pixels and tells whether every one of them is opaque, reading
+// each once (a check and then a copy would read them twice).
+QV_API bool CopyOpaque(ARGB* dst, const ARGB* src, int n);
+
 }  // namespace Gdiplus
