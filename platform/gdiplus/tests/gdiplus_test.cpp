@@ -727,6 +727,9 @@ TEST(DrawImage, TurnedFadedAndOverOpaquePicturesMatchThePainter) {
       {"spun and shrunk", 321, 181, turn(-217.4, 160.5, 90.5, 0.43), 1, true, false},
       {"door", 320, 180, Matrix(0.52f, -0.31f, 0, 1, 0, 0), 1, true, false},
       {"fold", 320, 180, Matrix(0, -1, -1, 0, 117.3f, 117.3f), 1, true, false},
+      // Large enough for the rows to be found in bands.
+      {"fold over a frame", 720, 576, Matrix(0, 1, 1, 0, 71.6f, -71.6f), 1, true, false},
+      {"fold, some translucent", 720, 576, Matrix(0, -1, -1, 0, 650.3f, 650.3f), 1, true, true},
       {"turned, some translucent", 320, 180, turn(12.5, 0, 180, 1), 1, true, true},
       {"turned, wider than a fetch run", 2600, 24, turn(0.3, 0, 24, 1), 1, true, false},
   };
