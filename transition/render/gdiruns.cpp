@@ -125,7 +125,7 @@ bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tag
 
 // Frames of fewer pixels are written on the caller's thread alone: waking
 // the band threads costs more than they save there.
-constexpr int64_t kBandedPixels = 1 << 20;
+constexpr int64_t kBandedPixels = 1 << 17;
 
 // Writes every row as ComposeBand does. Rows do not depend on each other,
 // so a large frame is split into bands on the band threads: runsOf is
@@ -222,9 +222,12 @@ bool LayImage(GdiScene& s, Bitmap& image) {
     DrawImageAt(s, image, 0, 0);
     return false;
   }
-  bool opaque = true;
-  for (int y = 0; y < out.height; ++y) opaque = LayRun(PixelRow(out, y), PixelRow(in, y), out.width) && opaque;
-  return opaque;
+  std::atomic<bool> opaque{true};
+  rowslices::ForEachBand(out.height, static_cast<size_t>(out.width) * 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      if (!LayRun(PixelRow(out, y), PixelRow(in, y), out.width)) opaque.store(false, std::memory_order_relaxed);
+  });
+  return opaque.load(std::memory_order_relaxed);
 }
 
 void ComposeThroughRegion(GdiScene& s, Bitmap* base, Bitmap& overlay, const Gdiplus::Region& region) {
