@@ -225,9 +225,9 @@ bool CopyInPath(QImage& target, const QPainterPath& clip, const QImage& source, 
   if (rows.isEmpty()) return true;
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  // The painter converts a path for drawing when it first fills it and
-  // keeps that in the path's shared data: converted here, the bands'
-  // painters only read it.
+  // A painter converts a path for drawing when it first fills it and keeps
+  // that in the path's shared data: converted here, the path is only read
+  // by the bands' painters.
   {
     thread_local QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&pixel);
@@ -374,10 +374,9 @@ constexpr int kPoolBandPixels = 64 * 1024, kPoolBandSampledPixels = 16 * 1024;
 // of rows. Each band keeps the whole draw's transform and is only clipped
 // to its rows, so each pixel is sampled as when drawn whole. Every painter
 // call draws too few spans for the painter to hand them to its own pool; a
-// large draw under at most a rectangle clip also has bands drawn on the
-// row-band pool's threads (which watch for the next pass, where the
-// painter's pool sleeps), each by its own painter over the same pixels set
-// up as p.
+// large draw also has bands drawn on the row-band pool's threads (which
+// watch for the next pass, where the painter's pool sleeps), each by its
+// own painter over the same pixels set up as p.
 template <typename Draw>
 void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw) {
   const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
@@ -387,7 +386,8 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
   if (!clip.infinite) rows = rows.intersected(clip.path.boundingRect().toAlignedRect().adjusted(0, -1, 0, 1));
   QThreadPool* pool = QThreadPool::globalInstance();
   const bool onPool = pool && pool->contains(QThread::currentThread());
-  if (onPool || rows.height() * 2 < kSpansPerBand || !area.isValid() || !SameInBands(p.worldTransform())) {
+  if (onPool || rows.isEmpty() || rows.height() * 2 < kSpansPerBand || !area.isValid() ||
+      !SameInBands(p.worldTransform())) {
     draw(p);
     return;
   }
@@ -415,13 +415,14 @@ void InBands(QPainter& p, const QRectF& area, const GpRegion& clip, Draw&& draw)
     }
   };
   auto* image = dynamic_cast<QImage*>(p.device());
-  // Each band's painter sets the clip anew: only a rectangle is cheap to.
-  QRectF clipRect;
-  const bool simpleClip = clip.infinite || IsAxisRect(clip.path, &clipRect);
-  if (!image || !simpleClip) {
+  if (!image) {
     inPieces(p, 0, rows.height(), false);
     return;
   }
+  // Each band's painter sets the clip anew; a clip path it finds the spans
+  // of again, which costs less than the band's pixels. The path was
+  // converted for clipping when p was clipped to it (a painter keeps that
+  // in the path's shared data), so the bands' painters only read it.
   const double opacity = p.opacity();
   const QPainter::CompositionMode mode = p.compositionMode();
   const QPainter::RenderHints hints = p.renderHints();
