@@ -104,8 +104,10 @@ float TransitionProgress(int64_t duration, int64_t position) {
 int FadeMix(double p) { return static_cast<int>((1.0 - p) * 255.0); }
 
 void ClearFrame(const tagVideoFrame& frame) {
-  for (int y = 0; y < frame.height; ++y)
-    std::memset(frame.bits + static_cast<ptrdiff_t>(y) * frame.pitch, 0, static_cast<size_t>(frame.width) * 4);
+  rowslices::ForEachBand(frame.height, static_cast<size_t>(frame.width) * 4, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      std::memset(frame.bits + static_cast<ptrdiff_t>(y) * frame.pitch, 0, static_cast<size_t>(frame.width) * 4);
+  });
 }
 
 PixelStart BeginPixelTransition(const tagTransitionFrames* frames, int64_t duration, int64_t position,
