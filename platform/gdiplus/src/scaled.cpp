@@ -596,7 +596,7 @@ void ClearRows(uchar* bits, const QImage& mask, const QRect& area, int first, in
     std::memset(bits + y * mask.bytesPerLine() + size_t(area.x()) * 4, 0, size_t(area.width()) * 4);
 }
 
-// Fills the mask with a painter of this thread, with clip only its rows
+// Fills the mask with a painter of this thread; with clip, only its rows
 // [first, end).
 void FillRows(uchar* bits, const QImage& mask, int first, int end, bool clip,
               const std::function<void(QPainter&)>& fill) {
@@ -640,10 +640,10 @@ bool BandsFillAsWhole() {
   return same;
 }
 
-// Whether a rectangle turned by quarter turns fills every row between the
-// two its top edge crosses and the two its bottom edge crosses alike, and
-// fills clipped to rows as whole, on this machine: mirrored and turned
-// rectangles with edges between pixels, filled whole.
+// Whether, on this machine, a rectangle turned by quarter turns fills alike
+// every row between the two its top edge may cross and the two its bottom
+// edge may cross, and fills clipped to rows give the rows of whole ones:
+// mirrored and turned rectangles with edges between pixels.
 bool UprightRowsAlike() {
   static const bool alike = [] {
     for (const QTransform& placed : {QTransform(0, 1, 1, 0, -11.6, 11.6), QTransform(0, -1, -1, 0, 49.3, 37.7),
