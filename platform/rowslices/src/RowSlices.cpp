@@ -30,6 +30,8 @@ constexpr int kSpinMicros = 100;
 // encoder's or the player's own work, while waking a thread costs its
 // waker tens of microseconds and the thread as many again to start.
 constexpr int kYieldMicros = 1000;
+// A yield that returns after this long gave the core to another thread.
+constexpr int kGivenAwayMicros = 50;
 
 int CoresAvailable() {
   cpu_set_t mask;
@@ -109,11 +111,20 @@ class Pool {
     }
   }
 
-  // Yields the core until ready() holds or kYieldMicros have passed.
+  // Yields the core until ready() holds or kYieldMicros have passed. When
+  // a yield gave the core away for a while, the machine is busy: a thread
+  // that yields there may not run again for a whole time slice, while a
+  // sleeping one runs as soon as it is woken, so it stops watching.
   template <typename Ready>
   static void YieldUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kYieldMicros);
-    while (!ready() && std::chrono::steady_clock::now() < until) sched_yield();
+    auto last = std::chrono::steady_clock::now();
+    const auto until = last + std::chrono::microseconds(kYieldMicros);
+    while (!ready()) {
+      sched_yield();
+      const auto now = std::chrono::steady_clock::now();
+      if (now > until || now - last > std::chrono::microseconds(kGivenAwayMicros)) return;
+      last = now;
+    }
   }
 
   void Serve() {
