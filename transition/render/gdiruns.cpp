@@ -64,21 +64,6 @@ bool OpaquePixels(const uint32_t* pixels, int n) {
 
 namespace {
 
-// n pixels of a base row as they lie over transparent black: opaque pieces
-// copied whole. Whether they all were opaque.
-bool LayRun(ARGB* d, const ARGB* src, int n) {
-  constexpr int kPiece = 256;
-  bool opaque = true;
-  for (int at = 0; at < n; at += kPiece) {
-    const int count = std::min(kPiece, n - at);
-    if (!Gdiplus::CopyOpaque(d + at, src + at, count)) {
-      Gdiplus::LayPixelsOverClear(d + at, src + at, count);
-      opaque = false;
-    }
-  }
-  return opaque;
-}
-
 constexpr size_t kManyRuns = 4;
 
 // Writes rows [y0, y1): the overlay in the runs runsOf(y, runs) gives, the
@@ -96,7 +81,7 @@ bool ComposeBand(const tagVideoFrame& out, const tagVideoFrame* under, const tag
     auto lay = [&](int x0, int x1) {
       if (x0 >= x1) return;
       if (b)
-        LayRun(d + x0, b + x0, x1 - x0);
+        Gdiplus::LayPixelsOverClear(d + x0, b + x0, x1 - x0);
       else
         std::memset(d + x0, 0, static_cast<size_t>(x1 - x0) * 4);
     };
@@ -225,7 +210,8 @@ bool LayImage(GdiScene& s, Bitmap& image) {
   std::atomic<bool> opaque{true};
   rowslices::ForEachBand(out.height, static_cast<size_t>(out.width) * 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
-      if (!LayRun(PixelRow(out, y), PixelRow(in, y), out.width)) opaque.store(false, std::memory_order_relaxed);
+      if (!Gdiplus::LayPixelsOverClear(PixelRow(out, y), PixelRow(in, y), out.width))
+        opaque.store(false, std::memory_order_relaxed);
   });
   return opaque.load(std::memory_order_relaxed);
 }

@@ -617,15 +617,18 @@ bool CopyOpaque(ARGB* d, const ARGB* src, int n) {
   return rest >= 0xFF000000u;
 }
 
-void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
+bool LayPixelsOverClear(ARGB* dst, const ARGB* src, int n) {
   // What the blend gives over transparent black, in one pass: opaque
   // pieces (most of a frame) copied whole, the others mended.
   constexpr int kPiece = 256;
+  bool opaque = true;
   for (int at = 0; at < n; at += kPiece) {
     const int count = std::min(kPiece, n - at);
     if (CopyOpaque(dst + at, src + at, count)) continue;
+    opaque = false;
     for (int i = at; i < at + count; ++i) dst[i] = src[i] >= 0x01000000u ? src[i] : 0;
   }
+  return opaque;
 }
 
 Canvas::Canvas(GpGraphics* g) {

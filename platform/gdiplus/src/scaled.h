@@ -39,11 +39,11 @@ int RunEnd(const uchar* bytes, int from, int to);
 // painter finds the shape's spans whole and drops those outside its clip,
 // so each row is filled as by one fill of the whole mask; a rectangle
 // turned by any other angle takes another way through the painter under
-// such a clip, and is filled whole (inBands false). The mask's
-// pixels are of 32 bits: the painter fills those on the thread that calls
-// it, while a fill of one byte a pixel over many rows goes to its own pool,
-// whose hand-off costs many times the fill. False when out of memory or
-// when a scan returned false (other bands may have scanned theirs).
+// such a clip, and is filled whole (inBands false). The mask's pixels are
+// of 32 bits: the painter fills those on the thread that calls it, while a
+// fill of one byte a pixel over many rows goes to its own pool, whose
+// hand-off costs many times the fill. False when out of memory or when a
+// scan returned false (other bands may have scanned theirs).
 bool FillMask(const QSize& size, const QRect& area, bool inBands, const std::function<void(QPainter&)>& fill,
               const std::function<bool(const QImage& mask, int first, int end)>& scan);
 // In row y of such a mask, the first filled pixel of [from, to) (to if

@@ -13,8 +13,9 @@ namespace Gdiplus {
 QV_API void BlendPixelsOver(ARGB* dst, const ARGB* src, int n, double opacity = 1);
 
 // The same laid over transparent black at full opacity, whatever dst held:
-// each pixel as it is, those of alpha 0 transparent black.
-QV_API void LayPixelsOverClear(ARGB* dst, const ARGB* src, int n);
+// each pixel as it is, those of alpha 0 transparent black. Whether every
+// pixel was opaque.
+QV_API bool LayPixelsOverClear(ARGB* dst, const ARGB* src, int n);
 
 // Whether every one of the n pixels is opaque.
 QV_API bool AllOpaque(const ARGB* pixels, int n);
